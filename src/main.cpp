@@ -29,7 +29,8 @@ public:
         namespace art_pack = quillon::art_pack;
         return load_from(art_pack::resolve_selection(art_pack::library_directory(), selection), std::move(stop));
     }
-    quillon::Result<quillon::loop::LoadedArt> load_path(std::filesystem::path const& path, std::stop_token stop) const override
+    quillon::Result<quillon::loop::LoadedArt> load_path(std::filesystem::path const& path,
+                                                        std::stop_token stop) const override
     {
         return load_from(path, std::move(stop));
     }
@@ -37,9 +38,11 @@ public:
     {
         return quillon::art_pack::selection_value(quillon::art_pack::library_directory(), path);
     }
-    quillon::Result<void> export_template(std::span<uint8_t const> rom, quillon::loop::ArtRequest const& request) const override
+    quillon::Result<void> export_template(std::span<uint8_t const> rom,
+                                          quillon::loop::ArtRequest const& request) const override
     {
-        return quillon::art_pack::export_template(rom, { request.round, request.substage, request.part }, request.path, request.scale);
+        return quillon::art_pack::export_template(rom, { request.round, request.substage, request.part }, request.path,
+                                                  request.scale);
     }
 
 private:

@@ -32,7 +32,7 @@ art_pack::SheetPalette palette()
 {
     art_pack::SheetPalette colors;
     for (std::size_t i = 0; i < 16; ++i)
-        colors[i] = {uint8_t(i * 16), uint8_t(255 - i * 8), uint8_t(i * 5)};
+        colors[i] = { uint8_t(i * 16), uint8_t(255 - i * 8), uint8_t(i * 5) };
     return colors;
 }
 
@@ -50,9 +50,10 @@ fs::path make_pack()
     sheet.palettes.fill(palette());
     std::vector<art_pack::Rgba> pixels(std::size_t(128 * SCALE) * 64 * SCALE);
     for (std::size_t i = 0; i < pixels.size(); ++i)
-        pixels[i] = {uint8_t(i * 7), uint8_t(i / 1280), uint8_t(i % 251), 255};
+        pixels[i] = { uint8_t(i * 7), uint8_t(i / 1280), uint8_t(i % 251), 255 };
     for (uint32_t n = 0; n < 128; ++n)
-        sheet.cells.push_back({art_pack::tile_hex(numbered_tile(n)), 0, (n % 16) * 8, (n / 16) * 8, false, false, std::nullopt});
+        sheet.cells.push_back(
+            { art_pack::tile_hex(numbered_tile(n)), 0, (n % 16) * 8, (n / 16) * 8, false, false, std::nullopt });
     (void)art_pack::write_png_rgba(folder / sheet.file, 128 * SCALE, 64 * SCALE, pixels);
     art_pack::Manifest manifest;
     manifest.name = "Bench";
@@ -85,9 +86,9 @@ void thousand_replaced_tiles_at_4x(benchmark::State& state)
         art.palette = colors;
         for (uint32_t t = 0; t < 32 * 32; ++t) {
             auto const c = colors[1 + (t + n) % 15];
-            art.pixels.push_back({uint8_t(c.r + (t & 1)), c.g, c.b, uint8_t(t % 97 == 0 ? 0 : 255)});
+            art.pixels.push_back({ uint8_t(c.r + (t & 1)), c.g, c.b, uint8_t(t % 97 == 0 ? 0 : 255) });
         }
-        pack->replacements[{numbered_tile(n), 0}] = std::make_shared<render::Replacement const>(std::move(art));
+        pack->replacements[{ numbered_tile(n), 0 }] = std::make_shared<render::Replacement const>(std::move(art));
     }
     render::Frame frame(480);
     frame.set_art_pack(pack);
@@ -96,7 +97,8 @@ void thousand_replaced_tiles_at_4x(benchmark::State& state)
     for (auto _ : state) {
         frame.clear(render::BLACK);
         for (int32_t i = 0; i < 1000; ++i)
-            frame.tile(numbered_tile(uint32_t(i) % 16), line, (i % 40) * 12 - 80, (i / 40) * 9, {(i & 1) != 0, false});
+            frame.tile(numbered_tile(uint32_t(i) % 16), line, (i % 40) * 12 - 80, (i / 40) * 9,
+                       { (i & 1) != 0, false });
         benchmark::DoNotOptimize(frame.presentation_rgb().data());
     }
 }

@@ -19,7 +19,8 @@ namespace fs = std::filesystem;
 
 fs::path scratch(char const* name)
 {
-    fs::path const folder = fs::temp_directory_path() / fmt::format("quillon-bench-{}-{}", name, std::random_device {}());
+    fs::path const folder
+        = fs::temp_directory_path() / fmt::format("quillon-bench-{}-{}", name, std::random_device {}());
     fs::remove_all(folder);
     fs::create_directories(folder);
     return folder;
@@ -49,7 +50,8 @@ BENCHMARK(load_procedural_hd10)->Unit(benchmark::kMillisecond);
 bool write_many_entries(fs::path const& path)
 {
     int error = 0;
-    zip_t* archive = zip_open(reinterpret_cast<char const*>(path.u8string().c_str()), ZIP_CREATE | ZIP_TRUNCATE, &error);
+    zip_t* archive
+        = zip_open(reinterpret_cast<char const*>(path.u8string().c_str()), ZIP_CREATE | ZIP_TRUNCATE, &error);
     if (!archive)
         return false;
     static char const MANIFEST[] = R"({"version": 1, "name": "Entries"})";

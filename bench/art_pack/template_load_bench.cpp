@@ -19,7 +19,8 @@ namespace fs = std::filesystem;
 
 void load_template_10x(benchmark::State& state)
 {
-    fs::path const folder = fs::temp_directory_path() / fmt::format("quillon-bench-template-{}", std::random_device {}());
+    fs::path const folder
+        = fs::temp_directory_path() / fmt::format("quillon-bench-template-{}", std::random_device {}());
     fs::remove_all(folder);
     if (!art_pack::export_template(fixture::default_fixture(), { 1, 1, 0 }, folder, 10))
         state.SkipWithError("the template could not be exported");

@@ -13,7 +13,6 @@ using namespace quillon;
 
 namespace {
 
-
 // One tick of the round-1 boss from a given phase, its lists emptied again after each tick.
 void run(benchmark::State& state, bosses::Boss1Phase phase)
 {

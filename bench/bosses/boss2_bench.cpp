@@ -61,7 +61,7 @@ void run(benchmark::State& state, Phase phase)
     start.y = 320;
     start.health = 2;
     bosses::Boss2State kept {};
-    kept.tick = 3; // the tick of the full colour cycling
+    kept.tick = 3;       // the tick of the full colour cycling
     kept.cursor = 0x100; // in the shoot: a shot tick
     kept.shot_offset = 40;
     kept.sweep_ticks = 40;

@@ -55,7 +55,8 @@ void boss4_update_all_parts(benchmark::State& state)
         setup.throw_claw(0);
         setup.step_parts();
         for (auto& part : l.ambient)
-            if (part.kind == combat::AmbientKind::BossPart && bosses::boss4::part_of(part).size == bosses::boss4::size::FLAME)
+            if (part.kind == combat::AmbientKind::BossPart
+                && bosses::boss4::part_of(part).size == bosses::boss4::size::FLAME)
                 bosses::boss4::light(part);
         enemies::types::set_phase(start, bosses::Boss4Phase::GunSalvo);
         setup.set_timer(0x610);

@@ -47,16 +47,17 @@ void boss5_update_with_parts(benchmark::State& state)
     start[0].x = 200;
     start[0].y = 392;
     start[0].type_state.start(bosses::Boss5State { .base_x = 200,
-                                              .base_y = 208,
-                                              .hop_step = 24, // lands this tick
-                                              .bank_step = 256,
-                                              .upper_command = 16 + 2,
-                                              .lower_command = 16 + 1 });
+                                                   .base_y = 208,
+                                                   .hop_step = 24, // lands this tick
+                                                   .bank_step = 256,
+                                                   .upper_command = 16 + 2,
+                                                   .lower_command = 16 + 1 });
     for (std::size_t i = 1; i < 3; ++i) {
         start[i].state = enemies::STATE_ACTIVE;
         start[i].parent = 0;
         bosses::set_phase(start[i], i == 1 ? bosses::Boss5PartPhase::Upper : bosses::Boss5PartPhase::Lower);
-        start[i].type_state.start(bosses::Boss5PartState { .command_seen = 16u + (i == 1 ? 2u : 1u), .command_ticks = 100 });
+        start[i].type_state.start(
+            bosses::Boss5PartState { .command_seen = 16u + (i == 1 ? 2u : 1u), .command_ticks = 100 });
     }
     std::vector<combat::CombatObject> objects;
     for (std::uint8_t b = 0; b < 3; ++b) {

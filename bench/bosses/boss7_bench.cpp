@@ -95,13 +95,16 @@ bosses::Boss7State const& fight(enemies::EnemySlot const& slot) { return slot.ty
 static void boss7_update_strike_burst(benchmark::State& state)
 {
     run(
-        state, [](auto const& slot) {
+        state,
+        [](auto const& slot) {
             return fight(slot).effect == bosses::Boss7Effect::Strike && fight(slot).effect_ticks == 8;
         },
         [](enemies::EnemySlot& slot) {
             // Skip the intro and keep the player near enough for the walk and strike.
-            if (phase_of<Boss7Phase>(slot) == Boss7Phase::Intro) set_phase(slot, Boss7Phase::Idle);
-            if (phase_of<Boss7Phase>(slot) == Boss7Phase::Idle) slot.x = 80;
+            if (phase_of<Boss7Phase>(slot) == Boss7Phase::Intro)
+                set_phase(slot, Boss7Phase::Idle);
+            if (phase_of<Boss7Phase>(slot) == Boss7Phase::Idle)
+                slot.x = 80;
         });
 }
 // A defeat tick: whitening, explosion particles and the orb-free defeat step.

@@ -80,8 +80,10 @@ void hydra_update_all_parts(benchmark::State& state)
         l.drive().refresh_snapshots(slots);
         for (std::size_t i = 0; i < slots.size(); ++i) {
             l.drive().set_current_index(i);
-            if (i == 0) hydra.update(ctx, slots[i], record, terrain);
-            else parts.update(ctx, slots[i], record, terrain);
+            if (i == 0)
+                hydra.update(ctx, slots[i], record, terrain);
+            else
+                parts.update(ctx, slots[i], record, terrain);
         }
         benchmark::DoNotOptimize(slots);
     }

@@ -40,7 +40,8 @@ void BM_PanelFrame(benchmark::State& state)
         for (int i = 0; i < 180; ++i)
             panel.observe_present(16.7f);
         for (auto _ : state) {
-            auto drawn = (*gui)->draw(renderer, [&] { benchmark::DoNotOptimize(panel.show(nullptr, nullptr, settings, panel_info)); });
+            auto drawn = (*gui)->draw(
+                renderer, [&] { benchmark::DoNotOptimize(panel.show(nullptr, nullptr, settings, panel_info)); });
             if (!drawn)
                 state.SkipWithError(drawn.error().c_str());
             // The GPU's work (rasterising, here on the CPU) belongs to the present, which is not measured.

@@ -44,7 +44,8 @@ SaveState hour_of_play()
 void write_hour_save(benchmark::State& bench)
 {
     SaveState state = hour_of_play();
-    auto folder = std::filesystem::temp_directory_path() / ("quillon-save-bench-" + std::to_string(std::random_device {}()));
+    auto folder
+        = std::filesystem::temp_directory_path() / ("quillon-save-bench-" + std::to_string(std::random_device {}()));
     auto path = folder / "slot-1.qls";
     for (auto _ : bench) {
         auto written = write_save(state, path, ROM);

@@ -41,7 +41,8 @@ void capture_and_write_save(benchmark::State& bench)
 {
     auto host = playing();
     devtools_replay::DevTools tools(*fixture_rom(), kit());
-    auto folder = std::filesystem::temp_directory_path() / ("quillon-capture-bench-" + std::to_string(std::random_device {}()));
+    auto folder
+        = std::filesystem::temp_directory_path() / ("quillon-capture-bench-" + std::to_string(std::random_device {}()));
     tools.enable_disk_saves(*host, { true, true, true, true }, folder);
     for (int tick = 0; tick < 600; ++tick)
         host->tick(2, 0);

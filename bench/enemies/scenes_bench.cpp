@@ -48,8 +48,8 @@ void combat_step(benchmark::State& state, stage::StageId stage)
             steps = 0;
             state.ResumeTiming();
         }
-        auto outcome = section_combat::enemy_update_tick(
-            context, px, py, false, game.player().camera_x, game.player().camera_y, game.scene().assets, false);
+        auto outcome = section_combat::enemy_update_tick(context, px, py, false, game.player().camera_x,
+                                                         game.player().camera_y, game.scene().assets, false);
         benchmark::DoNotOptimize(outcome.sounds.data());
     }
     state.counters["live"] = static_cast<double>(live(start));

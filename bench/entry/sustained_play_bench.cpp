@@ -63,9 +63,9 @@ Result<Play> start_play(bool with_sound)
 {
     rom::RomImage const& rom = fixture::default_fixture();
     auto game = TRY(game::new_run(std::make_shared<rom::RomImage const>(rom), CROWD, {}, { true, true, true, true }));
-    Play play { entry::play_scene([&](auto const&) -> modes::ModePtr {
-        return std::make_unique<game::GameMode>(std::move(game));
-    }), nullptr };
+    Play play { entry::play_scene(
+                    [&](auto const&) -> modes::ModePtr { return std::make_unique<game::GameMode>(std::move(game)); }),
+                nullptr };
     if (with_sound)
         play.sound = TRY(entry::PlayerSound::create(rom));
     return play;
@@ -78,8 +78,8 @@ std::string not_sustained(entry::Scene const& scene)
     if (!game)
         return "the game ended";
     if (game->stage() != CROWD || game->combat().run().lives != 3)
-        return fmt::format(
-            "left the crowd: {} with {} lives", stage::to_string(game->stage()), game->combat().run().lives);
+        return fmt::format("left the crowd: {} with {} lives", stage::to_string(game->stage()),
+                           game->combat().run().lives);
     std::size_t live = 0;
     for (auto const& slot : game->combat().objects().slots)
         live += slot.live();
@@ -155,8 +155,9 @@ void replay_sustained_play(benchmark::State& state)
     }
     double const runs = static_cast<double>(state.iterations());
     state.counters["ticks"] = benchmark::Counter(static_cast<double>(ticks) * runs, benchmark::Counter::kIsRate);
-    state.counters["a_tick"] = benchmark::Counter(static_cast<double>(ticks) * runs,
-        benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
+    state.counters["a_tick"]
+        = benchmark::Counter(static_cast<double>(ticks) * runs,
+                             benchmark::Counter::kIsRate | benchmark::Counter::kInvert, benchmark::Counter::kIs1000);
 }
 BENCHMARK(replay_sustained_play)->ArgName("ticks")->Arg(9'000)->Arg(18'000)->Arg(36'000)->Unit(benchmark::kMillisecond);
 

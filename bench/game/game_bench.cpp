@@ -18,7 +18,8 @@ namespace {
 game::Game const& stage_1_1()
 {
     static game::Game const game = [] {
-        auto loaded = game::Game::load_stage(std::make_shared<rom::RomImage const>(fixture::default_fixture()), { 1, 1, 0 });
+        auto loaded
+            = game::Game::load_stage(std::make_shared<rom::RomImage const>(fixture::default_fixture()), { 1, 1, 0 });
         if (!loaded) {
             std::fprintf(stderr, "%s\n", loaded.error().c_str());
             std::abort();

@@ -18,8 +18,13 @@ static void draw_hud(benchmark::State& state)
     }
     render::Frame frame(static_cast<uint32_t>(state.range(0)));
     frame.clear(render::BLACK);
-    hud::HudValues values { .score = 123'450, .shuriken_count = 45, .health = 11, .max_health = 16, .lives = 3,
-                            .ninjutsu_count = 3, .selected_ninjutsu = 1 };
+    hud::HudValues values { .score = 123'450,
+                            .shuriken_count = 45,
+                            .health = 11,
+                            .max_health = 16,
+                            .lives = 3,
+                            .ninjutsu_count = 3,
+                            .selected_ninjutsu = 1 };
     for (auto _ : state) {
         hud::draw_hud(*hud, frame, values);
         benchmark::DoNotOptimize(frame.pixels().data());

@@ -18,13 +18,13 @@ using input::button_bit;
 class NoCombat final : public CombatLink {
 public:
     std::uint16_t health() const override { return 16; }
-    void set_health(std::uint16_t) override {}
+    void set_health(std::uint16_t) override { }
     bool invincible() const override { return true; }
     bool dead() const override { return false; }
-    void mark_dead() override {}
+    void mark_dead() override { }
     bool may_cast() const override { return false; }
     std::uint8_t ninjutsu_kind() const override { return 0; }
-    void record_cast(std::uint8_t) override {}
+    void record_cast(std::uint8_t) override { }
     AttackSpawn spawn_player_attack(std::uint8_t, std::int32_t, std::int32_t, bool, bool, std::int32_t) override
     {
         return {};

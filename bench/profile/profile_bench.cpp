@@ -79,7 +79,8 @@ void read_profile_text(benchmark::State& state)
 // flush and the rename; then reading the file back.
 void save_and_load_store(benchmark::State& state)
 {
-    auto folder = std::filesystem::temp_directory_path() / ("quillon-profile-bench-" + std::to_string(std::random_device {}()));
+    auto folder
+        = std::filesystem::temp_directory_path() / ("quillon-profile-bench-" + std::to_string(std::random_device {}()));
     std::filesystem::create_directories(folder);
     auto path = folder / "profile.json";
     {

@@ -24,21 +24,23 @@ std::array<render::Palette, 8> make_palettes()
     std::array<render::Palette, 8> palettes {};
     for (std::size_t p = 0; p < palettes.size(); ++p) {
         for (std::size_t i = 0; i < 16; ++i)
-            palettes[p][i] = {uint8_t(p * 30 + i), uint8_t(i * 16), uint8_t(255 - p * 20)};
+            palettes[p][i] = { uint8_t(p * 30 + i), uint8_t(i * 16), uint8_t(255 - p * 20) };
     }
     return palettes;
 }
 
 // A full screen of tiles: 40 x 28 cells over four CRAM lines and four fixed palettes, a mid-screen CRAM change.
-void draw_screen(render::Frame& frame, std::vector<render::Tile> const& tiles, std::array<render::Palette, 8> const& palettes)
+void draw_screen(render::Frame& frame, std::vector<render::Tile> const& tiles,
+                 std::array<render::Palette, 8> const& palettes)
 {
     frame.clear(render::BLACK);
-    frame.change_cram_line({112, 1, palettes[7]});
+    frame.change_cram_line({ 112, 1, palettes[7] });
     for (int32_t row = 0; row < 28; ++row) {
         for (int32_t column = 0; column < 40; ++column) {
             std::size_t const p = std::size_t(row / 4 + column / 10) % 8;
-            render::PaletteRef const palette = p < 4 ? render::PaletteRef::cram(uint8_t(p), palettes[p]) : render::PaletteRef::fixed(palettes[p]);
-            render::Flip const flip {(column & 1) != 0, (row & 1) != 0};
+            render::PaletteRef const palette
+                = p < 4 ? render::PaletteRef::cram(uint8_t(p), palettes[p]) : render::PaletteRef::fixed(palettes[p]);
+            render::Flip const flip { (column & 1) != 0, (row & 1) != 0 };
             frame.tile(tiles[std::size_t(row * 40 + column) % tiles.size()], palette, column * 8, row * 8, flip);
         }
     }

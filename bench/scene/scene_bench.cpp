@@ -17,7 +17,7 @@ using namespace quillon;
 
 scene::StageScene stage_1_1()
 {
-    auto assets = assets::StageAssets::load(fixture::default_fixture(), {1, 1, 0});
+    auto assets = assets::StageAssets::load(fixture::default_fixture(), { 1, 1, 0 });
     auto s = scene::StageScene::make(std::move(assets).value(), 0);
     s.set_camera(96, 288);
     return s;
@@ -50,10 +50,10 @@ void record_sprites(render::Frame& frame, scene::StageScene const& s, std::int64
         std::int32_t const y = std::int32_t(24 + (k * 29) % 190);
         std::array<render::SpriteCell, 4> cells;
         for (std::int32_t c = 0; c < 4; ++c)
-            cells[std::size_t(c)] = {tile, x + 8 * (c & 1), y + 8 * (c >> 1), {(k & 1) != 0, false}};
+            cells[std::size_t(c)] = { tile, x + 8 * (c & 1), y + 8 * (c >> 1), { (k & 1) != 0, false } };
         std::uint8_t const line = std::uint8_t(k & 3);
         frame.mark_high_sprites(k % 4 == 0);
-        frame.sprite({x, y, 2, 2}, render::PaletteRef::cram(line, s.palettes[line]), cells);
+        frame.sprite({ x, y, 2, 2 }, render::PaletteRef::cram(line, s.palettes[line]), cells);
         frame.mark_high_sprites(false);
     }
 }

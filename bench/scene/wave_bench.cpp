@@ -31,19 +31,21 @@ public:
                     for (uint32_t x = 0; x < 32; ++x) {
                         uint8_t const index = tile.index(x / 4, y / 4);
                         render::Color const c = art.palette[index];
-                        art.pixels.push_back({uint8_t(c.r | 1), c.g, c.b, uint8_t(index ? 255 : 0)});
+                        art.pixels.push_back({ uint8_t(c.r | 1), c.g, c.b, uint8_t(index ? 255 : 0) });
                     }
-                m_art[{bytes, line}] = std::make_shared<render::Replacement const>(std::move(art));
+                m_art[{ bytes, line }] = std::make_shared<render::Replacement const>(std::move(art));
             }
         }
     }
     uint32_t art_scale() const override { return 4; }
-    std::shared_ptr<render::Replacement const> replacement(render::Tile const& tile, std::optional<uint8_t> line) const override
+    std::shared_ptr<render::Replacement const> replacement(render::Tile const& tile,
+                                                           std::optional<uint8_t> line) const override
     {
-        auto found = line ? m_art.find({tile.bytes, *line}) : m_art.end();
+        auto found = line ? m_art.find({ tile.bytes, *line }) : m_art.end();
         return found == m_art.end() ? nullptr : found->second;
     }
-    std::shared_ptr<render::ReplacementList const> player_frame_art(uint64_t, std::span<render::PlayerCell const>) const override
+    std::shared_ptr<render::ReplacementList const> player_frame_art(uint64_t,
+                                                                    std::span<render::PlayerCell const>) const override
     {
         return nullptr;
     }
@@ -54,7 +56,7 @@ private:
 
 void waving_layout_under_a_pack_at_4x(benchmark::State& state)
 {
-    auto assets = assets::StageAssets::load(fixture::default_fixture(), {2, 3, 0});
+    auto assets = assets::StageAssets::load(fixture::default_fixture(), { 2, 3, 0 });
     auto s = scene::StageScene::make(std::move(assets).value(), 0);
     s.set_camera(11, 190);
     for (int t = 0; t < 30; ++t)

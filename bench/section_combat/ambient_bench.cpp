@@ -48,7 +48,8 @@ static void run_ambient_update_30(benchmark::State& state)
         section_combat::run_ambient_update(context, 160, 100, false, 0, 0, terrain, outcome);
         benchmark::DoNotOptimize(context.objects().ambient_objects.data());
     }
-    if (context.objects().ambient_objects.size() != 30) state.SkipWithError("an effect ended");
+    if (context.objects().ambient_objects.size() != 30)
+        state.SkipWithError("an effect ended");
 }
 BENCHMARK(run_ambient_update_30)->Unit(benchmark::kNanosecond);
 

@@ -18,7 +18,6 @@ namespace {
 // The game's enemy types and bosses.
 auto const GAME_TYPES = bosses::handler_registrations();
 
-
 // Paces to and fro around its home and takes its recorded hits, as the simplest handlers do.
 class Pacer final : public enemies::EnemyHandler {
 public:
@@ -27,8 +26,10 @@ public:
                 assets::CollisionMap const& terrain) const override
     {
         enemies::take_pending_hit(ctx, slot);
-        if (slot.vx == 0 || slot.x > slot.home_x + 32) slot.vx = -0x10000;
-        if (slot.x < slot.home_x - 32) slot.vx = 0x10000;
+        if (slot.vx == 0 || slot.x > slot.home_x + 32)
+            slot.vx = -0x10000;
+        if (slot.x < slot.home_x - 32)
+            slot.vx = 0x10000;
         slot.facing_left = slot.vx < 0;
         benchmark::DoNotOptimize(terrain.is_solid(slot.x, slot.y + 1));
     }

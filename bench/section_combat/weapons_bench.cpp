@@ -19,8 +19,10 @@ void set_box(SharedMappingTable& table, std::uint16_t id, std::uint8_t hw, std::
 CombatContext burst_in_flight()
 {
     CombatContext context;
-    for (std::int32_t k = 0; k < 8; ++k) context.weapons().turn_vectors[k] = { 0x60000 - k * 0xC000, -k * 0xC000 };
-    for (std::uint16_t id = 202; id <= 216; ++id) set_box(context.data().mappings, id, 4, 4);
+    for (std::int32_t k = 0; k < 8; ++k)
+        context.weapons().turn_vectors[k] = { 0x60000 - k * 0xC000, -k * 0xC000 };
+    for (std::uint16_t id = 202; id <= 216; ++id)
+        set_box(context.data().mappings, id, 4, 4);
     set_box(context.data().mappings, 500, 8, 8);
     context.data().player_mappings = { 300 };
     set_box(context.data().mappings, 300, 8, 16);
@@ -58,7 +60,8 @@ void weapon_step_burst(benchmark::State& state)
         update_player_weapons(context, 1000, 400, false, 840, 200, terrain, outcome);
         benchmark::DoNotOptimize(context.weapons().thrown_stars.data());
     }
-    if (context.weapons().thrown_stars.size() != 8) state.SkipWithError("the burst did not stay in flight");
+    if (context.weapons().thrown_stars.size() != 8)
+        state.SkipWithError("the burst did not stay in flight");
 }
 BENCHMARK(weapon_step_burst)->Unit(benchmark::kMicrosecond);
 

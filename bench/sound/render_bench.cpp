@@ -38,7 +38,8 @@ void render_one_tick(benchmark::State& state)
         benchmark::DoNotOptimize(samples.data());
     }
     // Seconds of audio rendered per second of work.
-    state.counters["realtime_x"] = benchmark::Counter(static_cast<double>(state.iterations()) / 60.0, benchmark::Counter::kIsRate);
+    state.counters["realtime_x"]
+        = benchmark::Counter(static_cast<double>(state.iterations()) / 60.0, benchmark::Counter::kIsRate);
 }
 BENCHMARK(render_one_tick)->Unit(benchmark::kMicrosecond);
 
@@ -51,7 +52,8 @@ void render_ten_seconds(benchmark::State& state)
             state.SkipWithError("render failed");
         benchmark::DoNotOptimize(samples.data());
     }
-    state.counters["realtime_x"] = benchmark::Counter(static_cast<double>(state.iterations()) * 10.0, benchmark::Counter::kIsRate);
+    state.counters["realtime_x"]
+        = benchmark::Counter(static_cast<double>(state.iterations()) * 10.0, benchmark::Counter::kIsRate);
 }
 BENCHMARK(render_ten_seconds)->Unit(benchmark::kMillisecond);
 

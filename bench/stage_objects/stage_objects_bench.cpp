@@ -14,7 +14,8 @@ void BM_ObjectTick(benchmark::State& state)
 {
     stage_objects::test::World w;
     w.objects.tables.pickup_hold_time = 1 << 30;
-    std::uint16_t const kinds[] = { SHUTTLE, PISTON, FLOAT_PLATFORM, COLLAPSING_PLATFORM, CRUMBLING_PLATFORM, DOOR_TRIGGER };
+    std::uint16_t const kinds[]
+        = { SHUTTLE, PISTON, FLOAT_PLATFORM, COLLAPSING_PLATFORM, CRUMBLING_PLATFORM, DOOR_TRIGGER };
     for (int i = 0; i < 24; ++i) {
         std::uint16_t kind = kinds[i % 6];
         std::uint16_t param = kind == SHUTTLE ? std::uint16_t((i & 1) << 8) : kind == FLOAT_PLATFORM ? 0x0208 : 40;
@@ -22,7 +23,8 @@ void BM_ObjectTick(benchmark::State& state)
     }
     w.tick();
     for (int i = 0; i < 8; ++i)
-        w.objects.pickups.push_back(Pickup { .x = 40 + 30 * i, .y = 300, .frame = w.objects.tables.item_frames[2], .item = 2 });
+        w.objects.pickups.push_back(
+            Pickup { .x = 40 + 30 * i, .y = 300, .frame = w.objects.tables.item_frames[2], .item = 2 });
     w.tick();
     w.tick();
     w.trigger_mask = 0x00000101;

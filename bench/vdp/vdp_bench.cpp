@@ -27,15 +27,18 @@ vdp::Vdp busy_vdp(bool shadow_highlight)
     for (unsigned i = 0; i < 0xC000; ++i)
         vdp.vram[i] = static_cast<uint8_t>(next());
     for (unsigned cell = 0; cell < 64 * 64; ++cell) {
-        vdp.write_word(static_cast<uint16_t>(0xC000 + cell * 2), static_cast<uint16_t>(next() % 1536 | (next() & 0xF800)));
-        vdp.write_word(static_cast<uint16_t>(0xE000 + cell * 2), static_cast<uint16_t>(next() % 1536 | (next() & 0xF800)));
+        vdp.write_word(static_cast<uint16_t>(0xC000 + cell * 2),
+                       static_cast<uint16_t>(next() % 1536 | (next() & 0xF800)));
+        vdp.write_word(static_cast<uint16_t>(0xE000 + cell * 2),
+                       static_cast<uint16_t>(next() % 1536 | (next() & 0xF800)));
     }
     for (auto& word : vdp.cram)
         word = next() & 0x0EEE;
     for (unsigned i = 0; i < vdp::Vdp::SPRITE_COUNT; ++i) {
         // 4 × 4-cell sprites spread over the screen, linked in order.
-        vdp.sat[i] = { static_cast<uint16_t>(128 + next() % 224), static_cast<uint16_t>(0x0F00 | (i + 1) % 80),
-            static_cast<uint16_t>(next() % 1536 | (next() & 0xF800)), static_cast<uint16_t>(128 + next() % 320) };
+        vdp.sat[i]
+            = { static_cast<uint16_t>(128 + next() % 224), static_cast<uint16_t>(0x0F00 | (i + 1) % 80),
+                static_cast<uint16_t>(next() % 1536 | (next() & 0xF800)), static_cast<uint16_t>(128 + next() % 320) };
     }
     for (int y = 0; y < vdp::Vdp::SCREEN_HEIGHT; ++y)
         vdp.line_scroll[y] = { static_cast<int16_t>(y / 2), static_cast<int16_t>(-y) };
@@ -53,7 +56,11 @@ void render_screen(benchmark::State& state)
         benchmark::DoNotOptimize(frame.pixels().data());
     }
 }
-BENCHMARK(render_screen)->ArgNames({ "width", "shadow_highlight" })->Args({ 320, 0 })->Args({ 320, 1 })->Args({ 398, 0 })
+BENCHMARK(render_screen)
+    ->ArgNames({ "width", "shadow_highlight" })
+    ->Args({ 320, 0 })
+    ->Args({ 320, 1 })
+    ->Args({ 398, 0 })
     ->Unit(benchmark::kMicrosecond);
 
 // The composition alone, into a line of colour indices: what the colour lookup and frame writes add to it.

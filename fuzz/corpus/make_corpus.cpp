@@ -76,8 +76,9 @@ void command_line()
         return joined;
     };
     seed("fuzz_command_line", "headless-demo", arguments({ "--headless", "--demo", "--frames", "120" }));
-    seed("fuzz_command_line", "assets-view", arguments({ "--assets", "--round", "2", "--substage", "1", "--part", "0",
-                                                            "--page", "3", "--palette", "1", "--camera", "64,32" }));
+    seed("fuzz_command_line", "assets-view",
+         arguments({ "--assets", "--round", "2", "--substage", "1", "--part", "0", "--page", "3", "--palette", "1",
+                     "--camera", "64,32" }));
     seed("fuzz_command_line", "play-widescreen", arguments({ "--play", "--widescreen", "--mute", "--rom", "a.bin" }));
     seed("fuzz_command_line", "sound-cue", arguments({ "--sound", "--sound-cue", "b0", "--stem", "fm" }));
 }
@@ -107,8 +108,9 @@ void rom_targets(RomImage const& rom)
         text_like[i] = static_cast<std::uint8_t>("NINJA MASTER OF SHADOWS "[i % 24]);
     seed("fuzz_unpack_descriptor_lz", "tiles", Bytes { 1 } + fixture::encode_descriptor_lz(art));
     seed("fuzz_unpack_descriptor_lz", "text-no-ops",
-        Bytes { 1 } + fixture::encode_descriptor_lz(text_like, { .use_references = true, .no_op_every = 5 }));
-    seed("fuzz_unpack_descriptor_lz", "literals", Bytes { 1 } + fixture::encode_descriptor_lz(text_like, { .use_references = false }));
+         Bytes { 1 } + fixture::encode_descriptor_lz(text_like, { .use_references = true, .no_op_every = 5 }));
+    seed("fuzz_unpack_descriptor_lz", "literals",
+         Bytes { 1 } + fixture::encode_descriptor_lz(text_like, { .use_references = false }));
 }
 
 void front_vdp()
@@ -142,7 +144,8 @@ void frame_programs()
     // Operation bytes (value % 16) with their operands.
     Bytes clear_and_rects { 0, 0, 10, 20, 30 };
     for (std::uint8_t i = 0; i < 6; ++i) {
-        Bytes rect { 3, std::uint8_t(i * 16), 0, 0, 0, std::uint8_t(i * 8), 0, 0, 0, 40, 0, 0, 0, 24, 0, 0, 0, 200, 100, 50 };
+        Bytes rect { 3, std::uint8_t(i * 16), 0, 0, 0, std::uint8_t(i * 8), 0, 0, 0, 40, 0, 0, 0, 24, 0, 0, 0, 200, 100,
+                     50 };
         clear_and_rects = clear_and_rects + rect;
     }
     seed("fuzz_frame", "rects", clear_and_rects + Bytes { 15 });
@@ -152,7 +155,8 @@ void frame_programs()
         tile_op.push_back(static_cast<std::uint8_t>(0x12 * i));
     tile_op = tile_op + Bytes { 1, 0x20, 3, 16, 0, 24, 0, 0 };
     seed("fuzz_frame", "tiles-fade", tiles + tile_op + tile_op + Bytes { 8, 1, 3, 7, 5, 0, 0, 0, 15 });
-    seed("fuzz_frame", "wide", Bytes { 1, 9, 40, 0, 0, 0, 10, 12, 0, 0, 0, 13, 14, 1, 2, 3, 4, 5, 6, 7, 0, 0, 0, 9, 0, 0, 0, 15 });
+    seed("fuzz_frame", "wide",
+         Bytes { 1, 9, 40, 0, 0, 0, 10, 12, 0, 0, 0, 13, 14, 1, 2, 3, 4, 5, 6, 7, 0, 0, 0, 9, 0, 0, 0, 15 });
 }
 
 void sound_track()
@@ -163,7 +167,10 @@ void sound_track()
     notes.rest(8);
     seed("fuzz_sound_track", "scale", notes.data());
     fixture::sound_data::TrackWriter chords;
-    chords.bytes({ 0xE0, 0xC0 }).play(fixture::sound_data::note(2, 0), 12).play(fixture::sound_data::note(2, 4), 12).bytes({ 0xE1, 0x02 });
+    chords.bytes({ 0xE0, 0xC0 })
+        .play(fixture::sound_data::note(2, 0), 12)
+        .play(fixture::sound_data::note(2, 4), 12)
+        .bytes({ 0xE1, 0x02 });
     chords.play(fixture::sound_data::note(2, 7), 24).rest(6).bytes({ 0xF2 });
     seed("fuzz_sound_track", "commands", chords.data());
 }
@@ -226,8 +233,8 @@ void text_loaders(RomImage const& rom)
         std::size_t length;
     };
     // The target's regions, in its order.
-    static constexpr Region REGIONS[] = { { 0x48E2, 128 }, { 0xA498, 18 }, { 0x42134, 6 }, { 0x5986, 64 },
-        { 0x5B56, 64 }, { 0xECB6, 48 }, { 0x3A000, 96 }, { 0x3BFFA, 4096 } };
+    static constexpr Region REGIONS[] = { { 0x48E2, 128 }, { 0xA498, 18 }, { 0x42134, 6 },  { 0x5986, 64 },
+                                          { 0x5B56, 64 },  { 0xECB6, 48 }, { 0x3A000, 96 }, { 0x3BFFA, 4096 } };
     Bytes us { 0, 0, 0 };
     for (Region const& region : REGIONS)
         us = us + slice(rom, region.at, region.length);
@@ -264,8 +271,9 @@ void settings_files()
     settings::Settings s;
     seed("fuzz_settings", "defaults", settings::serialize_settings(s));
     seed("fuzz_settings", "edited",
-        "\xEF\xBB\xBF# mine\nearly = 1\n[ Display ]\nScale = +4\nfullscreen = YES\nscanlines = 101\n[art]\npack = a=b # c\n"
-        "[keyboard]\na = none\nc = D, , Space\n[gamepad]\nstart = NONE,\n[custom]\nk = v\n[]\nx = y\n[broken\n");
+         "\xEF\xBB\xBF# mine\nearly = 1\n[ Display ]\nScale = +4\nfullscreen = YES\nscanlines = 101\n[art]\npack = a=b "
+         "# c\n"
+         "[keyboard]\na = none\nc = D, , Space\n[gamepad]\nstart = NONE,\n[custom]\nk = v\n[]\nx = y\n[broken\n");
 }
 
 } // namespace

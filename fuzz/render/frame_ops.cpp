@@ -21,27 +21,28 @@ struct Reader {
         at += sizeof(T);
         return value;
     }
-    quillon::render::Color color() { return {next<std::uint8_t>(), next<std::uint8_t>(), next<std::uint8_t>()}; }
+    quillon::render::Color color() { return { next<std::uint8_t>(), next<std::uint8_t>(), next<std::uint8_t>() }; }
     quillon::render::Palette palette()
     {
         quillon::render::Palette palette;
         std::uint8_t const seed = next<std::uint8_t>();
         for (std::size_t i = 0; i < palette.size(); ++i)
-            palette[i] = {std::uint8_t(seed + i), std::uint8_t(seed * i), std::uint8_t(seed ^ i)};
+            palette[i] = { std::uint8_t(seed + i), std::uint8_t(seed * i), std::uint8_t(seed ^ i) };
         return palette;
     }
     quillon::render::PaletteRef palette_ref()
     {
         std::uint8_t const line = next<std::uint8_t>();
         auto colors = palette();
-        return line & 0x80 ? quillon::render::PaletteRef::fixed(colors) : quillon::render::PaletteRef::cram(line & 7, colors);
+        return line & 0x80 ? quillon::render::PaletteRef::fixed(colors)
+                           : quillon::render::PaletteRef::cram(line & 7, colors);
     }
     std::optional<quillon::render::Sample> sample(quillon::render::Frame& frame)
     {
         std::uint8_t const pick = next<std::uint8_t>();
         if (pick & 1)
             return std::nullopt;
-        return quillon::render::Sample {quillon::render::Slot {next<std::uint16_t>()}, std::uint8_t(pick >> 1)};
+        return quillon::render::Sample { quillon::render::Slot { next<std::uint16_t>() }, std::uint8_t(pick >> 1) };
         (void)frame;
     }
 };
@@ -50,11 +51,13 @@ struct Reader {
 
 extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size)
 {
-    Reader in {data, size};
+    Reader in { data, size };
     // Frames are reused from input to input, as the program reuses its frame; each starts afresh.
     static quillon::render::Frame frames[2][3] = {
-        {quillon::render::Frame(quillon::render::WIDTH), quillon::render::Frame(quillon::render::WIDTH), quillon::render::Frame(quillon::render::WIDTH)},
-        {quillon::render::Frame(quillon::render::WIDE_WIDTH), quillon::render::Frame(quillon::render::WIDE_WIDTH), quillon::render::Frame(quillon::render::WIDE_WIDTH)},
+        { quillon::render::Frame(quillon::render::WIDTH), quillon::render::Frame(quillon::render::WIDTH),
+          quillon::render::Frame(quillon::render::WIDTH) },
+        { quillon::render::Frame(quillon::render::WIDE_WIDTH), quillon::render::Frame(quillon::render::WIDE_WIDTH),
+          quillon::render::Frame(quillon::render::WIDE_WIDTH) },
     };
     std::uint8_t const shape = in.next<std::uint8_t>();
     // Enlarged planes multiply the cost of every whole-frame step: one shape byte in sixteen asks for them.
@@ -81,15 +84,15 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
         }
         case 3:
             frame.rect(in.next<std::int32_t>(), in.next<std::int32_t>(), in.next<std::int32_t>(),
-                in.next<std::int32_t>(), in.color());
+                       in.next<std::int32_t>(), in.color());
             break;
         case 4: {
             for (auto& byte : tile.bytes)
                 byte = in.next<std::uint8_t>();
             auto const slot = frame.slot(in.palette_ref());
             std::uint8_t const flags = in.next<std::uint8_t>();
-            frame.tile_rows(tile, slot, in.next<std::int16_t>(), in.next<std::int16_t>(), {bool(flags & 1), bool(flags & 2)},
-                in.next<std::uint8_t>());
+            frame.tile_rows(tile, slot, in.next<std::int16_t>(), in.next<std::int16_t>(),
+                            { bool(flags & 1), bool(flags & 2) }, in.next<std::uint8_t>());
             break;
         }
         case 5: {
@@ -106,15 +109,16 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
             std::array<std::optional<quillon::render::Sample>, 9> samples;
             for (auto& sample : samples)
                 sample = in.sample(frame);
-            quillon::render::ScreenPoint const screen {in.next<std::int32_t>(), in.next<std::int16_t>()};
+            quillon::render::ScreenPoint const screen { in.next<std::int32_t>(), in.next<std::int16_t>() };
             float const offset = in.next<float>();
             frame.filtered_horizontal_span(screen, offset, in.next<std::int32_t>(), samples, in.next<std::uint32_t>());
             break;
         }
-        case 7: frame.change_cram_line({in.next<std::uint32_t>(), in.next<std::uint8_t>(), in.palette()}); break;
+        case 7: frame.change_cram_line({ in.next<std::uint32_t>(), in.next<std::uint8_t>(), in.palette() }); break;
         case 8: {
             std::uint8_t const kind = in.next<std::uint8_t>();
-            frame.fade({kind & 1 ? quillon::render::Fade::Kind::In : quillon::render::Fade::Kind::Out, in.next<std::uint8_t>()});
+            frame.fade({ kind & 1 ? quillon::render::Fade::Kind::In : quillon::render::Fade::Kind::Out,
+                         in.next<std::uint8_t>() });
             break;
         }
         case 9: {
@@ -131,17 +135,18 @@ extern "C" int LLVMFuzzerTestOneInput(std::uint8_t const* data, std::size_t size
         case 11: {
             std::uint8_t const count = in.next<std::uint8_t>();
             for (unsigned n = 0; n < count; ++n)
-                frame.slot(quillon::render::Palette {quillon::render::Color {std::uint8_t(n), std::uint8_t(count), 7}});
+                frame.slot(
+                    quillon::render::Palette { quillon::render::Color { std::uint8_t(n), std::uint8_t(count), 7 } });
             break;
         }
         case 12: frame.align_world(in.next<std::int32_t>(), in.next<std::int32_t>()); break;
         case 13: frame.center_content(); break;
         case 14: {
             // A tint with any entry, written where a pixel exists.
-            frame.art_cache().tints.push_back({in.color(), in.color(), in.next<std::uint32_t>()});
+            frame.art_cache().tints.push_back({ in.color(), in.color(), in.next<std::uint32_t>() });
             std::uint32_t const entry = in.next<std::uint32_t>();
-            frame.write_entry(in.next<std::uint16_t>() % frame.width(), in.next<std::uint8_t>() % quillon::render::HEIGHT,
-                entry);
+            frame.write_entry(in.next<std::uint16_t>() % frame.width(),
+                              in.next<std::uint8_t>() % quillon::render::HEIGHT, entry);
             break;
         }
         default: read_back = true; break;

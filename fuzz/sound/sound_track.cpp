@@ -46,8 +46,9 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
     DacTable dac;
     for (size_t i = 0; i < dac.size(); ++i)
         if (i % 3 == 0)
-            dac[i] = DacSample { std::make_shared<std::vector<int16_t> const>(decode_dpcm({ data, std::min<size_t>(size, 64) })),
-                static_cast<uint8_t>(size) };
+            dac[i] = DacSample { std::make_shared<std::vector<int16_t> const>(
+                                     decode_dpcm({ data, std::min<size_t>(size, 64) })),
+                                 static_cast<uint8_t>(size) };
 
     for (ChannelKind kind : { ChannelKind::Dac, ChannelKind::Fm, ChannelKind::Psg }) {
         SoundChannel channel;

@@ -34,7 +34,7 @@ struct Input {
         }
     }
     uint32_t seed = 0;
-    template<typename T>
+    template <typename T>
     T take()
     {
         T value {};
@@ -65,7 +65,8 @@ extern "C" int LLVMFuzzerTestOneInput(uint8_t const* data, size_t size)
     vdp.shadow_highlight = modes & 1;
     vdp.display_enable = !(modes & 2);
     vdp.backdrop = input.take<uint8_t>();
-    render::Fade fade = (modes & 4) ? render::Fade::in(input.take<uint8_t>()) : render::Fade::out(input.take<uint8_t>());
+    render::Fade fade
+        = (modes & 4) ? render::Fade::in(input.take<uint8_t>()) : render::Fade::out(input.take<uint8_t>());
     uint32_t width = 320 + input.take<uint8_t>();
     input.fill(vdp.cram.data(), sizeof vdp.cram);
     input.fill(vdp.sat.data(), sizeof vdp.sat);

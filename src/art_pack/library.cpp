@@ -43,7 +43,7 @@ std::optional<CodePoint> decode_utf8(std::string const& text, std::size_t at)
             return std::nullopt;
         value = value << 6 | (next & 0x3F);
     }
-    return CodePoint {value, length};
+    return CodePoint { value, length };
 }
 
 fs::path canonical_or_same(fs::path const& path)
@@ -171,8 +171,9 @@ std::string selection_value(fs::path const& library, fs::path const& pack)
 
 std::string entry_name(fs::path const& path, std::string const& manifest_name)
 {
-    bool const blank = std::all_of(manifest_name.begin(), manifest_name.end(),
-        [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; });
+    bool const blank = std::all_of(manifest_name.begin(), manifest_name.end(), [](char c) {
+        return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v';
+    });
     return blank ? path_text(path.stem()) : manifest_name;
 }
 
@@ -201,7 +202,8 @@ Result<PackEntry> load_pack_entry(fs::path const& path, std::stop_token stop)
 std::string pack_entry_label(PackEntry const& entry)
 {
     // A name can be megabytes long: the list shows its start.
-    return fmt::format("{} ({})", excerpt(entry.name, NAME_SHOWN), entry.path ? path_text(entry.path->filename()) : std::string());
+    return fmt::format("{} ({})", excerpt(entry.name, NAME_SHOWN),
+                       entry.path ? path_text(entry.path->filename()) : std::string());
 }
 
 bool PackLibrary::refresh(std::stop_token stop)
@@ -213,7 +215,7 @@ bool PackLibrary::refresh(std::stop_token stop)
 bool PackLibrary::scan(std::stop_token stop)
 {
     auto failed = [this](std::error_code const& error) {
-        std::vector<std::string> errors {fmt::format("Could not read pack folder: {}", error.message())};
+        std::vector<std::string> errors { fmt::format("Could not read pack folder: {}", error.message()) };
         bool const changed = errors != m_errors;
         m_errors = std::move(errors);
         return changed;
@@ -238,7 +240,7 @@ bool PackLibrary::scan(std::stop_token stop)
         } else {
             continue;
         }
-        Read read {PackCandidate {path}, folder, fail(std::string())};
+        Read read { PackCandidate { path }, folder, fail(std::string()) };
         read.candidate.size = fs::file_size(stamped, error);
         if (error)
             return failed(error);
@@ -249,7 +251,8 @@ bool PackLibrary::scan(std::stop_token stop)
     }
     if (error)
         return failed(error);
-    std::sort(reads.begin(), reads.end(), [](Read const& a, Read const& b) { return path_less(a.candidate.path, b.candidate.path); });
+    std::sort(reads.begin(), reads.end(),
+              [](Read const& a, Read const& b) { return path_less(a.candidate.path, b.candidate.path); });
 
     // What the last scan read stays where the candidate's stamps are the same; a failed folder pack is read again.
     auto last = m_reads.begin();
@@ -292,10 +295,7 @@ bool PackLibrary::scan(std::stop_token stop)
     return true;
 }
 
-LibraryReader::~LibraryReader()
-{
-    m_thread.request_stop();
-}
+LibraryReader::~LibraryReader() { m_thread.request_stop(); }
 
 void LibraryReader::scan() { request(false); }
 void LibraryReader::refresh() { request(true); }
@@ -334,7 +334,7 @@ void LibraryReader::work(std::stop_token stop)
         bool const changed = refresh ? library.refresh(stop) : library.scan(stop);
         std::shared_ptr<PackListing const> listing;
         if (changed || !m_listing)
-            listing = std::make_shared<PackListing const>(PackListing {library.packs(), library.errors()});
+            listing = std::make_shared<PackListing const>(PackListing { library.packs(), library.errors() });
         lock.lock();
         m_working = false;
         if (listing && !stop.stop_requested())

@@ -58,7 +58,10 @@ struct PackCandidate {
 // failed (their fault may lie in a sheet the stamps do not cover); the others keep what they read last.
 class PackLibrary {
 public:
-    explicit PackLibrary(std::filesystem::path directory) : m_directory(std::move(directory)) {}
+    explicit PackLibrary(std::filesystem::path directory)
+        : m_directory(std::move(directory))
+    {
+    }
 
     // Brings the lists up to date; false when nothing changed. Asked to stop, it changes nothing.
     bool scan(std::stop_token stop = {});
@@ -92,7 +95,10 @@ struct PackListing {
 // latest finished listing, so no pack holds up its frames. Destroying it stops a scan under way and joins.
 class LibraryReader {
 public:
-    explicit LibraryReader(std::filesystem::path directory) : m_directory(std::move(directory)) {}
+    explicit LibraryReader(std::filesystem::path directory)
+        : m_directory(std::move(directory))
+    {
+    }
     LibraryReader(LibraryReader const&) = delete;
     LibraryReader& operator=(LibraryReader const&) = delete;
     ~LibraryReader();

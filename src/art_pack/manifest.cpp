@@ -9,12 +9,11 @@ namespace quillon::art_pack {
 Result<Manifest> parse_manifest(std::string_view text)
 {
     Manifest manifest;
-    TRY(json::read(text, manifest, {json::UnknownKeys::Reject, json::RecordArrays::Accept}));
+    TRY(json::read(text, manifest, { json::UnknownKeys::Reject, json::RecordArrays::Accept }));
     return manifest;
 }
 
 std::string write_manifest(Manifest const& manifest) { return json::write(manifest); }
-
 
 Result<render::Tile> parse_tile_hex(std::string_view text)
 {
@@ -50,7 +49,7 @@ render::Palette to_palette(SheetPalette const& colors)
 {
     render::Palette palette;
     for (std::size_t i = 0; i < 16; ++i)
-        palette[i] = {colors[i][0], colors[i][1], colors[i][2]};
+        palette[i] = { colors[i][0], colors[i][1], colors[i][2] };
     return palette;
 }
 
@@ -58,7 +57,7 @@ SheetPalette from_palette(render::Palette const& palette)
 {
     SheetPalette colors;
     for (std::size_t i = 0; i < 16; ++i)
-        colors[i] = {palette[i].r, palette[i].g, palette[i].b};
+        colors[i] = { palette[i].r, palette[i].g, palette[i].b };
     return colors;
 }
 

@@ -35,7 +35,7 @@ struct Cell {
 // One PNG carrying tile art.
 struct Sheet {
     std::string file;
-    uint64_t width = 0;  // native pixels
+    uint64_t width = 0; // native pixels
     uint64_t height = 0;
     std::array<SheetPalette, 4> palettes {};
     std::vector<Cell> cells;
@@ -62,10 +62,10 @@ struct Manifest {
     friend bool operator==(Manifest const&, Manifest const&) = default;
 };
 
-constexpr json::Shape json_shape(Cell const&) { return {"struct Cell"}; }
-constexpr json::Shape json_shape(Sheet const&) { return {"struct Sheet"}; }
-constexpr json::Shape json_shape(PlayerSheet const&) { return {"struct PlayerSheet"}; }
-constexpr json::Shape json_shape(Manifest const&) { return {"struct Manifest"}; }
+constexpr json::Shape json_shape(Cell const&) { return { "struct Cell" }; }
+constexpr json::Shape json_shape(Sheet const&) { return { "struct Sheet" }; }
+constexpr json::Shape json_shape(PlayerSheet const&) { return { "struct PlayerSheet" }; }
+constexpr json::Shape json_shape(Manifest const&) { return { "struct Manifest" }; }
 
 template <typename Io>
 void walk(Io& io, Cell& c)

@@ -52,7 +52,8 @@ std::optional<uint64_t> sheet_scale(uint64_t image_width, uint64_t image_height,
         return std::nullopt;
     uint64_t const scale = image_width / width;
     // width * scale <= image_width cannot wrap; the height is compared by division, as it may be anything.
-    if (scale < 1 || scale > 10 || image_width != width * scale || image_height % scale != 0 || image_height / scale != height)
+    if (scale < 1 || scale > 10 || image_width != width * scale || image_height % scale != 0
+        || image_height / scale != height)
         return std::nullopt;
     return scale;
 }
@@ -64,7 +65,7 @@ uint8_t tile_index(render::Tile const& tile, uint64_t column, uint64_t row)
 
 // Whether a cut cell differs from what the tile (or its baseline) shows.
 bool edited(std::vector<std::array<uint8_t, 4>> const& texels, uint64_t scale, render::Tile const& tile,
-    SheetPalette const& palette, std::optional<std::vector<Rgba>> const& baseline)
+            SheetPalette const& palette, std::optional<std::vector<Rgba>> const& baseline)
 {
     uint64_t const side = 8 * scale;
     for (uint64_t r = 0; r < side; ++r) {
@@ -76,7 +77,7 @@ bool edited(std::vector<std::array<uint8_t, 4>> const& texels, uint64_t scale, r
             } else {
                 uint8_t const index = tile_index(tile, column, row);
                 Rgb const color = palette[index];
-                reference = {color[0], color[1], color[2], uint8_t(index == 0 ? 0 : 255)};
+                reference = { color[0], color[1], color[2], uint8_t(index == 0 ? 0 : 255) };
             }
             Rgba const& texel = texels[r * side + c];
             if (texel[3] != reference[3])
@@ -101,7 +102,10 @@ bool inside_sheet(Cell const& cell, Sheet const& sheet)
 class CellCutter final : public SheetReader {
 public:
     CellCutter(Sheet const& sheet, ArtPack& pack, uint64_t& decoded, std::stop_token const& stop)
-        : m_sheet(sheet), m_pack(pack), m_decoded(decoded), m_stop(stop)
+        : m_sheet(sheet)
+        , m_pack(pack)
+        , m_decoded(decoded)
+        , m_stop(stop)
     {
     }
 
@@ -111,7 +115,8 @@ protected:
         TRY(count_decoded(m_decoded, width, height));
         auto const scale = sheet_scale(width, height, m_sheet.width, m_sheet.height);
         if (!scale)
-            return fail(fmt::format("{}: PNG must be 1..10 times the manifest dimensions in both axes", quoted_path(m_sheet.file)));
+            return fail(fmt::format("{}: PNG must be 1..10 times the manifest dimensions in both axes",
+                                    quoted_path(m_sheet.file)));
         m_scale = *scale;
         m_pack.scale = std::max(m_pack.scale, m_scale);
         plan_rows(height);
@@ -169,11 +174,11 @@ private:
         art->pixels = std::move(texels);
         art->scale = uint32_t(L);
         art->palette = to_palette(palette);
-        auto [at, added] = m_pack.replacements.try_emplace(ReplacementKey {tile, cell.line}, art);
+        auto [at, added] = m_pack.replacements.try_emplace(ReplacementKey { tile, cell.line }, art);
         if (!added && !(*at->second == *art))
             return fail(fmt::format(
-                "conflicting edits of shared tile {} on line {}; edit one occurrence or keep copies identical", cell.tile,
-                cell.line));
+                "conflicting edits of shared tile {} on line {}; edit one occurrence or keep copies identical",
+                cell.tile, cell.line));
         if (added)
             TRY(m_pack.budget.charge(replacement_cost(L)));
         return {};
@@ -211,16 +216,17 @@ Result<ArtPack> ArtPack::load(std::filesystem::path const& path, uint64_t kept_l
     return pack;
 }
 
-std::shared_ptr<render::Replacement const> ArtPack::replacement(render::Tile const& tile, std::optional<uint8_t> line) const
+std::shared_ptr<render::Replacement const> ArtPack::replacement(render::Tile const& tile,
+                                                                std::optional<uint8_t> line) const
 {
     if (!line)
         return nullptr;
-    auto const found = replacements.find(ReplacementKey {tile, *line});
+    auto const found = replacements.find(ReplacementKey { tile, *line });
     return found == replacements.end() ? nullptr : found->second;
 }
 
-std::shared_ptr<render::ReplacementList const> ArtPack::player_frame_art(
-    uint64_t id, std::span<render::PlayerCell const> cells) const
+std::shared_ptr<render::ReplacementList const>
+ArtPack::player_frame_art(uint64_t id, std::span<render::PlayerCell const> cells) const
 {
     auto const art = player_art.find(id);
     if (art == player_art.end())

@@ -74,10 +74,12 @@ public:
     // A pack folder, a manifest file or a ZIP archive; `kept_limit` bounds what it may keep. Once `stop` is
     // requested the load fails with LOAD_STOPPED at its next piece of work: a ZIP entry, a chunk of a file, a cell.
     static Result<ArtPack> load(std::filesystem::path const& path, uint64_t kept_limit = KEPT_ART_LIMIT,
-        std::stop_token stop = {});
+                                std::stop_token stop = {});
 
-    std::shared_ptr<render::Replacement const> replacement(render::Tile const& tile, std::optional<uint8_t> line) const override;
-    std::shared_ptr<render::ReplacementList const> player_frame_art(uint64_t id, std::span<render::PlayerCell const> cells) const override;
+    std::shared_ptr<render::Replacement const> replacement(render::Tile const& tile,
+                                                           std::optional<uint8_t> line) const override;
+    std::shared_ptr<render::ReplacementList const>
+    player_frame_art(uint64_t id, std::span<render::PlayerCell const> cells) const override;
     uint32_t art_scale() const override { return uint32_t(scale); }
 
     std::size_t replacement_count() const { return replacements.size(); }

@@ -13,7 +13,8 @@ Result<void> append_within(std::vector<uint8_t>& bytes, std::span<uint8_t const>
     if (more.size() > limit - std::min<uint64_t>(limit, bytes.size()))
         return fail(exceeds_message(limit));
     if (bytes.size() + more.size() > bytes.capacity())
-        bytes.reserve(std::size_t(std::min<uint64_t>(limit, std::max<uint64_t>(bytes.capacity() * 2, bytes.size() + more.size()))));
+        bytes.reserve(std::size_t(
+            std::min<uint64_t>(limit, std::max<uint64_t>(bytes.capacity() * 2, bytes.size() + more.size()))));
     bytes.insert(bytes.end(), more.begin(), more.end());
     return {};
 }
@@ -25,7 +26,8 @@ Result<FileIdentity> regular_file_identity(std::filesystem::path const& path)
 
 Result<PackFile> PackFile::open(std::filesystem::path const& path, Links links, FileIdentity const* expected)
 {
-    auto opened = platform::ReadFile::open(path, links == Links::Refused ? platform::Links::Refused : platform::Links::Followed);
+    auto opened = platform::ReadFile::open(
+        path, links == Links::Refused ? platform::Links::Refused : platform::Links::Followed);
     if (!opened)
         return fail(opened.error().message);
     // Something else was put in its place between the check and the open.

@@ -26,7 +26,8 @@ public:
     enum class Links : uint8_t { Refused, Followed };
 
     // Opens `path` for reading; it must be a regular file, and the file `expected` names when given.
-    static Result<PackFile> open(std::filesystem::path const& path, Links links, FileIdentity const* expected = nullptr);
+    static Result<PackFile> open(std::filesystem::path const& path, Links links,
+                                 FileIdentity const* expected = nullptr);
 
     // The size the descriptor reported when opened.
     uint64_t size() const { return m_file.size(); }
@@ -38,7 +39,10 @@ public:
     int release();
 
 private:
-    explicit PackFile(platform::ReadFile file) : m_file(std::move(file)) { }
+    explicit PackFile(platform::ReadFile file)
+        : m_file(std::move(file))
+    {
+    }
     platform::ReadFile m_file;
 };
 

@@ -8,14 +8,16 @@
 
 namespace quillon::art_pack {
 
-Result<PlayerArtMap> load_player_sheets(
-    PackSource const& source, std::span<PlayerSheet const> sheets, uint64_t& decoded, ArtBudget& budget)
+Result<PlayerArtMap> load_player_sheets(PackSource const& source, std::span<PlayerSheet const> sheets,
+                                        uint64_t& decoded, ArtBudget& budget)
 {
     PlayerArtMap map;
     for (PlayerSheet const& sheet : sheets) {
         bool const bounds = sheet.width >= 1 && sheet.width <= 128 && sheet.height >= 1 && sheet.height <= 128
-            && sheet.left >= -128 && sheet.left <= 128 && sheet.top >= -128 && sheet.top <= 128 && !sheet.frames.empty();
-        bool const ids = std::all_of(sheet.frames.begin(), sheet.frames.end(), [](uint64_t id) { return id <= LAST_PLAYER_FRAME; });
+            && sheet.left >= -128 && sheet.left <= 128 && sheet.top >= -128 && sheet.top <= 128
+            && !sheet.frames.empty();
+        bool const ids = std::all_of(sheet.frames.begin(), sheet.frames.end(),
+                                     [](uint64_t id) { return id <= LAST_PLAYER_FRAME; });
         if (!bounds || !ids)
             return fail("invalid player frame bounds or frame ID");
         SheetImage image = TRY(source.read_sheet(sheet.file));
@@ -24,9 +26,10 @@ Result<PlayerArtMap> load_player_sheets(
             return fail("art pack exceeds 1 GiB of decoded sheets");
         uint64_t const scale = image.width / sheet.width;
         if (scale < 1 || scale > 10 || image.width != sheet.width * scale || image.height != sheet.height * scale)
-            return fail(fmt::format("{}: player PNG must be 1..10 times its native dimensions", quoted_path(sheet.file)));
+            return fail(
+                fmt::format("{}: player PNG must be 1..10 times its native dimensions", quoted_path(sheet.file)));
         TRY(budget.charge(image.pixels.size() * 4 + KEPT_ART_OVERHEAD));
-        auto art = std::make_shared<PlayerArt const>(PlayerArt {sheet, std::move(image.pixels), scale});
+        auto art = std::make_shared<PlayerArt const>(PlayerArt { sheet, std::move(image.pixels), scale });
         for (uint64_t id : sheet.frames) {
             if (!map.emplace(id, art).second)
                 return fail(fmt::format("duplicate player frame {}", id));
@@ -66,7 +69,7 @@ render::ReplacementList cut_player_frame(PlayerArt const& art, std::span<render:
         render::Replacement piece;
         piece.scale = uint32_t(s);
         piece.palette = to_palette(sheet.palette);
-        piece.pixels.assign(std::size_t(side * side), {0, 0, 0, 0});
+        piece.pixels.assign(std::size_t(side * side), { 0, 0, 0, 0 });
         for (int64_t ty = 0; ty < side; ++ty) {
             for (int64_t tx = 0; tx < side; ++tx) {
                 int64_t const u = int64_t(cell.x) + tx / s - sheet.left, v = int64_t(cell.y) + ty / s - sheet.top;

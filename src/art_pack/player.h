@@ -16,8 +16,8 @@ using PlayerArtMap = std::map<uint64_t, std::shared_ptr<PlayerArt const>>;
 
 // The manifest's player sheets, decoded; `decoded` counts the bytes of every sheet decoded for the pack, and
 // `budget` what the pack keeps of them.
-Result<PlayerArtMap> load_player_sheets(
-    PackSource const& source, std::span<PlayerSheet const> sheets, uint64_t& decoded, ArtBudget& budget);
+Result<PlayerArtMap> load_player_sheets(PackSource const& source, std::span<PlayerSheet const> sheets,
+                                        uint64_t& decoded, ArtBudget& budget);
 // The largest scale among them, 1 for none.
 uint64_t largest_player_scale(PlayerArtMap const& art);
 // One replacement per cell of a frame painted on `art`.

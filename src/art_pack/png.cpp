@@ -71,7 +71,7 @@ bool SheetRows::complete() noexcept
         Rgba* row = add_row();
         if (!row)
             return false;
-        std::fill_n(row, m_width, Rgba {0, 0, 0, 0});
+        std::fill_n(row, m_width, Rgba { 0, 0, 0, 0 });
     }
     return true;
 }
@@ -124,7 +124,7 @@ struct PngState {
     png_infop info = nullptr;
     char error[256] = {};
     bool too_large = false;
-    bool done = false; // every row of the last pass is in
+    bool done = false;  // every row of the last pass is in
     bool ended = false; // the end chunk was read
     uint32_t width = 0;
     uint32_t height = 0;
@@ -139,7 +139,7 @@ void on_error(png_structp png, png_const_charp message)
     png_longjmp(png, 1);
 }
 
-void on_warning(png_structp, png_const_charp) {}
+void on_warning(png_structp, png_const_charp) { }
 
 // The header: refuses an image too large before any pixel data is inflated, and sets up the expansions.
 void on_header(png_structp png, png_infop info)
@@ -151,7 +151,7 @@ void on_header(png_structp png, png_infop info)
         state.too_large = true;
         png_error(png, "PNG exceeds 64 MiB decoded RGBA size");
     }
-    png_set_expand(png); // palette to RGB, low-bit grey to 8 bits, tRNS to alpha
+    png_set_expand(png);   // palette to RGB, low-bit grey to 8 bits, tRNS to alpha
     png_set_strip_16(png); // keeps the high byte
     png_set_gray_to_rgb(png);
     png_set_add_alpha(png, 0xFF, PNG_FILLER_AFTER);
@@ -177,10 +177,7 @@ void on_row(png_structp png, png_bytep row, png_uint_32 number, int pass)
     state.done = pass == state.last_pass && number + 1 == state.height;
 }
 
-void on_end(png_structp png, png_infop)
-{
-    static_cast<PngState*>(png_get_progressive_ptr(png))->ended = true;
-}
+void on_end(png_structp png, png_infop) { static_cast<PngState*>(png_get_progressive_ptr(png))->ended = true; }
 
 // Sets the decoder's limits: its own allocations, and no ancillary chunk inflated or kept (text and
 // profiles could make it inflate far more than the image).
@@ -217,7 +214,7 @@ Result<void> decode(PngInput const& input, SheetReader& reader, std::stop_token 
     struct Cleanup {
         PngState& state;
         ~Cleanup() { png_destroy_read_struct(&state.png, state.info ? &state.info : nullptr, nullptr); }
-    } cleanup {state};
+    } cleanup { state };
     if (!state.info || !configure(state))
         return fail("could not create the PNG decoder");
     SheetRows rows;
@@ -262,7 +259,7 @@ bool encode(std::FILE* file, uint32_t width, uint32_t height, Rgba const* pixels
     }
     png_init_io(png, file);
     png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGBA, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-        PNG_FILTER_TYPE_DEFAULT);
+                 PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (uint32_t y = 0; y < height; ++y)
         png_write_row(png, pixels[std::size_t(y) * width].data());
@@ -273,7 +270,8 @@ bool encode(std::FILE* file, uint32_t width, uint32_t height, Rgba const* pixels
 
 } // namespace
 
-Result<void> write_png_rgba(std::filesystem::path const& path, uint32_t width, uint32_t height, std::span<Rgba const> pixels)
+Result<void> write_png_rgba(std::filesystem::path const& path, uint32_t width, uint32_t height,
+                            std::span<Rgba const> pixels)
 {
     if (pixels.size() != std::size_t(width) * height || width == 0 || height == 0)
         return fail("PNG pixels do not match its size");

@@ -11,6 +11,7 @@
 
 namespace quillon::art_pack {
 
-Result<void> write_png_rgba(std::filesystem::path const& path, uint32_t width, uint32_t height, std::span<Rgba const> pixels);
+Result<void> write_png_rgba(std::filesystem::path const& path, uint32_t width, uint32_t height,
+                            std::span<Rgba const> pixels);
 
 } // namespace quillon::art_pack

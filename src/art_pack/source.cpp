@@ -20,8 +20,9 @@ namespace {
 bool is_manifest_name(std::string_view name)
 {
     constexpr std::string_view MANIFEST = "pack.json";
-    return name == MANIFEST || (name.size() > MANIFEST.size() && name.ends_with(MANIFEST)
-        && name[name.size() - MANIFEST.size() - 1] == '/');
+    return name == MANIFEST
+        || (name.size() > MANIFEST.size() && name.ends_with(MANIFEST)
+            && name[name.size() - MANIFEST.size() - 1] == '/');
 }
 
 // Whether `path` lies inside `root`, both canonical, component by component.
@@ -90,7 +91,7 @@ Result<Checked> check_inside(fs::path const& root, fs::path const& path, std::st
     auto identity = regular_file_identity(resolved);
     if (!inside(root, resolved) || !identity)
         return fail(std::move(outside));
-    return Checked {std::move(resolved), *identity};
+    return Checked { std::move(resolved), *identity };
 }
 
 // Opens a checked file without following links and makes sure it is still the file the check saw.
@@ -111,14 +112,14 @@ Result<T> naming(std::string_view file, Result<T> result)
 Result<Checked> check_sheet(PackSource::Folder const& folder, std::string_view file)
 {
     return check_inside(folder.root, folder.root / platform::path_from_utf8(file), file,
-        fmt::format("sheet leaves pack directory or is not a file: {}", quoted_path(file)));
+                        fmt::format("sheet leaves pack directory or is not a file: {}", quoted_path(file)));
 }
 
 Result<std::vector<uint8_t>> read_folder_manifest(PackSource::Folder const& folder)
 {
     std::string const name = platform::utf8(folder.manifest.filename());
     Checked const checked = TRY(check_inside(folder.root, folder.manifest, name,
-        fmt::format("manifest leaves pack directory or is not a file: {}", name)));
+                                             fmt::format("manifest leaves pack directory or is not a file: {}", name)));
     PackFile file = TRY(naming(name, open_checked(checked)));
     return naming(name, file.read_all(MANIFEST_LIMIT));
 }
@@ -131,7 +132,7 @@ bool has_zip_extension(fs::path const& path)
 {
     std::string extension = platform::utf8(path.extension());
     std::transform(extension.begin(), extension.end(), extension.begin(),
-        [](unsigned char c) { return char(c >= 'A' && c <= 'Z' ? c + 32 : c); });
+                   [](unsigned char c) { return char(c >= 'A' && c <= 'Z' ? c + 32 : c); });
     return extension == ".zip";
 }
 
@@ -158,7 +159,8 @@ Result<void> check_pack_path(std::string_view path)
         || path.starts_with('/');
     for (std::size_t at = 0; !bad;) {
         std::size_t const slash = path.find('/', at);
-        std::string_view const part = path.substr(at, slash == std::string_view::npos ? std::string_view::npos : slash - at);
+        std::string_view const part
+            = path.substr(at, slash == std::string_view::npos ? std::string_view::npos : slash - at);
         bad = part.empty() || part == "." || part == "..";
         if (slash == std::string_view::npos)
             break;
@@ -208,7 +210,8 @@ Result<Manifest> read_manifest(PackSource const& source)
 {
     std::vector<uint8_t> bytes;
     if (auto const* zip = std::get_if<PackSource::Zip>(&source.m_form))
-        bytes = TRY(naming(zip->manifest, zip->archive->read(zip->names.at(zip->manifest), MANIFEST_LIMIT, source.m_stop)));
+        bytes = TRY(
+            naming(zip->manifest, zip->archive->read(zip->names.at(zip->manifest), MANIFEST_LIMIT, source.m_stop)));
     else
         bytes = TRY(read_folder_manifest(std::get<PackSource::Folder>(source.m_form)));
     auto parsed = parse_manifest(std::string_view(reinterpret_cast<char const*>(bytes.data()), bytes.size()));

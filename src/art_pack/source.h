@@ -104,7 +104,7 @@ class PackFile;
 class PackSource {
 public:
     struct Folder {
-        std::filesystem::path root;     // canonical folder of the manifest
+        std::filesystem::path root; // canonical folder of the manifest
         std::filesystem::path manifest;
     };
     struct Zip {
@@ -128,7 +128,11 @@ public:
     std::stop_token const& stop() const { return m_stop; }
 
 private:
-    PackSource(std::variant<Folder, Zip> form, std::stop_token stop) : m_form(std::move(form)), m_stop(std::move(stop)) {}
+    PackSource(std::variant<Folder, Zip> form, std::stop_token stop)
+        : m_form(std::move(form))
+        , m_stop(std::move(stop))
+    {
+    }
     std::variant<Folder, Zip> m_form;
     std::stop_token m_stop;
     friend Result<Manifest> read_manifest(PackSource const& source);

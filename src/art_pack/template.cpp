@@ -55,7 +55,7 @@ constexpr std::string_view README[] = {
 class TemplateSheet {
 public:
     static Result<TemplateSheet> create(std::string file, uint64_t width, uint64_t height,
-        std::array<SheetPalette, 4> const& palettes, uint64_t scale)
+                                        std::array<SheetPalette, 4> const& palettes, uint64_t scale)
     {
         uint64_t const pixels_wide = width * scale;
         uint64_t const pixels_high = height * scale;
@@ -72,23 +72,24 @@ public:
         sheet.m_sheet.height = height;
         sheet.m_sheet.palettes = palettes;
         sheet.m_scale = scale;
-        sheet.m_canvas.assign(pixels_wide * pixels_high, Rgba {0, 0, 0, 0});
+        sheet.m_canvas.assign(pixels_wide * pixels_high, Rgba { 0, 0, 0, 0 });
         return sheet;
     }
 
     void draw_tile(render::Tile const& tile, uint8_t line, int64_t x, int64_t y, bool flip_x, bool flip_y)
     {
-        m_sheet.cells.push_back({tile_hex(tile), line, uint64_t(x), uint64_t(y), flip_x, flip_y, std::nullopt});
+        m_sheet.cells.push_back({ tile_hex(tile), line, uint64_t(x), uint64_t(y), flip_x, flip_y, std::nullopt });
         int64_t const s = int64_t(m_scale), side = 8 * s;
         int64_t const wide = int64_t(m_sheet.width) * s;
         SheetPalette const& palette = m_sheet.palettes[line & 3];
         for (int64_t r = 0; r < side; ++r) {
             for (int64_t c = 0; c < side; ++c) {
-                uint8_t const index = tile.index(unsigned((flip_x ? side - 1 - c : c) / s), unsigned((flip_y ? side - 1 - r : r) / s));
+                uint8_t const index
+                    = tile.index(unsigned((flip_x ? side - 1 - c : c) / s), unsigned((flip_y ? side - 1 - r : r) / s));
                 if (index == 0)
                     continue;
                 Rgb const color = palette[index];
-                m_canvas[std::size_t((y * s + r) * wide + x * s + c)] = {color[0], color[1], color[2], 255};
+                m_canvas[std::size_t((y * s + r) * wide + x * s + c)] = { color[0], color[1], color[2], 255 };
             }
         }
     }
@@ -110,15 +111,15 @@ public:
                     uint8_t const index = tile.index(i, k);
                     Rgb const color = palette[index];
                     differs = differs
-                        || (index == 0 ? sample[3] != 0
-                                       : sample != Rgba {color[0], color[1], color[2], 255});
+                        || (index == 0 ? sample[3] != 0 : sample != Rgba { color[0], color[1], color[2], 255 });
                     samples.push_back(sample);
                 }
             }
             if (differs)
                 cell.baseline = std::move(samples);
         }
-        TRY(write_png_rgba(folder / m_sheet.file, uint32_t(m_sheet.width * m_scale), uint32_t(m_sheet.height * m_scale), m_canvas));
+        TRY(write_png_rgba(folder / m_sheet.file, uint32_t(m_sheet.width * m_scale), uint32_t(m_sheet.height * m_scale),
+                           m_canvas));
         return std::move(m_sheet);
     }
 
@@ -143,7 +144,7 @@ Bounds bounds_of(player_assets::PlayerFrame const& frame)
         right = std::max<int64_t>(right, cell.x);
         bottom = std::max<int64_t>(bottom, cell.y);
     }
-    return {left, top, right + 8 - left, bottom + 8 - top};
+    return { left, top, right + 8 - left, bottom + 8 - top };
 }
 
 Result<void> write_text(fs::path const& path, std::string const& text)
@@ -156,8 +157,8 @@ Result<void> write_text(fs::path const& path, std::string const& text)
     return {};
 }
 
-Result<void> fill_folder(fs::path const& folder, assets::StageAssets const& stage, player_assets::PlayerAssets const& player,
-    stage::StageId id, uint64_t scale)
+Result<void> fill_folder(fs::path const& folder, assets::StageAssets const& stage,
+                         player_assets::PlayerAssets const& player, stage::StageId id, uint64_t scale)
 {
     Manifest manifest;
     manifest.version = 1;
@@ -183,28 +184,30 @@ Result<void> fill_folder(fs::path const& folder, assets::StageAssets const& stag
     for (std::size_t start = 0, number = 1; start < frames.size(); start += per_sheet, ++number) {
         std::size_t const n = std::min(per_sheet, frames.size() - start);
         std::string const file = number == 1 ? "player.png" : fmt::format("player-{}.png", number);
-        TemplateSheet sheet = TRY(TemplateSheet::create(file, uint64_t(8 * slot_w), uint64_t(slot_h) * ((n + 7) / 8), palettes, scale));
+        TemplateSheet sheet
+            = TRY(TemplateSheet::create(file, uint64_t(8 * slot_w), uint64_t(slot_h) * ((n + 7) / 8), palettes, scale));
         for (std::size_t j = 0; j < n; ++j) {
             std::size_t const g = start + j;
             Bounds const& b = bounds[g];
             int64_t const x = int64_t(j % 8) * slot_w + 4, y = int64_t(j / 8) * slot_h + 4;
-            frames_text += fmt::format("Frame {}: file={}, x={}, y={}, width={}, height={}, origin=({}, {})\n", g, file, x, y,
-                b.width, b.height, x - b.left, y - b.top);
+            frames_text += fmt::format("Frame {}: file={}, x={}, y={}, width={}, height={}, origin=({}, {})\n", g, file,
+                                       x, y, b.width, b.height, x - b.left, y - b.top);
             for (auto const& cell : frames[g].cells)
-                sheet.draw_tile(cell.tile, cell.line & 3, x + cell.x - b.left, y + cell.y - b.top, cell.hflip, cell.vflip);
+                sheet.draw_tile(cell.tile, cell.line & 3, x + cell.x - b.left, y + cell.y - b.top, cell.hflip,
+                                cell.vflip);
         }
         manifest.sheets.push_back(TRY(sheet.write_png(folder)));
     }
 
     std::vector<render::Tile> tiles;
     for (auto const& bytes : stage.tiles)
-        tiles.push_back(render::Tile {bytes});
+        tiles.push_back(render::Tile { bytes });
     if (auto const& animation = stage.effects.tile_animation) {
-        for (auto const* entries : {&animation->entries, &animation->triggered_entries}) {
+        for (auto const* entries : { &animation->entries, &animation->triggered_entries }) {
             for (auto const& entry : *entries) {
                 for (auto const& patch : entry.patches) {
                     for (auto const& bytes : patch.tiles) {
-                        render::Tile const tile {bytes};
+                        render::Tile const tile { bytes };
                         if (std::find(tiles.begin(), tiles.end(), tile) == tiles.end())
                             tiles.push_back(tile);
                     }
@@ -214,9 +217,11 @@ Result<void> fill_folder(fs::path const& folder, assets::StageAssets const& stag
     }
     uint64_t const stage_rows = (tiles.size() + 15) / 16;
     for (uint8_t line = 0; line < 4; ++line) {
-        TemplateSheet sheet = TRY(TemplateSheet::create(fmt::format("stage-line-{}.png", line), 128, 8 * stage_rows, palettes, scale));
+        TemplateSheet sheet
+            = TRY(TemplateSheet::create(fmt::format("stage-line-{}.png", line), 128, 8 * stage_rows, palettes, scale));
         for (std::size_t q = 0; q < tiles.size(); ++q) {
-            bool const blank = std::all_of(tiles[q].bytes.begin(), tiles[q].bytes.end(), [](uint8_t b) { return b == 0; });
+            bool const blank
+                = std::all_of(tiles[q].bytes.begin(), tiles[q].bytes.end(), [](uint8_t b) { return b == 0; });
             if (!blank)
                 sheet.draw_tile(tiles[q], line, int64_t(q % 16) * 8, int64_t(q / 16) * 8, false, false);
         }
@@ -226,8 +231,9 @@ Result<void> fill_folder(fs::path const& folder, assets::StageAssets const& stag
     TRY(write_text(folder / "frames.txt", frames_text));
     std::string readme;
     for (std::size_t i = 0; i < std::size(README); ++i) {
-        readme += i == 2 ? fmt::format("Stage {}-{}, part {}. PNGs exported at {}x.", id.round, id.substage, id.part, scale)
-                         : std::string(README[i]);
+        readme += i == 2
+            ? fmt::format("Stage {}-{}, part {}. PNGs exported at {}x.", id.round, id.substage, id.part, scale)
+            : std::string(README[i]);
         readme += '\n';
     }
     TRY(write_text(folder / "README.txt", readme));

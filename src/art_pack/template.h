@@ -13,6 +13,7 @@
 namespace quillon::art_pack {
 
 // Writes the template into `folder`, which must not exist; on any failure nothing of it remains.
-Result<void> export_template(rom::RomBytes rom, stage::StageId stage, std::filesystem::path const& folder, uint32_t scale);
+Result<void> export_template(rom::RomBytes rom, stage::StageId stage, std::filesystem::path const& folder,
+                             uint32_t scale);
 
 } // namespace quillon::art_pack

@@ -57,7 +57,8 @@ Result<ZipEntry> ZipArchive::entry(uint64_t index) const
     // entry itself is opened only when it is read, so a scan of many entries reads no more than the directory.
     if (!(stat.valid & ZIP_STAT_ENCRYPTION_METHOD) || stat.encryption_method != ZIP_EM_NONE)
         return fail("Encrypted entries are not supported");
-    if (!(stat.valid & ZIP_STAT_COMP_METHOD) || (stat.comp_method != ZIP_CM_STORE && stat.comp_method != ZIP_CM_DEFLATE))
+    if (!(stat.valid & ZIP_STAT_COMP_METHOD)
+        || (stat.comp_method != ZIP_CM_STORE && stat.comp_method != ZIP_CM_DEFLATE))
         return fail("Compression method not supported");
     ZipEntry entry;
     entry.name = stat.name ? stat.name : "";

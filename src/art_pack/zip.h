@@ -39,7 +39,10 @@ public:
     Result<std::vector<uint8_t>> read(uint64_t index, uint64_t limit, std::stop_token const& stop = {}) const;
 
 private:
-    explicit ZipArchive(void* archive) : m_archive(archive) {}
+    explicit ZipArchive(void* archive)
+        : m_archive(archive)
+    {
+    }
     void* m_archive; // zip_t
 };
 

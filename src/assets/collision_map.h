@@ -90,6 +90,9 @@ constexpr CodeSet move_blocking_codes(std::int32_t direction)
     return { static_cast<std::uint16_t>(SOLID_CODES.mask | one_way) };
 }
 
-constexpr bool blocks_move(std::uint8_t code, std::int32_t direction) { return move_blocking_codes(direction).contains(code); }
+constexpr bool blocks_move(std::uint8_t code, std::int32_t direction)
+{
+    return move_blocking_codes(direction).contains(code);
+}
 
 } // namespace quillon::assets

@@ -35,7 +35,8 @@ Result<StageEffects> load_stage_effects(rom::RomBytes rom, StageId stage, bool b
     effects.routines = TRY(stage::stage_routines(rom, stage.round_index(), stage.substage_index()));
     effects.palette_effect = TRY(stage::interpret_palette_routine(rom, effects.routines.palette_routine));
     if (!boss_art)
-        effects.tile_animation = TRY(stage::interpret_tile_animation_routine(rom, effects.routines.tile_animation_routine, stage.part));
+        effects.tile_animation
+            = TRY(stage::interpret_tile_animation_routine(rom, effects.routines.tile_animation_routine, stage.part));
     effects.scenery = TRY(stage::interpret_scenery_updates(rom, effects.routines.scenery_routine));
     if (stage.round == 1 && stage.substage == 1)
         effects.event_background = TRY(load_event_background(rom));
@@ -86,7 +87,8 @@ Result<StageAssets> StageAssets::load(rom::RomBytes rom, StageId stage)
         for (auto const* list : { &animation->entries, &animation->triggered_entries }) {
             for (auto const& entry : *list) {
                 for (auto const& patch : entry.patches)
-                    assets.foreground.end = std::max<std::uint64_t>(assets.foreground.end, patch.dest_tile + patch.tiles.size());
+                    assets.foreground.end
+                        = std::max<std::uint64_t>(assets.foreground.end, patch.dest_tile + patch.tiles.size());
             }
         }
     }
@@ -174,7 +176,8 @@ bool StageAssets::column_has(std::int32_t x, std::int32_t top, std::int32_t bott
 
 bool StageAssets::floor_above(std::int32_t x, std::int32_t y) const
 {
-    constexpr std::int64_t MIN = std::numeric_limits<std::int32_t>::min(), MAX = std::numeric_limits<std::int32_t>::max();
+    constexpr std::int64_t MIN = std::numeric_limits<std::int32_t>::min(),
+                           MAX = std::numeric_limits<std::int32_t>::max();
     std::int64_t left = std::int64_t { x } - 8, right = std::int64_t { x } + 8, top = std::int64_t { y } - 56;
     if (left < MIN || right > MAX || top < MIN)
         return false;

@@ -58,12 +58,12 @@ void AudioConsumer::fill(std::span<float> interleaved)
     double const error = (static_cast<double>(write - read) - static_cast<double>(AudioRing::TARGET_FILL))
         / static_cast<double>(AudioRing::TARGET_FILL);
     m_integral = std::clamp(m_integral + static_cast<double>(frames) * error / m_output_rate * AudioRing::INTEGRAL_GAIN,
-        -AudioRing::CORRECTION_LIMIT, AudioRing::CORRECTION_LIMIT);
+                            -AudioRing::CORRECTION_LIMIT, AudioRing::CORRECTION_LIMIT);
 
     uint64_t underruns = 0;
     if (frames > 0) {
         double const correction = std::clamp(error * AudioRing::PROPORTIONAL_GAIN + m_integral,
-            -AudioRing::CORRECTION_LIMIT, AudioRing::CORRECTION_LIMIT);
+                                             -AudioRing::CORRECTION_LIMIT, AudioRing::CORRECTION_LIMIT);
         double const step = (1.0 + correction) * SAMPLE_RATE / m_output_rate;
         for (uint64_t i = 0; i < frames; ++i) {
             double const g = step + m_fraction;

@@ -58,7 +58,10 @@ public:
 
 private:
     friend class AudioRing;
-    explicit AudioProducer(std::shared_ptr<AudioRing> ring) : m_ring(std::move(ring)) {}
+    explicit AudioProducer(std::shared_ptr<AudioRing> ring)
+        : m_ring(std::move(ring))
+    {
+    }
     std::shared_ptr<AudioRing> m_ring;
 };
 
@@ -71,7 +74,10 @@ public:
 private:
     friend class AudioRing;
     AudioConsumer(std::shared_ptr<AudioRing> ring, double output_rate)
-        : m_ring(std::move(ring)), m_output_rate(output_rate) {}
+        : m_ring(std::move(ring))
+        , m_output_rate(output_rate)
+    {
+    }
     std::shared_ptr<AudioRing> m_ring;
     double m_fraction = 0.0;
     double m_integral = 0.0;

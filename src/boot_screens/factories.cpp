@@ -14,14 +14,15 @@ void add_boot_screens(std::shared_ptr<modes::SceneBuilders> const& builders)
     };
     builders->intro = [self](modes::SceneContext context, bool second_part) -> modes::ModePtr {
         return std::make_unique<Intro>(std::move(context), second_part ? IntroPart::Second : IntroPart::First,
-            self.lock());
+                                       self.lock());
     };
     builders->story = [self](modes::SceneContext context) -> modes::ModePtr {
         return Story::build(std::move(context), self.lock());
     };
 }
 
-std::optional<modes::Transition> leave_to(Scenes const& scenes, modes::SceneContext const& context, std::uint8_t request)
+std::optional<modes::Transition> leave_to(Scenes const& scenes, modes::SceneContext const& context,
+                                          std::uint8_t request)
 {
     if (!scenes)
         return std::nullopt;

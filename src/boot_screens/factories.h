@@ -18,6 +18,6 @@ void add_boot_screens(std::shared_ptr<modes::SceneBuilders> const& builders);
 
 // The factory's answer for `request`, or none (a screen this build lacks) when there are no builders.
 std::optional<modes::Transition> leave_to(Scenes const& scenes, modes::SceneContext const& context,
-    std::uint8_t request);
+                                          std::uint8_t request);
 
 } // namespace quillon::boot_screens

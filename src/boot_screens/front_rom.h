@@ -19,7 +19,8 @@ namespace quillon::boot_screens {
 std::optional<std::uint8_t> rom_sound(rom::RomBytes rom, std::uint64_t position);
 
 // Appends the byte at `position` to `queue` when the image holds it; answers it.
-std::optional<std::uint8_t> queue_rom_sound(rom::RomBytes rom, std::uint64_t position, std::vector<std::uint8_t>& queue);
+std::optional<std::uint8_t> queue_rom_sound(rom::RomBytes rom, std::uint64_t position,
+                                            std::vector<std::uint8_t>& queue);
 
 // The screen's Vdp at full brightness, or a black frame for a screen that could not be built.
 void draw_front_screen(front_vdp::FrontScreen const* screen, render::Frame& frame);

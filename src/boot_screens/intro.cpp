@@ -16,7 +16,14 @@ namespace {
 
 constexpr std::uint16_t START = 0x40;
 
-enum Phase : std::uint16_t { SETUP = 0, MAIN = 4, SETUP_PHASE = 8, LOAD_PLANES = 12, FINISH_ON_CUE = 16, FADE_OUT = 20 };
+enum Phase : std::uint16_t {
+    SETUP = 0,
+    MAIN = 4,
+    SETUP_PHASE = 8,
+    LOAD_PLANES = 12,
+    FINISH_ON_CUE = 16,
+    FADE_OUT = 20
+};
 
 // Cartridge data of the opening.
 constexpr std::uint64_t TITLE_MUSIC = 0x5A56;
@@ -123,37 +130,25 @@ std::optional<modes::Transition> Intro::update(std::uint16_t, std::uint16_t pres
 Result<void> Intro::run_phase()
 {
     switch (m_phase) {
-    case SETUP:
-        return first_part_setup();
-    case MAIN:
-        return main_phase();
-    case SETUP_PHASE:
-        return setup_phase();
-    case LOAD_PLANES:
-        return load_planes();
-    case FINISH_ON_CUE:
-        finish_on_cue();
-        return {};
-    default:
-        fade_out_branch();
-        return {};
+    case SETUP: return first_part_setup();
+    case MAIN: return main_phase();
+    case SETUP_PHASE: return setup_phase();
+    case LOAD_PLANES: return load_planes();
+    case FINISH_ON_CUE: finish_on_cue(); return {};
+    default: fade_out_branch(); return {};
     }
 }
 
 std::optional<modes::Transition> Intro::run_action(std::uint8_t action)
 {
     switch (action) {
-    case intro_action::NONE:
-        return std::nullopt;
+    case intro_action::NONE: return std::nullopt;
     case intro_action::SETUP_PHASE:
         // The sequence goes on with whatever was written.
         (void)setup_phase();
         return std::nullopt;
-    case intro_action::SNAPSHOT:
-        take_snapshot();
-        return std::nullopt;
-    default:
-        return leave(action);
+    case intro_action::SNAPSHOT: take_snapshot(); return std::nullopt;
+    default: return leave(action);
     }
 }
 
@@ -439,7 +434,7 @@ void Intro::take_snapshot()
     if (!header)
         return;
     if (!front_vdp::write_flag_lz_word_map(m_screen.vdp, r, SNAPSHOT_MAP + MAP_HEADER_SIZE, header->address,
-            header->base_attribute, header->width, header->height))
+                                           header->base_attribute, header->width, header->height))
         return;
     snapshot.map_width = header->width;
     m_snapshot = std::move(snapshot);
@@ -476,7 +471,7 @@ void Intro::draw_snapshot(render::Frame& frame) const
                 continue;
             std::size_t const at = static_cast<std::size_t>(3 * (y * render::WIDTH + x));
             frame.pixel(static_cast<std::int32_t>(x), static_cast<std::int32_t>(y),
-                render::Color { pixels[at], pixels[at + 1], pixels[at + 2] });
+                        render::Color { pixels[at], pixels[at + 1], pixels[at + 2] });
         }
     }
 }

@@ -28,7 +28,7 @@ namespace intro_action {
 inline constexpr std::uint8_t NONE = 14;
 inline constexpr std::uint8_t SETUP_PHASE = 15;
 inline constexpr std::uint8_t SNAPSHOT = 16;
-}
+} // namespace intro_action
 
 // Where the sound player's cues do not arrive, these ticks stand in for them.
 struct CueTick {

@@ -163,9 +163,11 @@ void zooming_letters(LogoScreen& screen)
         for (unsigned i = 0; i < 16; ++i) {
             for (unsigned j = 0; j < ROW_BYTES; ++j) {
                 std::uint16_t column = static_cast<std::uint16_t>(2 * j + 128 * i);
-                front.vdp.write_word(static_cast<std::uint16_t>(0xD42A + column),
+                front.vdp.write_word(
+                    static_cast<std::uint16_t>(0xD42A + column),
                     static_cast<std::uint16_t>(0x8100 + screen.letters[letter + ROW_BYTES * 2 * i + j]));
-                front.vdp.write_word(static_cast<std::uint16_t>(0xF42A + column),
+                front.vdp.write_word(
+                    static_cast<std::uint16_t>(0xF42A + column),
                     static_cast<std::uint16_t>(0x8100 + screen.letters[letter + ROW_BYTES * (2 * i + 1) + j]));
             }
         }
@@ -329,7 +331,7 @@ std::vector<std::uint8_t> arrange_sprite_tiles(std::span<std::uint8_t const> byt
         for (std::size_t x = 0; x < cells_per_row; ++x) {
             std::size_t const to = 128u * cells_per_row * (c / 32) + 128u * x + 4u * (c % 32);
             std::copy_n(bytes.begin() + static_cast<std::ptrdiff_t>(c * row_bytes + 4 * x), 4,
-                out.begin() + static_cast<std::ptrdiff_t>(to));
+                        out.begin() + static_cast<std::ptrdiff_t>(to));
         }
     }
     return out;
@@ -412,25 +414,17 @@ LogoStep logo_step(LogoScreen& screen, bool start)
     }
     commit(screen);
     switch (screen.phase) {
-    case SETUP:
-        setup(screen);
-        return LogoStep::Running;
+    case SETUP: setup(screen); return LogoStep::Running;
     case LETTERS:
         if (screen.variant == 0)
             zooming_letters(screen);
         else
             scrolling_letters(screen);
         return LogoStep::Running;
-    case CLEAR:
-        clear_pause(screen);
-        return LogoStep::Running;
-    case GLINT:
-        glint(screen);
-        return LogoStep::Running;
-    case HOLD_AND_FADE:
-        return hold_and_fade(screen);
-    default:
-        return skip_fade(screen);
+    case CLEAR: clear_pause(screen); return LogoStep::Running;
+    case GLINT: glint(screen); return LogoStep::Running;
+    case HOLD_AND_FADE: return hold_and_fade(screen);
+    default: return skip_fade(screen);
     }
 }
 

@@ -20,11 +20,11 @@
 
 namespace quillon::boot_screens {
 
-inline constexpr std::uint64_t LOGO_LETTERS = 0x7452;    // descriptor LZ, four 32 × 32 4-bit letters
+inline constexpr std::uint64_t LOGO_LETTERS = 0x7452;     // descriptor LZ, four 32 × 32 4-bit letters
 inline constexpr std::uint64_t LOGO_ROM_SPRITES = 0x734A; // four sprite entries
 inline constexpr std::uint64_t LOGO_WOBBLE = 0x73E0;      // 32 signed x steps
 inline constexpr std::uint64_t LOGO_SOUND = 0x6046;
-inline constexpr std::uint64_t FRONT_ART = 0x3A000;       // the front end's 1-bit art
+inline constexpr std::uint64_t FRONT_ART = 0x3A000; // the front end's 1-bit art
 inline constexpr std::size_t LETTER_BYTES = 2048;
 
 enum class LogoStep : std::uint8_t { Finished = 0, Skipped = 1, Running = 2 };

@@ -24,7 +24,10 @@ constexpr std::uint16_t ROW_MASK = 0x1FFF;
 constexpr std::uint32_t JAPANESE_GLYPH_COUNT = 160;
 constexpr unsigned JAPANESE_ROW_GLYPHS = 20;
 
-std::uint16_t advance_row(std::uint16_t row, unsigned bytes) { return static_cast<std::uint16_t>((row + bytes) & ROW_MASK); }
+std::uint16_t advance_row(std::uint16_t row, unsigned bytes)
+{
+    return static_cast<std::uint16_t>((row + bytes) & ROW_MASK);
+}
 
 // Three runs of 80 blank words from `address`, 128 bytes apart: clears rows ahead of the text.
 void blank_rows(vdp::Vdp& vdp, std::uint16_t address)
@@ -144,12 +147,13 @@ Result<StoryScreen> build_story_screen(rom::RomBytes rom, std::uint16_t frame_co
 Result<void> story_setup(StoryScreen& screen, rom::RomBytes rom, std::uint32_t& timer)
 {
     auto& front = screen.front;
-    auto const tiles = TRY(rom_regions::read_pointer(rom, TRY(rom_regions::read_pointer(rom, front_vdp::BANK_POINTERS + 36))));
+    auto const tiles
+        = TRY(rom_regions::read_pointer(rom, TRY(rom_regions::read_pointer(rom, front_vdp::BANK_POINTERS + 36))));
     TRY(front_vdp::load_descriptor_lz_tiles(front.vdp, rom, tiles, PICTURE_TILE));
     std::uint32_t const width = TRY(rom::read_word(rom, STORY_MAP)) + 1u;
     std::uint32_t const height = TRY(rom::read_word(rom, STORY_MAP + 2)) + 1u;
     TRY(front_vdp::write_flag_lz_word_map(front.vdp, rom, STORY_MAP + 4, PICTURE_ADDRESS, PICTURE_ATTRIBUTE, width,
-        height));
+                                          height));
     front.vscroll_b = 128;
     front.target_palette = TRY(front_vdp::read_palette_set(rom, 66));
     front.palette = front.target_palette;
@@ -179,7 +183,7 @@ Result<void> write_story_row(StoryScreen& screen, rom::RomBytes rom)
     for (auto& word : words)
         word = static_cast<std::uint16_t>(BLANK_CELL | word);
     screen.front.vdp.write_name_block(static_cast<std::uint16_t>(PLANE_A + screen.next_row),
-        static_cast<std::uint16_t>(words.size()), 0, words);
+                                      static_cast<std::uint16_t>(words.size()), 0, words);
     screen.text_position = at + n + 2;
     screen.next_row = advance_row(screen.next_row, 256);
     return {};
@@ -259,18 +263,14 @@ Result<std::optional<std::uint8_t>> Story::run_phase(rom::RomBytes rom)
     auto& screen = *m_screen;
     auto& front = screen.front;
     switch (screen.phase) {
-    case StoryPhase::Setup:
-        TRY(story_setup(screen, rom, m_timer));
-        break;
+    case StoryPhase::Setup: TRY(story_setup(screen, rom, m_timer)); break;
     case StoryPhase::Text: {
         Result<void> result;
         text_step(screen, rom, result);
         TRY(result);
         break;
     }
-    case StoryPhase::RunOut:
-        run_out_step(screen);
-        break;
+    case StoryPhase::RunOut: run_out_step(screen); break;
     case StoryPhase::FadeOut:
         if (frame_counter_odd(screen))
             front.vscroll_a = static_cast<std::int16_t>(front.vscroll_a + 1);

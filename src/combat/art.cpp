@@ -30,8 +30,10 @@ Result<WeaponTuning> load_combat_tuning(rom::RomBytes rom)
     WeaponTuning tuning;
     for (std::uint64_t k = 0; k < tuning.turn_vectors.size(); ++k) {
         // Unsigned words: $FF80 is $FF800, not a negative vector.
-        std::int32_t x = static_cast<std::int32_t>(std::uint32_t { TRY(rom::read_word(rom, TURN_VECTORS + 4 * k)) } << 4);
-        std::int32_t y = static_cast<std::int32_t>(std::uint32_t { TRY(rom::read_word(rom, TURN_VECTORS + 4 * k + 2)) } << 4);
+        std::int32_t x
+            = static_cast<std::int32_t>(std::uint32_t { TRY(rom::read_word(rom, TURN_VECTORS + 4 * k)) } << 4);
+        std::int32_t y
+            = static_cast<std::int32_t>(std::uint32_t { TRY(rom::read_word(rom, TURN_VECTORS + 4 * k + 2)) } << 4);
         tuning.turn_vectors[k] = { x, y };
     }
     if (rom.size() <= NINJUTSU_COUNT)

@@ -10,9 +10,8 @@ namespace {
 Result<std::uint8_t> all_high(rom::RomBytes rom, std::uint16_t mapping)
 {
     auto loaded = TRY(rom::read_sprite_mapping(rom, mapping));
-    return static_cast<std::uint8_t>(std::ranges::all_of(loaded.pieces, [](rom::SpritePiece const& piece) {
-        return (piece.attributes & 0x8000) != 0;
-    }));
+    return static_cast<std::uint8_t>(std::ranges::all_of(
+        loaded.pieces, [](rom::SpritePiece const& piece) { return (piece.attributes & 0x8000) != 0; }));
 }
 
 // Mapping ids are 16-bit sums of a base word and an offset word.

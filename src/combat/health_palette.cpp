@@ -22,7 +22,8 @@ constexpr char const* EMPTY = "empty boss health palette";
 
 } // namespace
 
-Result<HealthPalette> read_health_palette(rom::RomBytes rom, std::uint8_t line, std::uint64_t start, std::uint64_t count)
+Result<HealthPalette> read_health_palette(rom::RomBytes rom, std::uint8_t line, std::uint64_t start,
+                                          std::uint64_t count)
 {
     if (count == 0)
         return fail(EMPTY);
@@ -46,7 +47,8 @@ Result<Palette> read_flash_palette(rom::RomBytes rom)
     return read_palette(rom, p + 2);
 }
 
-Result<HealthPalette> collect_health_palette(rom::RomBytes rom, std::uint8_t line, std::uint64_t first, std::uint64_t end)
+Result<HealthPalette> collect_health_palette(rom::RomBytes rom, std::uint8_t line, std::uint64_t first,
+                                             std::uint64_t end)
 {
     if (first >= end)
         return fail(EMPTY);

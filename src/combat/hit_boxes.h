@@ -54,8 +54,8 @@ BoxOffset mapping_box(rom::SpriteMapping const& mapping);
 
 // A missing box is the all-zero box: no size, at the world origin.
 HitBox object_hit_box(MappingTable const& mappings, BoxPlacement const& placement);
-HitBox mapping_box_at(
-    MappingTable const& mappings, std::uint16_t mapping_id, std::int32_t x, std::int32_t y, Facing facing);
+HitBox mapping_box_at(MappingTable const& mappings, std::uint16_t mapping_id, std::int32_t x, std::int32_t y,
+                      Facing facing);
 
 // Edges that only meet do not overlap.
 bool overlaps(HitBox const& a, HitBox const& b);

@@ -33,26 +33,35 @@ std::uint32_t heading(KaruraParticleData const& data, std::int32_t vx, std::int3
             h = 0;
         } else {
             auto const q = (std::llabs(hy) * 16) / std::llabs(hx);
-            if (q < 64) h = data.heading_by_slope[static_cast<std::size_t>(q)];
-            else if (q <= 80) h = 27;
-            else if (q <= 107) h = 28;
-            else if (q <= 162) h = 29;
-            else if (q <= 255) h = 30;
-            else h = 31;
+            if (q < 64)
+                h = data.heading_by_slope[static_cast<std::size_t>(q)];
+            else if (q <= 80)
+                h = 27;
+            else if (q <= 107)
+                h = 28;
+            else if (q <= 162)
+                h = 29;
+            else if (q <= 255)
+                h = 30;
+            else
+                h = 31;
         }
     }
     std::int64_t a = 0;
-    if (hx >= 0) a = vy < 0 ? h : 128 - h;
-    else a = vy < 0 ? 64 - h : 64 + h;
+    if (hx >= 0)
+        a = vy < 0 ? h : 128 - h;
+    else
+        a = vy < 0 ? 64 - h : 64 + h;
     return static_cast<std::uint32_t>(a & 127);
 }
 
-ParticleStep flutter(KaruraParticleData const& data, AmbientObject& object,
-                     assets::CollisionMap const& terrain, Random& random)
+ParticleStep flutter(KaruraParticleData const& data, AmbientObject& object, assets::CollisionMap const& terrain,
+                     Random& random)
 {
     if (object.step == 2) {
         object.timer = add(object.timer, -1);
-        if (object.timer <= 0) return {};
+        if (object.timer <= 0)
+            return {};
         return { true, (object.timer & 1) != 0 ? std::uint16_t { 0 } : BLINK_MAPPING };
     }
     if (object.step == 0 && object.vy >= 4 * ONE) {
@@ -100,14 +109,17 @@ ParticleStep karura_particle_update(KaruraParticleData const& data, AmbientObjec
     auto const g = static_cast<std::uint16_t>(object.age - 1u);
     switch (object.kind) {
     case AmbientKind::KaruraBurst: {
-        if (g >= data.burst_frames.size()) return {};
+        if (g >= data.burst_frames.size())
+            return {};
         auto const b = data.burst_frames[g];
-        if (b != 0) return { true, static_cast<std::uint16_t>(BURST_BASE + b) };
+        if (b != 0)
+            return { true, static_cast<std::uint16_t>(BURST_BASE + b) };
         stop(object);
         return { true, 0 };
     }
     case AmbientKind::KaruraSpark:
-        if (g >= 11 || object.step > 1) return {};
+        if (g >= 11 || object.step > 1)
+            return {};
         return { true, data.spark_frames[12u * object.step + g] };
     case AmbientKind::KaruraFlutter: return flutter(data, object, terrain, random);
     default: return {};

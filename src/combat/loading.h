@@ -30,7 +30,8 @@ inline constexpr std::size_t PLAYER_FRAMES = 202;
 inline constexpr std::uint16_t COMBAT_MAPPINGS = 959; // ids 0..958
 
 // Mappings the weapons, sparks and stars draw with; a cartridge without them cannot fight.
-inline constexpr std::array<std::uint16_t, 9> REQUIRED_COMBAT_MAPPINGS = { 1, 0xCA, 0xD2, 0xD3, 0xD5, 0xD6, 0xD7, 0xD8, 0x35B };
+inline constexpr std::array<std::uint16_t, 9> REQUIRED_COMBAT_MAPPINGS
+    = { 1, 0xCA, 0xD2, 0xD3, 0xD5, 0xD6, 0xD7, 0xD8, 0x35B };
 
 struct CombatMappings {
     std::map<std::uint16_t, rom::SpriteMapping> mappings; // every id 0..958 that loads

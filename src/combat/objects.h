@@ -21,16 +21,16 @@ enum class ImpactKind : std::uint32_t { Spark = 0, Explosion = 1 };
 // Which box a combat object is tested with.
 enum class BoxMode : std::uint32_t {
     PreviousPose = 0, // the pose of the tick before
-    CurrentPose = 1, // the pose after this tick's motion
-    Explicit = 2, // box_dx .. box_half_h
+    CurrentPose = 1,  // the pose after this tick's motion
+    Explicit = 2,     // box_dx .. box_half_h
 };
 
 enum class BreakKind : std::uint32_t { Debris = 0, Explosion = 1, None = 2 };
 
 struct Sway {
     std::vector<std::uint16_t> frames; // mapping ids, one every 4 ticks
-    std::int32_t sway_base_x = 0; // pixels
-    std::int32_t sway_spread = 0; // 16.16
+    std::int32_t sway_base_x = 0;      // pixels
+    std::int32_t sway_spread = 0;      // 16.16
 
     bool operator==(Sway const&) const = default;
 };
@@ -47,7 +47,7 @@ struct TimelineFrame {
 struct BreakEffect {
     BreakKind effect_kind = BreakKind::None;
     ExplosionParams effect_explosion;
-    std::uint32_t style = 0; // 1: one debris piece; anything else: a random scatter
+    std::uint32_t style = 0;     // 1: one debris piece; anything else: a random scatter
     std::int32_t drop_speed = 0; // whole pixels per tick
     std::uint16_t effect_attr = 0;
     std::int32_t effect_gravity = 0; // 16.16
@@ -100,12 +100,12 @@ struct CombatObject {
     ImpactKind impact_kind = ImpactKind::Spark;
     ExplosionParams impact_explosion;
     std::optional<std::int32_t> return_x; // ends back within 8 pixels of this x
-    TaggedState<8> kind_state; // what its launcher keeps on it; the combat step never reads it
-    std::uint32_t hit_pending = 0; // the hit was recorded as the instance's pending attack
+    TaggedState<8> kind_state;            // what its launcher keeps on it; the combat step never reads it
+    std::uint32_t hit_pending = 0;        // the hit was recorded as the instance's pending attack
     std::uint32_t hit_serial = 0;
     BreakEffect break_effect;
     std::optional<std::array<CycleFrame, 4>> frame_cycle; // by (age >> 2) & 3
-    std::int64_t serial = 0; // spawn order; the player's objects draw by it
+    std::int64_t serial = 0;                              // spawn order; the player's objects draw by it
     BoxMode box_mode = BoxMode::PreviousPose;
     std::int32_t box_dx = 0;
     std::int32_t box_dy = 0;
@@ -116,11 +116,11 @@ struct CombatObject {
     std::uint16_t vflip_period = 0;
     Turn turn;
     std::optional<ObjectPose> pose_override; // the next tick's hit box pose, taken every tick
-    std::optional<ObjectPose> pose; // the pose this tick's hit box used
+    std::optional<ObjectPose> pose;          // the pose this tick's hit box used
     std::int32_t x = 0;
     std::int32_t y = 0;
     std::int32_t x_step = 0; // whole pixels, before the velocity step
-    std::int32_t vx = 0; // 16.16
+    std::int32_t vx = 0;     // 16.16
     std::int32_t vy = 0;
     std::int32_t ax = 0;
     std::int32_t ay = 0;
@@ -128,14 +128,14 @@ struct CombatObject {
     std::uint16_t y_frac = 0;
     std::uint8_t puff_emitter = 0;
     std::uint16_t puff_period = 0;
-    std::uint16_t puff_mapping = 0; // 0: a plain puff
+    std::uint16_t puff_mapping = 0;           // 0: a plain puff
     std::uint16_t guard_code = NO_GUARD_CODE; // 0 or 1: a touch on the player counts as guarded
     std::uint8_t touched_code = 0;
     std::uint8_t impact_sound_pending = 0;
     std::uint8_t impact_sound = 0;
     std::uint8_t player_hit_note = PLAYER_HIT_UNTRACKED;
     std::uint16_t mapping = 0;
-    std::uint16_t age = 0; // saturates
+    std::uint16_t age = 0;  // saturates
     std::uint16_t spin = 0; // wraps; holds the free id while holds_free_id is set
     std::uint16_t attr = 0;
     std::uint16_t lifetime = 0;
@@ -197,7 +197,7 @@ enum class AmbientKind : std::uint8_t {
     SplashSpot = 22,
     FallingDrop = 23,
     SidedParticle = 24,
-    GuardEscort = 25, // stepped by the round-4 guard
+    GuardEscort = 25,  // stepped by the round-4 guard
     DroppedMount = 26, // 26 to 28 are stepped by the game and drawn with the player's art
     BoardPiece = 27,
     RidingTrail = 28,
@@ -234,7 +234,7 @@ struct AmbientObject {
     std::uint16_t mapping = 0; // 0: not drawn
     std::uint16_t attr = 0;
     std::uint16_t delay = 0; // while not 0 the object neither moves nor draws
-    std::uint16_t age = 0; // saturates
+    std::uint16_t age = 0;   // saturates
     std::uint16_t phase_word = 0;
     std::uint16_t frame_div = 0;
     std::uint16_t flags = 0;
@@ -242,7 +242,7 @@ struct AmbientObject {
     AmbientKind kind = AmbientKind::Sparkle;
     std::uint8_t draw_pass = 1;
     std::uint8_t flip = 0;
-    std::uint8_t live = 1; // 0: removed at the end of the update
+    std::uint8_t live = 1;    // 0: removed at the end of the update
     std::uint8_t flicker = 0; // drawn only on even ages
     std::uint8_t counted = 0; // drawn in the front pass; counts against the particle limit
     std::uint8_t late = 0;

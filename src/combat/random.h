@@ -12,7 +12,9 @@ class Random {
 public:
     constexpr Random() = default;
     constexpr explicit Random(std::uint16_t word)
-        : m_word(word) { }
+        : m_word(word)
+    {
+    }
 
     constexpr std::uint16_t word() const { return m_word; }
     constexpr void set_word(std::uint16_t word) { m_word = word; }

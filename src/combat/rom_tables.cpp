@@ -136,8 +136,8 @@ Result<KaruraParticleData> read_karura_particles(RomBytes rom)
     d.flutter_angles = TRY(bytes_at<16>(rom, 0x3881C));
     d.spark_frames = TRY(words_at<24>(rom, 0x37E18));
     auto value = TRY(bytes_at<4>(rom, 0x3884C));
-    d.flutter_attr_choices = std::uint32_t { value[0] } | std::uint32_t { value[1] } << 8 | std::uint32_t { value[2] } << 16
-                    | std::uint32_t { value[3] } << 24;
+    d.flutter_attr_choices = std::uint32_t { value[0] } | std::uint32_t { value[1] } << 8
+        | std::uint32_t { value[2] } << 16 | std::uint32_t { value[3] } << 24;
     d.burst_gravity = TRY(rom::read_word(rom, 0x37972));
     d.flutter_gravity = TRY(rom::read_word(rom, 0x384AC));
     d.burst_angles_first = TRY(bytes_at<4>(rom, 0x379F4));
@@ -160,7 +160,8 @@ Result<CombatRomTables> load_combat_rom_tables(RomBytes rom)
     t.komuso_piece_mapping = TRY(rom::read_word(rom, 0x15CB2));
     t.komuso_piece_dx = TRY(rom::read_signed_word(rom, 0x15CB4));
     t.komuso_piece_dy = TRY(rom::read_signed_word(rom, 0x15CB6));
-    t.komuso_piece_vy = static_cast<std::int32_t>(static_cast<std::uint32_t>(TRY(rom::read_signed_word(rom, 0x15CB8))) << 16);
+    t.komuso_piece_vy
+        = static_cast<std::int32_t>(static_cast<std::uint32_t>(TRY(rom::read_signed_word(rom, 0x15CB8))) << 16);
     t.komuso_piece_gravity = TRY(rom::read_word(rom, 0x15CBA));
     t.komuso_piece_bounces = TRY(rom::read_signed_word(rom, 0x15CBC));
     t.debris_flips = TRY(words_at<4>(rom, 0x15CBE));

@@ -20,13 +20,13 @@ Result<stage::PartRecord> combat_part(rom::RomBytes rom, stage::StageId id)
 }
 
 constexpr std::array<std::uint16_t, 43> SUPPORTED_TYPES = {
-    0x14, 0x24, 0x44, 0xB4, 0xB8,                               // round 1
-    0x04, 0x08, 0x0C, 0x1C, 0x2C, 0x40, 0x94, 0xB0, 0xE0,       // round 2
-    0x64, 0x98, 0xA4, 0xA8, 0xC0, 0xCC, 0xFC,                   // round 3
-    0x18, 0x30, 0x38, 0x3C, 0x60, 0x68, 0x6C, 0x70, 0xE4,       // round 4
-    0x10, 0x28,                                                 // round 5
-    0x8C, 0x90, 0x9C, 0xC8, 0xF8,                               // round 6
-    0x50, 0xC4, 0xDC, 0xE8, 0xEC, 0xF0,                         // round 7
+    0x14, 0x24, 0x44, 0xB4, 0xB8,                         // round 1
+    0x04, 0x08, 0x0C, 0x1C, 0x2C, 0x40, 0x94, 0xB0, 0xE0, // round 2
+    0x64, 0x98, 0xA4, 0xA8, 0xC0, 0xCC, 0xFC,             // round 3
+    0x18, 0x30, 0x38, 0x3C, 0x60, 0x68, 0x6C, 0x70, 0xE4, // round 4
+    0x10, 0x28,                                           // round 5
+    0x8C, 0x90, 0x9C, 0xC8, 0xF8,                         // round 6
+    0x50, 0xC4, 0xDC, 0xE8, 0xEC, 0xF0,                   // round 7
 };
 
 // MOVE.W #imm,d16(An): the register field (bits 9..11) is free.
@@ -88,7 +88,8 @@ std::uint16_t find_routine_mapping(rom::RomBytes rom, std::uint64_t routine)
         std::uint64_t p = routine + 2 * n;
         if (!rom::has_bytes(rom, p, 6))
             return 0;
-        if ((rom::word_at(rom, p) & MOVE_W_IMM_DISP_MASK) != MOVE_W_IMM_DISP || rom::word_at(rom, p + 4) != MAPPING_DISPLACEMENT)
+        if ((rom::word_at(rom, p) & MOVE_W_IMM_DISP_MASK) != MOVE_W_IMM_DISP
+            || rom::word_at(rom, p + 4) != MAPPING_DISPLACEMENT)
             continue;
         std::uint16_t imm = rom::word_at(rom, p + 2);
         if (imm < 1 || imm >= rom::SPRITE_MAPPING_COUNT)

@@ -19,14 +19,14 @@
 namespace quillon::combat {
 
 // Object type tables, indexed by the type code (a multiple of 4).
-inline constexpr std::uint64_t TYPE_ROUTINES = 0x12E9A;  // 32-bit routine pointers
-inline constexpr std::uint64_t TYPE_SCORES = 0x68A8;     // BCD score words
-inline constexpr std::uint64_t TYPE_CONTACT = 0x68AA;    // contact damage (high byte), health - 1 (low byte)
+inline constexpr std::uint64_t TYPE_ROUTINES = 0x12E9A; // 32-bit routine pointers
+inline constexpr std::uint64_t TYPE_SCORES = 0x68A8;    // BCD score words
+inline constexpr std::uint64_t TYPE_CONTACT = 0x68AA;   // contact damage (high byte), health - 1 (low byte)
 
-inline constexpr std::uint16_t BOSS_PART = 0x1000;       // part flag: the round's boss, no spawn list
+inline constexpr std::uint16_t BOSS_PART = 0x1000; // part flag: the round's boss, no spawn list
 inline constexpr std::uint16_t BOSS_TYPE = 256;
-inline constexpr std::uint64_t SPAWN_LIST_OFFSET = 32;   // after the four object graphics group entries
-inline constexpr std::size_t SPAWN_LIST_ENTRIES = 32;    // at most 31 records and the end entry
+inline constexpr std::uint64_t SPAWN_LIST_OFFSET = 32; // after the four object graphics group entries
+inline constexpr std::size_t SPAWN_LIST_ENTRIES = 32;  // at most 31 records and the end entry
 
 struct SpawnRecord {
     std::uint64_t entry_address = 0; // of the 8-byte entry (of the boss record for the boss)

@@ -98,7 +98,10 @@ std::optional<uint8_t> parse_sound_cue(std::string_view text)
 // Hands out the arguments one by one, refusing any that is not text, and reads options' values.
 class ArgumentReader {
 public:
-    explicit ArgumentReader(std::span<std::string const> arguments) : m_arguments(arguments) {}
+    explicit ArgumentReader(std::span<std::string const> arguments)
+        : m_arguments(arguments)
+    {
+    }
 
     bool done() const { return m_next >= m_arguments.size(); }
 
@@ -155,7 +158,7 @@ private:
 // The switches that take no value, each setting its flag.
 struct Flag {
     std::string_view word;
-    bool Options::* field;
+    bool Options::*field;
 };
 constexpr std::array<Flag, 10> FLAGS { {
     { "--headless", &Options::headless },
@@ -173,7 +176,7 @@ constexpr std::array<Flag, 10> FLAGS { {
 // The options whose value is a path, with the message for a missing one.
 struct PathOption {
     std::string_view word;
-    std::optional<std::filesystem::path> Options::* field;
+    std::optional<std::filesystem::path> Options::*field;
     std::string_view missing;
 };
 constexpr std::array<PathOption, 8> PATHS { {
@@ -254,33 +257,30 @@ struct ValueOption {
 };
 constexpr std::array<ValueOption, 11> VALUED { {
     { "--frames", read_frames },
-    { "--round",
-        [](ArgumentReader& r, Options& o) { return r.byte(o.round, "--round needs 1..7", "invalid round"); } },
+    { "--round", [](ArgumentReader& r, Options& o) { return r.byte(o.round, "--round needs 1..7", "invalid round"); } },
     { "--substage",
-        [](ArgumentReader& r, Options& o) {
-            return r.byte(o.substage, "--substage needs 1..3", "invalid substage");
-        } },
+      [](ArgumentReader& r, Options& o) { return r.byte(o.substage, "--substage needs 1..3", "invalid substage"); } },
     { "--part",
-        [](ArgumentReader& r, Options& o) -> Result<void> {
-            o.part = TRY(r.count("--part needs a part index (0-based)", "invalid part"));
-            return {};
-        } },
+      [](ArgumentReader& r, Options& o) -> Result<void> {
+          o.part = TRY(r.count("--part needs a part index (0-based)", "invalid part"));
+          return {};
+      } },
     { "--page",
-        [](ArgumentReader& r, Options& o) -> Result<void> {
-            o.page = TRY(r.count("--page needs a number (1-based)", "invalid page"));
-            return {};
-        } },
+      [](ArgumentReader& r, Options& o) -> Result<void> {
+          o.page = TRY(r.count("--page needs a number (1-based)", "invalid page"));
+          return {};
+      } },
     { "--palette",
-        [](ArgumentReader& r, Options& o) -> Result<void> {
-            o.palette = TRY(r.count("--palette needs 0..3", "invalid palette"));
-            return {};
-        } },
+      [](ArgumentReader& r, Options& o) -> Result<void> {
+          o.palette = TRY(r.count("--palette needs 0..3", "invalid palette"));
+          return {};
+      } },
     { "--camera", read_camera },
     { "--view",
-        [](ArgumentReader& r, Options& o) -> Result<void> {
-            o.view = TRY(viewer::parse_asset_view(TRY(r.value("--view needs a name"))));
-            return {};
-        } },
+      [](ArgumentReader& r, Options& o) -> Result<void> {
+          o.view = TRY(viewer::parse_asset_view(TRY(r.value("--view needs a name"))));
+          return {};
+      } },
     { "--sound-cue", read_sound_cue },
     { "--stem", read_stem },
     { "--disable-effect", read_disabled_effect },

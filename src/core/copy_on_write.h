@@ -12,8 +12,14 @@ namespace quillon {
 template <class T>
 class CopyOnWrite {
 public:
-    CopyOnWrite() : m_value(std::make_shared<T>()) {}
-    CopyOnWrite(T value) : m_value(std::make_shared<T>(std::move(value))) {}
+    CopyOnWrite()
+        : m_value(std::make_shared<T>())
+    {
+    }
+    CopyOnWrite(T value)
+        : m_value(std::make_shared<T>(std::move(value)))
+    {
+    }
     // No moves: a moved-from holder would hold nothing, and copying the pointer is cheap.
     CopyOnWrite(CopyOnWrite const&) = default;
     CopyOnWrite& operator=(CopyOnWrite const&) = default;

@@ -35,7 +35,8 @@ constexpr std::int64_t floor_div(std::int64_t a, std::int64_t b)
 // The product wraps: INT64_MIN / -1 wrapped, so its product with -1 must too.
 constexpr std::int64_t floor_mod(std::int64_t a, std::int64_t b)
 {
-    return static_cast<std::int64_t>(static_cast<std::uint64_t>(a) - static_cast<std::uint64_t>(wrap_mul(floor_div(a, b), b)));
+    return static_cast<std::int64_t>(static_cast<std::uint64_t>(a)
+                                     - static_cast<std::uint64_t>(wrap_mul(floor_div(a, b), b)));
 }
 
 // `value` clamped into the range of the integer type T; a NaN gives 0.
@@ -60,7 +61,10 @@ constexpr T saturate(V value)
 }
 
 // Velocity and acceleration sums hold at the 32-bit limits instead of wrapping.
-constexpr std::int32_t add_saturating(std::int32_t a, std::int32_t b) { return saturate<std::int32_t>(std::int64_t { a } + b); }
+constexpr std::int32_t add_saturating(std::int32_t a, std::int32_t b)
+{
+    return saturate<std::int32_t>(std::int64_t { a } + b);
+}
 
 // One axis of the position step of a 16.16 mover kept as whole pixels plus a separate 16-bit fraction:
 // velocity plus fraction moves the position by its whole part (rounded down), the low 16 bits stay as the fraction.

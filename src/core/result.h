@@ -15,7 +15,10 @@ namespace quillon {
 template <typename E>
 class Unexpected {
 public:
-    explicit Unexpected(E error) : m_error(std::move(error)) {}
+    explicit Unexpected(E error)
+        : m_error(std::move(error))
+    {
+    }
     E const& error() const& { return m_error; }
     E& error() & { return m_error; }
     // By value: a reference would outlive the temporary it points into.
@@ -37,39 +40,72 @@ public:
     using value_type = T;
     using error_type = E;
 
-    Expected() requires std::is_default_constructible_v<T> : m_data(std::in_place_index<0>) {}
+    Expected() requires std::is_default_constructible_v<T> : m_data(std::in_place_index<0>) { }
     template <typename U = T>
-        requires std::is_constructible_v<T, U&&> && (!std::is_same_v<std::remove_cvref_t<U>, Expected>)
-        && (!std::is_same_v<std::remove_cvref_t<U>, Unexpected<E>>)
-    Expected(U&& value) : m_data(std::in_place_index<0>, std::forward<U>(value)) {}
+    requires std::is_constructible_v<T, U&&> &&(!std::is_same_v<std::remove_cvref_t<U>, Expected>)&&(
+        !std::is_same_v<std::remove_cvref_t<U>, Unexpected<E>>)Expected(U&& value)
+        : m_data(std::in_place_index<0>, std::forward<U>(value))
+    {
+    }
     template <typename G>
-        requires std::is_constructible_v<E, G const&>
-    Expected(Unexpected<G> const& error) : m_data(std::in_place_index<1>, error.error()) {}
+    requires std::is_constructible_v<E, G const&> Expected(Unexpected<G> const& error)
+        : m_data(std::in_place_index<1>, error.error())
+    {
+    }
     template <typename G>
-        requires std::is_constructible_v<E, G&&>
-    Expected(Unexpected<G>&& error) : m_data(std::in_place_index<1>, std::move(error).error()) {}
+    requires std::is_constructible_v<E, G&&> Expected(Unexpected<G>&& error)
+        : m_data(std::in_place_index<1>, std::move(error).error())
+    {
+    }
 
     bool has_value() const { return m_data.index() == 0; }
     explicit operator bool() const { return has_value(); }
 
-    T& value() & { assert(has_value()); return std::get<0>(m_data); }
-    T const& value() const& { assert(has_value()); return std::get<0>(m_data); }
+    T& value() &
+    {
+        assert(has_value());
+        return std::get<0>(m_data);
+    }
+    T const& value() const&
+    {
+        assert(has_value());
+        return std::get<0>(m_data);
+    }
     // From a temporary, by value: `for (auto v : *read_table(rom))` keeps the
     // table alive for the loop, where a reference into the temporary would
     // dangle once the range expression ends.
-    T value() && { assert(has_value()); return std::get<0>(std::move(m_data)); }
+    T value() &&
+    {
+        assert(has_value());
+        return std::get<0>(std::move(m_data));
+    }
     T& operator*() & { return value(); }
     T const& operator*() const& { return value(); }
     T operator*() && { return std::move(*this).value(); }
     T* operator->() { return &value(); }
     T const* operator->() const { return &value(); }
 
-    E& error() & { assert(!has_value()); return std::get<1>(m_data); }
-    E const& error() const& { assert(!has_value()); return std::get<1>(m_data); }
-    E error() && { assert(!has_value()); return std::get<1>(std::move(m_data)); }
+    E& error() &
+    {
+        assert(!has_value());
+        return std::get<1>(m_data);
+    }
+    E const& error() const&
+    {
+        assert(!has_value());
+        return std::get<1>(m_data);
+    }
+    E error() &&
+    {
+        assert(!has_value());
+        return std::get<1>(std::move(m_data));
+    }
 
     template <typename U>
-    T value_or(U&& fallback) const& { return has_value() ? value() : static_cast<T>(std::forward<U>(fallback)); }
+    T value_or(U&& fallback) const&
+    {
+        return has_value() ? value() : static_cast<T>(std::forward<U>(fallback));
+    }
 
 private:
     std::variant<T, E> m_data;
@@ -83,20 +119,38 @@ public:
 
     Expected() = default;
     template <typename G>
-        requires std::is_constructible_v<E, G const&>
-    Expected(Unexpected<G> const& error) : m_error(error.error()), m_failed(true) {}
+    requires std::is_constructible_v<E, G const&> Expected(Unexpected<G> const& error)
+        : m_error(error.error())
+        , m_failed(true)
+    {
+    }
     template <typename G>
-        requires std::is_constructible_v<E, G&&>
-    Expected(Unexpected<G>&& error) : m_error(std::move(error).error()), m_failed(true) {}
+    requires std::is_constructible_v<E, G&&> Expected(Unexpected<G>&& error)
+        : m_error(std::move(error).error())
+        , m_failed(true)
+    {
+    }
 
     bool has_value() const { return !m_failed; }
     explicit operator bool() const { return has_value(); }
     void value() const { assert(has_value()); }
-    void operator*() const {}
+    void operator*() const { }
 
-    E& error() & { assert(m_failed); return m_error; }
-    E const& error() const& { assert(m_failed); return m_error; }
-    E error() && { assert(m_failed); return std::move(m_error); }
+    E& error() &
+    {
+        assert(m_failed);
+        return m_error;
+    }
+    E const& error() const&
+    {
+        assert(m_failed);
+        return m_error;
+    }
+    E error() &&
+    {
+        assert(m_failed);
+        return std::move(m_error);
+    }
 
 private:
     E m_error {};
@@ -114,11 +168,10 @@ using Result = Expected<T, std::string>;
 // Not inside the braces of an aggregate after a member that owns memory: a
 // return from there skips destroying the members already built (g++ and clang
 // both), so read such members into locals and move them in afterwards.
-#define TRY(expression)                                                                   \
-    ({                                                                                    \
-        auto _quillon_try = (expression);                                                 \
-        if (!_quillon_try.has_value())                                                    \
-            return ::quillon::Unexpected<std::string>(std::move(_quillon_try).error());  \
-        std::move(_quillon_try).value();                                                  \
+#define TRY(expression)                                                                                                \
+    ({                                                                                                                 \
+        auto _quillon_try = (expression);                                                                              \
+        if (!_quillon_try.has_value())                                                                                 \
+            return ::quillon::Unexpected<std::string>(std::move(_quillon_try).error());                                \
+        std::move(_quillon_try).value();                                                                               \
     })
-

@@ -47,8 +47,7 @@ public:
     // The owner's state. A holder of no state or of another type's starts
     // this type's all zero, as every instance starts.
     template <class S>
-        requires FitsTaggedState<S, SIZE>
-    S& as()
+    requires FitsTaggedState<S, SIZE> S& as()
     {
         if (!holds<S>()) [[unlikely]]
             return start_zero<S>();
@@ -57,8 +56,7 @@ public:
 
     // The owner's state to read: all zero while it holds none of this type.
     template <class S>
-        requires FitsTaggedState<S, SIZE>
-    S const& read() const
+    requires FitsTaggedState<S, SIZE> S const& read() const
     {
         if (holds<S>()) [[likely]]
             return *std::launder(reinterpret_cast<S const*>(m_bytes.data()));
@@ -67,23 +65,17 @@ public:
 
     // Anyone's question: the state when it is of this type, null otherwise.
     template <class S>
-        requires FitsTaggedState<S, SIZE>
-    S const* find() const
+    requires FitsTaggedState<S, SIZE> S const* find() const
     {
         return holds<S>() ? std::launder(reinterpret_cast<S const*>(m_bytes.data())) : nullptr;
     }
 
     template <class S>
-        requires FitsTaggedState<S, SIZE>
-    S* find()
-    {
-        return holds<S>() ? place<S>() : nullptr;
-    }
+    requires FitsTaggedState<S, SIZE> S* find() { return holds<S>() ? place<S>() : nullptr; }
 
     // Replaces whatever it held.
     template <class S>
-        requires FitsTaggedState<S, SIZE>
-    S& start(S const& initial)
+    requires FitsTaggedState<S, SIZE> S& start(S const& initial)
     {
         m_kind = &tagged_state_detail::KIND<S>;
         return *::new (static_cast<void*>(m_bytes.data())) S(initial);
@@ -99,7 +91,8 @@ public:
 
     bool operator==(TaggedState const& other) const
     {
-        if (m_kind != other.m_kind) return false;
+        if (m_kind != other.m_kind)
+            return false;
         return m_kind == nullptr || m_kind->equal(m_bytes.data(), other.m_bytes.data());
     }
 

@@ -41,8 +41,8 @@ Result<Tape> read_demo_tape(rom::RomBytes rom, unsigned k)
 
 std::uint16_t pad_to_buttons(std::uint8_t pad)
 {
-    static constexpr Button ORDER[] = { Button::Up, Button::Down, Button::Left, Button::Right,
-                                        Button::B,  Button::C,    Button::A };
+    static constexpr Button ORDER[]
+        = { Button::Up, Button::Down, Button::Left, Button::Right, Button::B, Button::C, Button::A };
     std::uint16_t buttons = 0;
     for (unsigned bit = 0; bit < std::size(ORDER); ++bit)
         if (pad >> bit & 1)
@@ -60,8 +60,8 @@ Result<std::unique_ptr<Demo>> Demo::create(modes::SceneContext context,
     std::uint64_t const record = START_TABLE + 4u * k;
     if (rom.size() < record + 3)
         return fail("Demo_StartTable outside ROM");
-    stage::StageId const stage { static_cast<std::uint8_t>(rom[record] + 1), static_cast<std::uint8_t>(rom[record + 1] + 1),
-                                 rom[record + 2] };
+    stage::StageId const stage { static_cast<std::uint8_t>(rom[record] + 1),
+                                 static_cast<std::uint8_t>(rom[record + 1] + 1), rom[record + 2] };
     game::Game game = TRY(game::Game::load_stage(context.rom, stage));
     game.set_top_score(context.top_score);
     game.set_demo_counter(context.demo_counter);

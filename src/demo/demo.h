@@ -18,9 +18,9 @@
 
 namespace quillon::demo {
 
-inline constexpr std::uint64_t START_TABLE = 0x7C6C;     // two records: round - 1, substage - 1, part, unused
+inline constexpr std::uint64_t START_TABLE = 0x7C6C; // two records: round - 1, substage - 1, part, unused
 inline constexpr std::uint64_t NINJUTSU_CHOICE = 0x7C74;
-inline constexpr std::uint64_t TAPE_TABLE = 0x649E2;     // long: the table of the two tapes' addresses
+inline constexpr std::uint64_t TAPE_TABLE = 0x649E2; // long: the table of the two tapes' addresses
 inline constexpr std::uint32_t PLAYBACK_TICKS = 1800;
 inline constexpr std::uint16_t DEMO_SHURIKENS = 99;
 
@@ -65,8 +65,7 @@ public:
     modes::SceneContext const& context() const { return m_context; }
 
 private:
-    Demo(modes::SceneContext context, std::shared_ptr<modes::SceneBuilders const> builders, game::Game game,
-         Tape tape);
+    Demo(modes::SceneContext context, std::shared_ptr<modes::SceneBuilders const> builders, game::Game game, Tape tape);
     void fade_out();
 
     modes::SceneContext m_context;

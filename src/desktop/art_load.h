@@ -42,13 +42,14 @@ public:
         cancel();
         std::promise<Result<loop::LoadedArt>> promise;
         m_current.result = promise.get_future();
-        m_current.thread = std::jthread([job = std::move(job), promise = std::move(promise)](std::stop_token stop) mutable {
-            try {
-                promise.set_value(job(stop));
-            } catch (...) {
-                promise.set_exception(std::current_exception());
-            }
-        });
+        m_current.thread
+            = std::jthread([job = std::move(job), promise = std::move(promise)](std::stop_token stop) mutable {
+                  try {
+                      promise.set_value(job(stop));
+                  } catch (...) {
+                      promise.set_exception(std::current_exception());
+                  }
+              });
         m_origin = origin;
         m_path = std::move(path);
     }

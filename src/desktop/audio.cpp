@@ -9,7 +9,8 @@
 
 namespace quillon::desktop {
 
-void mix_tick(std::span<int16_t const> samples, bool rendered, float gain, uint32_t& demo_remaining, std::vector<float>& out)
+void mix_tick(std::span<int16_t const> samples, bool rendered, float gain, uint32_t& demo_remaining,
+              std::vector<float>& out)
 {
     out.clear();
     for (size_t i = 0; i < TICK_FRAMES; ++i) {
@@ -18,7 +19,8 @@ void mix_tick(std::span<int16_t const> samples, bool rendered, float gain, uint3
             // A 660 Hz sine of 50 ms, fading linearly from 0.08.
             float r = static_cast<float>(demo_remaining);
             float k = static_cast<float>(BEEP_FRAMES - demo_remaining);
-            beep = std::sin(k * 660.0f * 2.0f * std::numbers::pi_v<float> / static_cast<float>(DEVICE_RATE)) * r / static_cast<float>(BEEP_FRAMES) * 0.08f;
+            beep = std::sin(k * 660.0f * 2.0f * std::numbers::pi_v<float> / static_cast<float>(DEVICE_RATE)) * r
+                / static_cast<float>(BEEP_FRAMES) * 0.08f;
             --demo_remaining;
         }
         if (rendered && 2 * i + 1 < samples.size()) {

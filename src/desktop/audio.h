@@ -24,7 +24,8 @@ constexpr int DEVICE_BUFFER_FRAMES = 512;
 
 // One tick of sound as the ring takes it: the beep mixed in and the gain applied.
 // `samples` holds 1600 interleaved values; `demo_remaining` counts the beep down.
-void mix_tick(std::span<int16_t const> samples, bool rendered, float gain, uint32_t& demo_remaining, std::vector<float>& out);
+void mix_tick(std::span<int16_t const> samples, bool rendered, float gain, uint32_t& demo_remaining,
+              std::vector<float>& out);
 
 // The playback device and the main thread's side of its ring.
 class DesktopAudio {
@@ -42,8 +43,11 @@ public:
     uint32_t demo_remaining = 0;
 
 private:
-    DesktopAudio(SDL_AudioDeviceID device, audio_output::AudioProducer producer, std::unique_ptr<audio_output::AudioConsumer> consumer)
-        : m_producer(std::move(producer)), m_consumer(std::move(consumer)), m_device(device)
+    DesktopAudio(SDL_AudioDeviceID device, audio_output::AudioProducer producer,
+                 std::unique_ptr<audio_output::AudioConsumer> consumer)
+        : m_producer(std::move(producer))
+        , m_consumer(std::move(consumer))
+        , m_device(device)
     {
     }
     static void callback(void* userdata, Uint8* stream, int length);

@@ -54,7 +54,7 @@ bool encode_png(std::FILE* file, uint32_t width, uint32_t height, uint8_t const*
     png_init_io(png, file);
     png_set_compression_level(png, 6);
     png_set_IHDR(png, info, width, height, 8, PNG_COLOR_TYPE_RGB, PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
-        PNG_FILTER_TYPE_DEFAULT);
+                 PNG_FILTER_TYPE_DEFAULT);
     png_write_info(png, info);
     for (uint32_t y = 0; y < height; ++y)
         png_write_row(png, rgb + static_cast<size_t>(y) * width * 3);
@@ -66,7 +66,8 @@ bool encode_png(std::FILE* file, uint32_t width, uint32_t height, uint8_t const*
 std::string errno_text(int error) { return std::error_code(error, std::generic_category()).message(); }
 
 // Encodes into `file`, made at `path`; closes it, and removes the file when anything failed.
-Result<void> encode_into(std::FILE* file, std::filesystem::path const& path, uint32_t width, uint32_t height, uint8_t const* rgb)
+Result<void> encode_into(std::FILE* file, std::filesystem::path const& path, uint32_t width, uint32_t height,
+                         uint8_t const* rgb)
 {
     std::error_code error;
     std::setvbuf(file, nullptr, _IOFBF, 8192);
@@ -88,7 +89,7 @@ Result<void> encode_into(std::FILE* file, std::filesystem::path const& path, uin
 } // namespace
 
 Result<std::filesystem::path> write_screenshot(std::filesystem::path const& folder, uint32_t width, uint32_t height,
-    std::vector<uint8_t> const& rgb, uint64_t time_ns, uint64_t pid)
+                                               std::vector<uint8_t> const& rgb, uint64_t time_ns, uint64_t pid)
 {
     std::error_code error;
     std::filesystem::create_directories(folder, error);
@@ -144,14 +145,16 @@ Result<void> Capture::start(std::filesystem::path folder, uint32_t width, uint32
     std::promise<Result<std::filesystem::path>> sender;
     auto receiver = sender.get_future();
     try {
-        std::thread writer([sender = std::move(sender), folder = std::move(folder), width, height, rgb = std::move(rgb)]() mutable {
+        std::thread writer([sender = std::move(sender), folder = std::move(folder), width, height,
+                            rgb = std::move(rgb)]() mutable {
             platform::name_thread("screenshot");
             auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
             auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count();
             auto written = write_screenshot(folder, width, height, rgb, ns < 0 ? 0 : static_cast<uint64_t>(ns),
-                static_cast<uint64_t>(platform::process_id()));
+                                            static_cast<uint64_t>(platform::process_id()));
             if (!written)
-                written = fail(fmt::format("Could not save screenshot in {}: {}", platform::utf8(folder), written.error()));
+                written
+                    = fail(fmt::format("Could not save screenshot in {}: {}", platform::utf8(folder), written.error()));
             sender.set_value(std::move(written));
         });
         writer.detach();
@@ -183,7 +186,8 @@ void Capture::finish()
         return;
     try {
         auto outcome = m_channel->get();
-        std::cerr << (outcome ? fmt::format("Screenshot saved: {}", platform::utf8(*outcome)) : outcome.error()) << '\n';
+        std::cerr << (outcome ? fmt::format("Screenshot saved: {}", platform::utf8(*outcome)) : outcome.error())
+                  << '\n';
     } catch (std::future_error const& error) {
         std::cerr << fmt::format("Screenshot writer: {}", error.what()) << '\n';
     }

@@ -15,13 +15,13 @@
 namespace quillon::desktop {
 
 // Writes 8-bit RGB rows (top first) as a PNG file, replacing one that exists; failures name the path.
-Result<void> write_png(
-    std::filesystem::path const& path, uint32_t width, uint32_t height, std::span<uint8_t const> rgb);
+Result<void> write_png(std::filesystem::path const& path, uint32_t width, uint32_t height,
+                       std::span<uint8_t const> rgb);
 
 // Encodes 8-bit RGB rows as "quillon-{ns}-{pid}-{n}.png" in `folder`, taking
 // the first attempt number whose file does not exist yet; answers the path.
 Result<std::filesystem::path> write_screenshot(std::filesystem::path const& folder, uint32_t width, uint32_t height,
-    std::vector<uint8_t> const& rgb, uint64_t time_ns, uint64_t pid);
+                                               std::vector<uint8_t> const& rgb, uint64_t time_ns, uint64_t pid);
 
 // At most one screenshot being written, by a detached thread that reports over a channel.
 class Capture {

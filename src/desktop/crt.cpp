@@ -116,7 +116,8 @@ Result<GLuint> compile_sources(GlFunctions const& gl, char const* vertex, char c
     GLuint program = gl.CreateProgram();
     if (program == 0)
         return fail(gl_error_text(gl.GetError()));
-    for (auto [kind, source] : { std::pair { GLenum(GL_VERTEX_SHADER), vertex }, std::pair { GLenum(GL_FRAGMENT_SHADER), fragment } }) {
+    for (auto [kind, source] :
+         { std::pair { GLenum(GL_VERTEX_SHADER), vertex }, std::pair { GLenum(GL_FRAGMENT_SHADER), fragment } }) {
         GLuint shader = gl.CreateShader(kind);
         if (shader == 0) {
             GLenum code = gl.GetError();
@@ -186,7 +187,8 @@ Result<std::unique_ptr<Crt>> Crt::create(SDL_Renderer* renderer)
     if (SDL_RenderFlush(renderer) != 0)
         return fail(SDL_GetError());
     std::unique_ptr<Crt> crt(new Crt);
-    if (!load_entry(crt->m_begin, "glBegin") || !load_entry(crt->m_vertex, "glVertex2f") || !load_entry(crt->m_end, "glEnd"))
+    if (!load_entry(crt->m_begin, "glBegin") || !load_entry(crt->m_vertex, "glVertex2f")
+        || !load_entry(crt->m_end, "glEnd"))
         return fail("OpenGL compatibility drawing is unavailable.");
     crt->m_gl = TRY(GlFunctions::load());
     crt->m_program = TRY(compile_sources(crt->m_gl, VERTEX_SHADER, FRAGMENT_SHADER));
@@ -237,8 +239,8 @@ Result<void> Crt::upload(SDL_Renderer* renderer, std::span<uint8_t const> rgb, u
         Unpack unpack(m_gl);
         m_gl.BindTexture(GL_TEXTURE_2D, m_texture);
         if (width != m_width || height != m_height) {
-            m_gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGB, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0, GL_RGB,
-                GL_UNSIGNED_BYTE, rgb.data());
+            m_gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGB, static_cast<GLsizei>(width), static_cast<GLsizei>(height), 0,
+                            GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
             m_gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MIN_FILTER, GL_LINEAR);
             m_gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_MAG_FILTER, GL_LINEAR);
             m_gl.TexParameteri(GL_TEXTURE_2D, GL_TEXTURE_WRAP_S, GL_CLAMP_TO_EDGE);
@@ -246,8 +248,8 @@ Result<void> Crt::upload(SDL_Renderer* renderer, std::span<uint8_t const> rgb, u
             m_width = width;
             m_height = height;
         } else {
-            m_gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height), GL_RGB,
-                GL_UNSIGNED_BYTE, rgb.data());
+            m_gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, static_cast<GLsizei>(width), static_cast<GLsizei>(height),
+                               GL_RGB, GL_UNSIGNED_BYTE, rgb.data());
         }
         m_gl.BindTexture(GL_TEXTURE_2D, static_cast<GLuint>(bound));
     }

@@ -12,7 +12,7 @@ bool fit_frame_to_output(render::Frame& frame, uint32_t w, uint32_t h, settings:
     SDL_Rect const rect = presentation_rect(w, h, settings);
     uint32_t const across = (uint32_t(std::max(rect.w, 1)) + width - 1) / width;
     uint32_t const down = (uint32_t(std::max(rect.h, 1)) + render::HEIGHT - 1) / render::HEIGHT;
-    uint32_t const scale = std::max({across, down, 1u});
+    uint32_t const scale = std::max({ across, down, 1u });
     bool replaced = false;
     if (width != frame.width()) {
         auto pack = frame.art_pack();
@@ -32,7 +32,8 @@ Result<bool> fit_frame_to_window(render::Frame& frame, SDL_Renderer* renderer, s
     int w = 0, h = 0;
     if (SDL_GetRendererOutputSize(renderer, &w, &h) != 0)
         return fail(SDL_GetError());
-    return fit_frame_to_output(frame, static_cast<uint32_t>(std::max(w, 0)), static_cast<uint32_t>(std::max(h, 0)), settings);
+    return fit_frame_to_output(frame, static_cast<uint32_t>(std::max(w, 0)), static_cast<uint32_t>(std::max(h, 0)),
+                               settings);
 }
 
 } // namespace quillon::desktop

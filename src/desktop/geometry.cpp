@@ -73,7 +73,7 @@ Result<SDL_Rect> game_rect(SDL_Renderer* renderer, settings::Settings const& set
 }
 
 std::optional<Point> menu_point(int32_t x, int32_t y, uint32_t window_w, uint32_t window_h, uint32_t output_w,
-    uint32_t output_h, SDL_Rect rect, uint32_t frame_width, double curvature)
+                                uint32_t output_h, SDL_Rect rect, uint32_t frame_width, double curvature)
 {
     if (window_w == 0 || window_h == 0 || rect.w <= 0 || rect.h <= 0)
         return std::nullopt;
@@ -121,7 +121,7 @@ SDL_Rect fitted_window(uint32_t frame_width, uint32_t scale, std::optional<SDL_R
     if (!usable || usable->w <= 0 || usable->h <= 0)
         return { 0, 0, static_cast<int>(width * step), static_cast<int>(height * step) };
     return { 0, 0, static_cast<int>(std::min<int64_t>(width * step, usable->w)),
-        static_cast<int>(std::min<int64_t>(height * step, usable->h)) };
+             static_cast<int>(std::min<int64_t>(height * step, usable->h)) };
 }
 
 Point onto_display(SDL_Rect window, SDL_Rect usable)
@@ -160,7 +160,7 @@ void scanlines(std::span<uint8_t const> rgb, size_t width, size_t scale, uint8_t
                 out[i] = static_cast<uint8_t>(rgb[i] * keep / 100u);
         } else {
             std::copy(rgb.begin() + static_cast<std::ptrdiff_t>(start), rgb.begin() + static_cast<std::ptrdiff_t>(end),
-                out.begin() + static_cast<std::ptrdiff_t>(start));
+                      out.begin() + static_cast<std::ptrdiff_t>(start));
         }
     }
 }

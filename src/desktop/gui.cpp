@@ -87,7 +87,10 @@ struct Gui::Latches {
     std::array<bool, MOUSE_BUTTONS> mouse_tapped {};
 };
 
-Gui::Gui() : m_latches(std::make_unique<Latches>()) { }
+Gui::Gui()
+    : m_latches(std::make_unique<Latches>())
+{
+}
 
 std::optional<GuiKey> gui_key(SDL_Scancode scancode)
 {
@@ -133,10 +136,12 @@ std::optional<SDL_Rect> clip_pixels(ClipInput clip, float display_x, float displ
     float const height = (clip.bottom - clip.top) * scale_y;
     if (!(width >= 1) || !(height >= 1))
         return std::nullopt;
-    return SDL_Rect { int((clip.left - display_x) * scale_x), int((clip.top - display_y) * scale_y), int(width), int(height) };
+    return SDL_Rect { int((clip.left - display_x) * scale_x), int((clip.top - display_y) * scale_y), int(width),
+                      int(height) };
 }
 
-Result<std::unique_ptr<Gui>> Gui::create(SDL_Renderer* renderer, std::optional<std::filesystem::path> const& layout_file)
+Result<std::unique_ptr<Gui>> Gui::create(SDL_Renderer* renderer,
+                                         std::optional<std::filesystem::path> const& layout_file)
 {
     if (ImGui::GetCurrentContext())
         return fail("a Dear ImGui context already exists");
@@ -187,7 +192,8 @@ Result<Gui::Texture> Gui::make_atlas(SDL_Renderer* renderer)
     Texture texture(SDL_CreateTexture(renderer, SDL_PIXELFORMAT_ABGR8888, SDL_TEXTUREACCESS_STATIC, width, height));
     if (!texture)
         return fail(SDL_GetError());
-    if (SDL_UpdateTexture(texture.get(), nullptr, pixels, width * 4) != 0 || SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND) != 0)
+    if (SDL_UpdateTexture(texture.get(), nullptr, pixels, width * 4) != 0
+        || SDL_SetTextureBlendMode(texture.get(), SDL_BLENDMODE_BLEND) != 0)
         return fail(SDL_GetError());
     io.Fonts->SetTexID(texture_id(0));
     return texture;
@@ -216,12 +222,8 @@ void Gui::handle_event(SDL_Event const& event)
             state.key_tapped[uint8_t(*key)] = true;
         break;
     }
-    case SDL_TEXTINPUT:
-        io.AddInputCharactersUTF8(event.text.text);
-        break;
-    case SDL_MOUSEMOTION:
-        io.MousePos = ImVec2(float(event.motion.x), float(event.motion.y));
-        break;
+    case SDL_TEXTINPUT: io.AddInputCharactersUTF8(event.text.text); break;
+    case SDL_MOUSEMOTION: io.MousePos = ImVec2(float(event.motion.x), float(event.motion.y)); break;
     case SDL_MOUSEBUTTONDOWN:
     case SDL_MOUSEBUTTONUP: {
         std::size_t button = MOUSE_BUTTONS;
@@ -246,8 +248,7 @@ void Gui::handle_event(SDL_Event const& event)
         io.MouseWheelH += float(event.wheel.x);
         io.MouseWheel += float(event.wheel.y);
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -324,8 +325,8 @@ Result<void> Gui::finish_frame(SDL_Renderer* renderer)
         for (ImDrawCmd const& command : list->CmdBuffer) {
             if (command.UserCallback)
                 continue;
-            auto rect = clip_pixels({ command.ClipRect.x, command.ClipRect.y, command.ClipRect.z, command.ClipRect.w }, display_x,
-                display_y, scale_x, scale_y);
+            auto rect = clip_pixels({ command.ClipRect.x, command.ClipRect.y, command.ClipRect.z, command.ClipRect.w },
+                                    display_x, display_y, scale_x, scale_y);
             if (!rect)
                 continue;
             SDL_RenderSetClipRect(renderer, &*rect);
@@ -333,9 +334,10 @@ Result<void> Gui::finish_frame(SDL_Renderer* renderer)
             for (unsigned i = 0; i < command.ElemCount; ++i)
                 m_indices[i] = int(list->IdxBuffer.Data[command.IdxOffset + i]) + int(command.VtxOffset);
             SDL_Texture* texture = this->texture(uint32_t(reinterpret_cast<uintptr_t>(command.TextureId)));
-            if (SDL_RenderGeometryRaw(renderer, texture, &vertices->x, sizeof(Vertex), &vertices->colour, sizeof(Vertex),
-                    texture ? &vertices->u : nullptr, texture ? int(sizeof(Vertex)) : 0, int(count), m_indices.data(),
-                    int(m_indices.size()), sizeof(int))
+            if (SDL_RenderGeometryRaw(renderer, texture, &vertices->x, sizeof(Vertex), &vertices->colour,
+                                      sizeof(Vertex), texture ? &vertices->u : nullptr,
+                                      texture ? int(sizeof(Vertex)) : 0, int(count), m_indices.data(),
+                                      int(m_indices.size()), sizeof(int))
                 != 0) {
                 outcome = fail(SDL_GetError());
                 break;
@@ -346,7 +348,8 @@ Result<void> Gui::finish_frame(SDL_Renderer* renderer)
     return outcome;
 }
 
-Result<void> Gui::set_image(SDL_Renderer* renderer, uint32_t id, std::span<uint8_t const> rgb, uint32_t width, uint32_t height)
+Result<void> Gui::set_image(SDL_Renderer* renderer, uint32_t id, std::span<uint8_t const> rgb, uint32_t width,
+                            uint32_t height)
 {
     if (id == 0 || uint64_t(width) * height * 3 > rgb.size())
         return fail("image id or size out of range");
@@ -354,8 +357,10 @@ Result<void> Gui::set_image(SDL_Renderer* renderer, uint32_t id, std::span<uint8
         m_images.resize(id);
     Texture& entry = m_images[id - 1];
     int w = 0, h = 0;
-    if (!entry || SDL_QueryTexture(entry.get(), nullptr, nullptr, &w, &h) != 0 || uint32_t(w) != width || uint32_t(h) != height) {
-        Texture texture(SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, int(width), int(height)));
+    if (!entry || SDL_QueryTexture(entry.get(), nullptr, nullptr, &w, &h) != 0 || uint32_t(w) != width
+        || uint32_t(h) != height) {
+        Texture texture(
+            SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, int(width), int(height)));
         if (!texture)
             return fail(SDL_GetError());
         entry = std::move(texture);

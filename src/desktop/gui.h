@@ -23,12 +23,66 @@ namespace quillon::desktop {
 
 // The keys Dear ImGui is told about, by physical position; their values index its key state array.
 enum class GuiKey : uint8_t {
-    A, B, C, D, E, F, G, H, I, J, K, L, M, N, O, P, Q, R, S, T, U, V, W, X, Y, Z,
-    Digit0, Digit1, Digit2, Digit3, Digit4, Digit5, Digit6, Digit7, Digit8, Digit9,
-    Enter, Escape, Backspace, Tab, Space, Minus, Period,
-    Insert, Home, PageUp, Delete, End, PageDown,
-    Right, Left, Down, Up, KeypadEnter,
-    LeftCtrl, LeftShift, LeftAlt, RightCtrl, RightShift, RightAlt,
+    A,
+    B,
+    C,
+    D,
+    E,
+    F,
+    G,
+    H,
+    I,
+    J,
+    K,
+    L,
+    M,
+    N,
+    O,
+    P,
+    Q,
+    R,
+    S,
+    T,
+    U,
+    V,
+    W,
+    X,
+    Y,
+    Z,
+    Digit0,
+    Digit1,
+    Digit2,
+    Digit3,
+    Digit4,
+    Digit5,
+    Digit6,
+    Digit7,
+    Digit8,
+    Digit9,
+    Enter,
+    Escape,
+    Backspace,
+    Tab,
+    Space,
+    Minus,
+    Period,
+    Insert,
+    Home,
+    PageUp,
+    Delete,
+    End,
+    PageDown,
+    Right,
+    Left,
+    Down,
+    Up,
+    KeypadEnter,
+    LeftCtrl,
+    LeftShift,
+    LeftAlt,
+    RightCtrl,
+    RightShift,
+    RightAlt,
 };
 
 std::optional<GuiKey> gui_key(SDL_Scancode scancode);
@@ -42,7 +96,8 @@ std::optional<SDL_Rect> clip_pixels(ClipInput clip, float display_x, float displ
 class Gui {
 public:
     // One context at a time: a second Gui fails while the first lives.
-    static Result<std::unique_ptr<Gui>> create(SDL_Renderer* renderer, std::optional<std::filesystem::path> const& layout_file);
+    static Result<std::unique_ptr<Gui>> create(SDL_Renderer* renderer,
+                                               std::optional<std::filesystem::path> const& layout_file);
     Gui(Gui const&) = delete;
     Gui& operator=(Gui const&) = delete;
     ~Gui();
@@ -57,7 +112,8 @@ public:
         return finish_frame(renderer);
     }
     // Image `id` (at least 1) shows these RGB pixels, `width` x 3 bytes a row.
-    Result<void> set_image(SDL_Renderer* renderer, uint32_t id, std::span<uint8_t const> rgb, uint32_t width, uint32_t height);
+    Result<void> set_image(SDL_Renderer* renderer, uint32_t id, std::span<uint8_t const> rgb, uint32_t width,
+                           uint32_t height);
     // After a renderer reset: the atlas anew, every image dropped.
     Result<void> reset_textures(SDL_Renderer* renderer);
 

@@ -30,7 +30,8 @@ std::optional<SDL_GameControllerButton> button_from_name(std::string const& name
 
 template <typename Code, typename Resolve>
 void resolve_device(std::array<std::vector<Code>, settings::BUTTON_COUNT>& out, settings::Bindings const& bindings,
-    settings::Bindings const& defaults, Resolve resolve, char const* device, std::vector<std::string>* warnings)
+                    settings::Bindings const& defaults, Resolve resolve, char const* device,
+                    std::vector<std::string>* warnings)
 {
     for (size_t bit = 0; bit < settings::BUTTON_COUNT; ++bit) {
         input::Button button = static_cast<input::Button>(bit);
@@ -67,10 +68,8 @@ bool is_reserved_key(SDL_Scancode key)
     case SDL_SCANCODE_F9:
     case SDL_SCANCODE_F10:
     case SDL_SCANCODE_F11:
-    case SDL_SCANCODE_F12:
-        return true;
-    default:
-        return false;
+    case SDL_SCANCODE_F12: return true;
+    default: return false;
     }
 }
 
@@ -87,8 +86,10 @@ std::optional<std::string> bindable_key_name(SDL_Scancode key)
 InputMap InputMap::from(settings::Settings const& settings, std::vector<std::string>* warnings)
 {
     InputMap map;
-    resolve_device(map.m_keys, settings.keyboard, settings::Bindings::default_keyboard(), scancode_from_name, "keyboard", warnings);
-    resolve_device(map.m_buttons, settings.gamepad, settings::Bindings::default_gamepad(), button_from_name, "gamepad", warnings);
+    resolve_device(map.m_keys, settings.keyboard, settings::Bindings::default_keyboard(), scancode_from_name,
+                   "keyboard", warnings);
+    resolve_device(map.m_buttons, settings.gamepad, settings::Bindings::default_gamepad(), button_from_name, "gamepad",
+                   warnings);
     return map;
 }
 

@@ -44,7 +44,10 @@ public:
     uint16_t mask(KeySet const& keys, std::span<Pad const* const> pads, std::string_view controller) const;
 
     std::vector<SDL_Scancode> const& keys(input::Button button) const { return m_keys[static_cast<size_t>(button)]; }
-    std::vector<SDL_GameControllerButton> const& buttons(input::Button button) const { return m_buttons[static_cast<size_t>(button)]; }
+    std::vector<SDL_GameControllerButton> const& buttons(input::Button button) const
+    {
+        return m_buttons[static_cast<size_t>(button)];
+    }
 
 private:
     std::array<std::vector<SDL_Scancode>, settings::BUTTON_COUNT> m_keys;

@@ -72,11 +72,13 @@ void LayoutFile::save(std::string_view ini)
         return;
     auto const* bytes = reinterpret_cast<std::uint8_t const*>(text.data());
     // A layout that cannot be written costs only the panel's position next time: said once, kept in memory.
-    auto saved = files::write_replacing(m_path, std::span(bytes, text.size()), TEMPORARY_EXTENSION, files::Durability::Cached);
+    auto saved
+        = files::write_replacing(m_path, std::span(bytes, text.size()), TEMPORARY_EXTENSION, files::Durability::Cached);
     if (saved)
         m_text = std::move(text);
     else if (!m_told)
-        std::cerr << fmt::format("could not save the panel layout {}: {}", platform::utf8(m_path), saved.error()) << '\n';
+        std::cerr << fmt::format("could not save the panel layout {}: {}", platform::utf8(m_path), saved.error())
+                  << '\n';
     m_told = !saved;
 }
 

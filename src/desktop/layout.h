@@ -32,7 +32,10 @@ public:
     void save(std::string_view ini);
 
 private:
-    explicit LayoutFile(std::filesystem::path path) : m_path(std::move(path)) { }
+    explicit LayoutFile(std::filesystem::path path)
+        : m_path(std::move(path))
+    {
+    }
 
     std::filesystem::path m_path;
     std::string m_text;

@@ -10,9 +10,10 @@ namespace quillon::desktop {
 
 namespace {
 
-constexpr ImGuiWindowFlags OVERLAY_FLAGS = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoScrollbar
-    | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_AlwaysAutoResize | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoInputs
-    | ImGuiWindowFlags_NoFocusOnAppearing | ImGuiWindowFlags_NoNav;
+constexpr ImGuiWindowFlags OVERLAY_FLAGS = ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize
+    | ImGuiWindowFlags_NoScrollbar | ImGuiWindowFlags_NoCollapse | ImGuiWindowFlags_AlwaysAutoResize
+    | ImGuiWindowFlags_NoSavedSettings | ImGuiWindowFlags_NoInputs | ImGuiWindowFlags_NoFocusOnAppearing
+    | ImGuiWindowFlags_NoNav;
 
 // The plot's range never shrinks below two 60 Hz frames.
 constexpr float PLOT_FLOOR_MS = 33.34f;
@@ -34,7 +35,10 @@ void Performance::observe(std::chrono::steady_clock::duration period)
     m_count = std::min(m_count + 1, PERFORMANCE_PERIODS);
 }
 
-float overlay_scale(float display_w, float display_h) { return std::clamp(std::min(display_w / 420, display_h / 260), 0.45f, 1.0f); }
+float overlay_scale(float display_w, float display_h)
+{
+    return std::clamp(std::min(display_w / 420, display_h / 260), 0.45f, 1.0f);
+}
 
 std::pair<Line, Line> period_lines(Performance const& performance)
 {
@@ -43,11 +47,13 @@ std::pair<Line, Line> period_lines(Performance const& performance)
     float const latest = periods[(performance.index() + PERFORMANCE_PERIODS - 1) % PERFORMANCE_PERIODS];
     float const mean = std::accumulate(periods.begin(), periods.begin() + std::ptrdiff_t(count), 0.0f) / float(count);
     float const peak = peak_of(performance);
-    return { Line("FPS {:.1f} | avg {:.1f} | {:.2f} ms", 1000 / std::max(double(latest), 0.001), 1000 / std::max(double(mean), 0.001), latest),
-        Line("Frame ms: 0..{:.1f} | peak {:.1f} ({} frames)", std::max(peak, PLOT_FLOOR_MS), peak, count) };
+    return { Line("FPS {:.1f} | avg {:.1f} | {:.2f} ms", 1000 / std::max(double(latest), 0.001),
+                  1000 / std::max(double(mean), 0.001), latest),
+             Line("Frame ms: 0..{:.1f} | peak {:.1f} ({} frames)", std::max(peak, PLOT_FLOOR_MS), peak, count) };
 }
 
-void Performance::show(uint32_t source_w, uint32_t source_h, int viewport_w, int viewport_h, uint32_t sprites, std::string_view renderer) const
+void Performance::show(uint32_t source_w, uint32_t source_h, int viewport_w, int viewport_h, uint32_t sprites,
+                       std::string_view renderer) const
 {
     if (!visible)
         return;
@@ -64,7 +70,7 @@ void Performance::show(uint32_t source_w, uint32_t source_h, int viewport_w, int
         text(rate);
         std::size_t const start = m_count == PERFORMANCE_PERIODS ? m_index : 0;
         ImGui::PlotLines("##frame periods", m_periods.data(), int(m_count), int(start), nullptr, 0.0f,
-            std::max(peak_of(*this), PLOT_FLOOR_MS), ImVec2(ImGui::GetContentRegionAvail().x, 65 * scale));
+                         std::max(peak_of(*this), PLOT_FLOOR_MS), ImVec2(ImGui::GetContentRegionAvail().x, 65 * scale));
         text(range);
     }
     text(Line("CPU raster {:.2f} | RGB {:.2f} ms", raster_ms, resolve_ms));

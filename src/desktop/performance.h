@@ -25,7 +25,8 @@ struct Performance {
     uint32_t ticks = 0;
 
     void observe(std::chrono::steady_clock::duration period);
-    void show(uint32_t source_w, uint32_t source_h, int viewport_w, int viewport_h, uint32_t sprites, std::string_view renderer) const;
+    void show(uint32_t source_w, uint32_t source_h, int viewport_w, int viewport_h, uint32_t sprites,
+              std::string_view renderer) const;
 
     // The ring, oldest first once it is full.
     std::array<float, PERFORMANCE_PERIODS> const& periods() const { return m_periods; }

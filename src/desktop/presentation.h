@@ -66,7 +66,7 @@ Result<void> set_title(SDL_Window* window, std::string const& title);
 // A window point mapped back through the CRT's barrel onto the game picture;
 // none off the picture. Game x is measured from a 320-wide centre.
 std::optional<Point> menu_point(int32_t x, int32_t y, uint32_t window_w, uint32_t window_h, uint32_t output_w,
-    uint32_t output_h, SDL_Rect rect, uint32_t frame_width, double curvature);
+                                uint32_t output_h, SDL_Rect rect, uint32_t frame_width, double curvature);
 
 // How a motion event stands to the pointer crossing the window's edge.
 enum class Crossing : uint8_t { None, Leaving };
@@ -75,7 +75,10 @@ enum class Crossing : uint8_t { None, Leaving };
 // under a still pointer: only the first may move a menu's cursor. Positions are screen points.
 class PointerWatch {
 public:
-    explicit PointerWatch(std::optional<Point> screen = std::nullopt) : m_screen(screen) {}
+    explicit PointerWatch(std::optional<Point> screen = std::nullopt)
+        : m_screen(screen)
+    {
+    }
     // The pointer entered the window. SDL reports where it is with the next motion, also when it is the window
     // that moved or resized under a resting pointer (a window manager places it after fullscreen).
     void entered() { m_entered = true; }

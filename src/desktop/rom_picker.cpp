@@ -71,10 +71,12 @@ void PickerView::build()
     ImGuiIO const& io = ImGui::GetIO();
     ImGui::SetNextWindowPos(ImVec2(0, 0), ImGuiCond_Always);
     ImGui::SetNextWindowSize(io.DisplaySize, ImGuiCond_Always);
-    ImGui::Begin(PICKER_WINDOW, nullptr, ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove);
+    ImGui::Begin(PICKER_WINDOW, nullptr,
+                 ImGuiWindowFlags_NoTitleBar | ImGuiWindowFlags_NoResize | ImGuiWindowFlags_NoMove);
     ImGui::TextUnformatted("A user-supplied ROM is required");
-    ImGui::TextWrapped("This release contains no game data. Select your own plain US or EU retail cartridge dump (.bin, 1 MiB). "
-                       "No download is provided.");
+    ImGui::TextWrapped(
+        "This release contains no game data. Select your own plain US or EU retail cartridge dump (.bin, 1 MiB). "
+        "No download is provided.");
     ImGui::PushStyleColor(ImGuiCol_Text, ImVec4(1.0f, 0.55f, 0.48f, 1));
     ImGui::TextWrapped("%s", message.c_str());
     ImGui::PopStyleColor();
@@ -150,7 +152,8 @@ Result<std::vector<FolderEntry>> list_rom_folder(fs::path const& folder)
         if (examine)
             continue;
         std::string extension = platform::utf8(path.extension());
-        std::transform(extension.begin(), extension.end(), extension.begin(), [](unsigned char c) { return char(std::tolower(c)); });
+        std::transform(extension.begin(), extension.end(), extension.begin(),
+                       [](unsigned char c) { return char(std::tolower(c)); });
         if (folder_entry || extension == ".bin")
             entries.push_back({ path, folder_entry });
     }
@@ -188,7 +191,8 @@ Result<std::optional<rom::RomImage>> pick_rom(fs::path const& tried, std::string
     auto const [width, height] = picker_size(area ? std::optional(std::pair(area->w, area->h)) : std::nullopt);
     int const x = area ? area->x + (area->w - width) / 2 : int(SDL_WINDOWPOS_CENTERED);
     int const y = area ? area->y + (area->h - height) / 2 : int(SDL_WINDOWPOS_CENTERED);
-    WindowPtr window(SDL_CreateWindow("Quillon — Locate ROM", x, y, width, height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
+    WindowPtr window(
+        SDL_CreateWindow("Quillon — Locate ROM", x, y, width, height, SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI));
     if (!window)
         return fail(SDL_GetError());
     TRY(set_icon(window.get()));
@@ -205,7 +209,8 @@ Result<std::optional<rom::RomImage>> pick_rom(fs::path const& tried, std::string
     while (true) {
         SDL_Event event;
         while (SDL_PollEvent(&event)) {
-            if (event.type == SDL_QUIT || (event.type == SDL_KEYDOWN && event.key.keysym.scancode == SDL_SCANCODE_ESCAPE))
+            if (event.type == SDL_QUIT
+                || (event.type == SDL_KEYDOWN && event.key.keysym.scancode == SDL_SCANCODE_ESCAPE))
                 return std::optional<rom::RomImage> {};
             if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_CLOSE)
                 return std::optional<rom::RomImage> {};
@@ -227,7 +232,8 @@ Result<std::optional<rom::RomImage>> pick_rom(fs::path const& tried, std::string
         if (picker.requested_folder)
             picker.open_folder(*picker.requested_folder);
         if (picker.requested_file) {
-            fs::path const file = picker.requested_file->is_relative() ? picker.folder / *picker.requested_file : *picker.requested_file;
+            fs::path const file = picker.requested_file->is_relative() ? picker.folder / *picker.requested_file
+                                                                       : *picker.requested_file;
             auto image = rom_source::read(file);
             if (image) {
                 if (auto remembered = rom_source::remember_rom_path(file); !remembered)

@@ -23,7 +23,8 @@ struct FolderEntry {
 Result<std::vector<FolderEntry>> list_rom_folder(std::filesystem::path const& folder);
 
 // Where the picker starts: the tried path's folder when it exists, else home, else the working folder.
-std::filesystem::path picker_start(std::filesystem::path const& tried, std::optional<std::filesystem::path> const& home);
+std::filesystem::path picker_start(std::filesystem::path const& tried,
+                                   std::optional<std::filesystem::path> const& home);
 
 inline constexpr char const* PICKER_WINDOW = "Locate your Ombrel III ROM";
 inline constexpr int PICKER_WIDTH = 760;

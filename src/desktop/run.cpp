@@ -20,8 +20,8 @@ void save_settings(std::optional<std::filesystem::path> const& path, settings::S
     told = !saved;
 }
 
-Result<uint64_t> run(loop::WindowConfig const& config, std::span<uint8_t const> rom, loop::Scene& scene, render::Frame& frame,
-    loop::TickSound* soundtrack, loop::Hooks const& hooks)
+Result<uint64_t> run(loop::WindowConfig const& config, std::span<uint8_t const> rom, loop::Scene& scene,
+                     render::Frame& frame, loop::TickSound* soundtrack, loop::Hooks const& hooks)
 {
     WindowLoop window(config, rom, scene, frame, soundtrack, hooks);
     return window.run();

@@ -17,15 +17,15 @@ class Frame;
 namespace quillon::loop {
 class Scene;
 class TickSound;
-}
+} // namespace quillon::loop
 
 namespace quillon::desktop {
 
 // The window loop: runs the scene at 60 ticks per second until the window
 // closes, the scene quits, Escape ends a non-play run or --frames is reached.
 // Answers the ticks run.
-Result<uint64_t> run(loop::WindowConfig const& config, std::span<uint8_t const> rom, loop::Scene& scene, render::Frame& frame,
-    loop::TickSound* soundtrack, loop::Hooks const& hooks = {});
+Result<uint64_t> run(loop::WindowConfig const& config, std::span<uint8_t const> rom, loop::Scene& scene,
+                     render::Frame& frame, loop::TickSound* soundtrack, loop::Hooks const& hooks = {});
 
 // Saves at once; a failure is only reported, on the error stream, and only when `told` says the last save did
 // not fail already (the settings stay as they are in memory).

@@ -47,10 +47,7 @@ constexpr uint32_t TILES_PER_ROW = ATLAS_WIDTH / 8;
 
 using Clock = std::chrono::steady_clock;
 
-std::string error_text(GLenum code)
-{
-    return fmt::format("Tile compositor OpenGL error 0x{:04x}", code);
-}
+std::string error_text(GLenum code) { return fmt::format("Tile compositor OpenGL error 0x{:04x}", code); }
 
 std::vector<uint8_t> atlas_bytes(std::span<render::Tile const> tiles, uint32_t height)
 {
@@ -77,10 +74,7 @@ void set_nearest_clamped(GlFunctions const& gl)
 
 TileShaders const TILE_SHADERS { TILE_VERTEX_SHADER, TILE_FRAGMENT_SHADER };
 
-uint64_t atlas_height(uint64_t tiles)
-{
-    return std::max<uint64_t>((tiles + TILES_PER_ROW - 1) / TILES_PER_ROW, 1) * 8;
-}
+uint64_t atlas_height(uint64_t tiles) { return std::max<uint64_t>((tiles + TILES_PER_ROW - 1) / TILES_PER_ROW, 1) * 8; }
 
 RowRuns row_runs(Command const& command)
 {
@@ -203,8 +197,8 @@ State::~State()
     m_tex_coord(m_coord[0], m_coord[1], m_coord[2], m_coord[3]);
 }
 
-Result<std::unique_ptr<GpuBatch>> GpuBatch::create(
-    SDL_Renderer* renderer, Batch const& batch, TileShaders const& shaders)
+Result<std::unique_ptr<GpuBatch>> GpuBatch::create(SDL_Renderer* renderer, Batch const& batch,
+                                                   TileShaders const& shaders)
 {
     if (!is_opengl(renderer))
         return fail("Tile batching requires desktop OpenGL");
@@ -248,12 +242,12 @@ Result<std::unique_ptr<GpuBatch>> GpuBatch::create(
         gl.ActiveTexture(GL_TEXTURE0);
         gl.BindTexture(GL_TEXTURE_2D, gpu->m_atlas);
         gl.TexImage2D(GL_TEXTURE_2D, 0, GL_LUMINANCE, ATLAS_WIDTH, GLsizei(gpu->m_atlas_height), 0, GL_LUMINANCE,
-            GL_UNSIGNED_BYTE, atlas.data());
+                      GL_UNSIGNED_BYTE, atlas.data());
         set_nearest_clamped(gl);
         gl.ActiveTexture(GL_TEXTURE1);
         gl.BindTexture(GL_TEXTURE_2D, gpu->m_palette_texture);
         gl.TexImage2D(GL_TEXTURE_2D, 0, GL_RGB, GLsizei(gpu->m_palettes * 16), render::HEIGHT, 0, GL_RGB,
-            GL_UNSIGNED_BYTE, gpu->m_palette_rgb.data());
+                      GL_UNSIGNED_BYTE, gpu->m_palette_rgb.data());
         set_nearest_clamped(gl);
     }
     TRY(gpu->check_error());
@@ -304,7 +298,7 @@ Result<Transfer> GpuBatch::upload_palettes(SDL_Renderer* renderer, Batch const& 
         m_gl.BindTexture(GL_TEXTURE_2D, m_palette_texture);
         Unpack const unpack(m_gl);
         m_gl.TexSubImage2D(GL_TEXTURE_2D, 0, 0, 0, GLsizei(m_palettes * 16), render::HEIGHT, GL_RGB, GL_UNSIGNED_BYTE,
-            m_palette_rgb.data());
+                           m_palette_rgb.data());
     }
     TRY(check_error());
     transfer.upload_ms = ms_since(start);
@@ -317,7 +311,7 @@ bool GpuBatch::fits(Batch const& batch) const
     if (batch.width < render::WIDTH || batch.tiles.size() != m_tiles || batch.palettes.size() != m_palettes)
         return false;
     return std::all_of(batch.commands.begin(), batch.commands.end(),
-        [&](Command const& command) { return command.tile < m_tiles && command.palette < m_palettes; });
+                       [&](Command const& command) { return command.tile < m_tiles && command.palette < m_palettes; });
 }
 
 Result<void> GpuBatch::draw(SDL_Renderer* renderer, SDL_Rect rect, Batch const& batch)
@@ -356,7 +350,7 @@ Result<void> GpuBatch::draw(SDL_Renderer* renderer, SDL_Rect rect, Batch const& 
                 double const v = tile_v + (command.flip.y ? 8 - dy : dy);
                 m_tex_coord(float(u / ATLAS_WIDTH), float(v / atlas_h), float(command.palette), 1.0f);
                 m_vertex(float((double(command.x) + dx + origin) / width * 2 - 1),
-                    float(1 - (double(command.y) + dy) / render::HEIGHT * 2));
+                         float(1 - (double(command.y) + dy) / render::HEIGHT * 2));
             };
             auto const runs = row_runs(command);
             for (unsigned i = 0; i < runs.count; ++i) {

@@ -110,8 +110,8 @@ private:
 // Destroy it before the renderer.
 class GpuBatch {
 public:
-    static Result<std::unique_ptr<GpuBatch>> create(
-        SDL_Renderer* renderer, Batch const& batch, TileShaders const& shaders = TILE_SHADERS);
+    static Result<std::unique_ptr<GpuBatch>> create(SDL_Renderer* renderer, Batch const& batch,
+                                                    TileShaders const& shaders = TILE_SHADERS);
     ~GpuBatch();
     GpuBatch(GpuBatch const&) = delete;
     GpuBatch& operator=(GpuBatch const&) = delete;

@@ -24,7 +24,7 @@ void disable_crt(CrtSlot& crt, std::string const& error)
 } // namespace
 
 Result<Transfer> Buffers::upload(SDL_Renderer* renderer, SDL_Texture* texture, CrtSlot& crt, render::Frame& frame,
-    settings::Settings const& settings, bool focused)
+                                 settings::Settings const& settings, bool focused)
 {
     Transfer transfer;
     auto start = Clock::now();
@@ -64,7 +64,7 @@ Result<Transfer> Buffers::upload(SDL_Renderer* renderer, SDL_Texture* texture, C
 }
 
 Result<std::optional<Transfer>> draw(SDL_Renderer* renderer, SDL_Texture* texture, CrtSlot& crt, render::Frame& frame,
-    settings::Settings const& settings, bool focused, Buffers& buffers)
+                                     settings::Settings const& settings, bool focused, Buffers& buffers)
 {
     SDL_Rect rect = TRY(game_rect(renderer, settings));
     std::optional<Transfer> fallback;

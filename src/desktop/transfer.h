@@ -29,7 +29,7 @@ public:
     // Sends the frame to the active path: the CRT pass when it is on and live,
     // else the flat texture (grey when unfocused, with scan lines when asked).
     Result<Transfer> upload(SDL_Renderer* renderer, SDL_Texture* texture, CrtSlot& crt, render::Frame& frame,
-        settings::Settings const& settings, bool focused);
+                            settings::Settings const& settings, bool focused);
 
 private:
     std::vector<uint8_t> m_inactive;
@@ -39,6 +39,6 @@ private:
 // Draws the uploaded picture into the picture rectangle; reports the fall-back
 // upload when the CRT pass failed and the flat path took over in this frame.
 Result<std::optional<Transfer>> draw(SDL_Renderer* renderer, SDL_Texture* texture, CrtSlot& crt, render::Frame& frame,
-    settings::Settings const& settings, bool focused, Buffers& buffers);
+                                     settings::Settings const& settings, bool focused, Buffers& buffers);
 
 } // namespace quillon::desktop

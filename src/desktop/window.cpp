@@ -26,7 +26,8 @@ Result<void> init_video()
     // a failure here never shows one as its reason.
     SDL_ClearError();
     if (SDL_Init(SDL_INIT_VIDEO | SDL_INIT_EVENTS) != 0)
-        return fail(fmt::format("could not start SDL video: {}; {}", *SDL_GetError() ? SDL_GetError() : "no reason given", HINT));
+        return fail(fmt::format("could not start SDL video: {}; {}",
+                                *SDL_GetError() ? SDL_GetError() : "no reason given", HINT));
     // Without a display SDL falls back to drivers that show nothing and never
     // give the window focus, so not one tick would run. Asked for by name, they
     // are meant (the tests use them).
@@ -34,8 +35,10 @@ Result<void> init_video()
     char const* requested = std::getenv("SDL_VIDEODRIVER");
     if ((driver == "offscreen" || driver == "dummy") && !(requested && *requested)) {
         char const* display = std::getenv("DISPLAY");
-        std::string reached = display && *display ? fmt::format("X display \"{}\" could not be reached; ", display) : "";
-        return fail(fmt::format("no display to open a window on ({}SDL chose its \"{}\" video driver); {}", reached, driver, HINT));
+        std::string reached
+            = display && *display ? fmt::format("X display \"{}\" could not be reached; ", display) : "";
+        return fail(fmt::format("no display to open a window on ({}SDL chose its \"{}\" video driver); {}", reached,
+                                driver, HINT));
     }
     return {};
 }

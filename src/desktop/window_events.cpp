@@ -100,7 +100,8 @@ void WindowLoop::handle_menu_pointer(SDL_Event const& event, loop::PlayHost& pla
     int window_w = 0, window_h = 0, output_w = 0, output_h = 0;
     SDL_GetWindowSize(m_window.get(), &window_w, &window_h);
     SDL_GetRendererOutputSize(m_renderer.get(), &output_w, &output_h);
-    SDL_Rect rect = presentation_rect(static_cast<uint32_t>(std::max(output_w, 0)), static_cast<uint32_t>(std::max(output_h, 0)), m_settings);
+    SDL_Rect rect = presentation_rect(static_cast<uint32_t>(std::max(output_w, 0)),
+                                      static_cast<uint32_t>(std::max(output_h, 0)), m_settings);
     double curvature = m_settings.crt && live_crt(m_crt) ? m_settings.crt_curvature * 0.0018 : 0.0;
     int32_t x = button ? event.button.x : event.motion.x;
     int32_t y = button ? event.button.y : event.motion.y;
@@ -110,8 +111,9 @@ void WindowLoop::handle_menu_pointer(SDL_Event const& event, loop::PlayHost& pla
         if (!m_pointer.moved(window, { x, y }, leave_follows() ? Crossing::Leaving : Crossing::None))
             return;
     }
-    auto point = menu_point(x, y, static_cast<uint32_t>(std::max(window_w, 0)), static_cast<uint32_t>(std::max(window_h, 0)),
-        static_cast<uint32_t>(std::max(output_w, 0)), static_cast<uint32_t>(std::max(output_h, 0)), rect, m_frame.width(), curvature);
+    auto point = menu_point(x, y, static_cast<uint32_t>(std::max(window_w, 0)),
+                            static_cast<uint32_t>(std::max(window_h, 0)), static_cast<uint32_t>(std::max(output_w, 0)),
+                            static_cast<uint32_t>(std::max(output_h, 0)), rect, m_frame.width(), curvature);
     if (!point)
         return;
     if (button)
@@ -126,33 +128,23 @@ void WindowLoop::handle_menu_pointer(SDL_Event const& event, loop::PlayHost& pla
 void WindowLoop::handle_main(SDL_Event const& event, bool& running)
 {
     switch (event.type) {
-    case SDL_QUIT:
-        running = false;
-        break;
+    case SDL_QUIT: running = false; break;
     case SDL_CONTROLLERBUTTONDOWN:
         if (m_focused && m_rebinder) {
-            char const* name = SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(event.cbutton.button));
+            char const* name
+                = SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(event.cbutton.button));
             if (name)
                 m_rebinder->assign(settings::Device::Gamepad, name);
         }
         break;
-    case SDL_KEYDOWN:
-        handle_key_down(event, running);
-        break;
-    case SDL_KEYUP:
-        m_keys.reset(event.key.keysym.scancode);
-        break;
-    case SDL_CONTROLLERDEVICEADDED:
-        open_pad(event.cdevice.which);
-        break;
+    case SDL_KEYDOWN: handle_key_down(event, running); break;
+    case SDL_KEYUP: m_keys.reset(event.key.keysym.scancode); break;
+    case SDL_CONTROLLERDEVICEADDED: open_pad(event.cdevice.which); break;
     case SDL_CONTROLLERDEVICEREMOVED:
         std::erase_if(m_pads, [&](auto const& pad) { return pad->id == event.cdevice.which; });
         break;
-    case SDL_WINDOWEVENT:
-        handle_window_event(event);
-        break;
-    default:
-        break;
+    case SDL_WINDOWEVENT: handle_window_event(event); break;
+    default: break;
     }
 }
 
@@ -296,8 +288,7 @@ void WindowLoop::handle_key(SDL_Event const& event, bool& running)
         m_settings_changed = true;
         m_repaint = true;
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -319,9 +310,11 @@ bool WindowLoop::handle_capture(SDL_Event const& event)
                 yielded = name;
     } else if (event.type == SDL_CONTROLLERBUTTONDOWN && m_focused && device == settings::Device::Gamepad) {
         for (auto const& pad : m_pads) {
-            if (pad->id != event.cbutton.which || (!m_settings.controller.empty() && pad->name() != m_settings.controller))
+            if (pad->id != event.cbutton.which
+                || (!m_settings.controller.empty() && pad->name() != m_settings.controller))
                 continue;
-            if (char const* name = SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(event.cbutton.button)))
+            if (char const* name
+                = SDL_GameControllerGetStringForButton(static_cast<SDL_GameControllerButton>(event.cbutton.button)))
                 yielded = std::optional<std::string>(name);
         }
     }

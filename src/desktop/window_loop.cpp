@@ -197,10 +197,12 @@ Result<bool> WindowLoop::run_ticks(uint64_t ticks)
     }
     latch_input();
     m_gain = m_settings.gain();
-    loop::TickParts const parts { .scene = m_scene, .soundtrack = m_soundtrack, .host = host(), .tools = m_tools.get(),
-        .outputs = this };
-    loop::InputChoice const choice { .scripted = m_config.scripted, .sound_demo = m_config.sound_demo(),
-        .live = [this] { return m_latch.take_tick(); } };
+    loop::TickParts const parts {
+        .scene = m_scene, .soundtrack = m_soundtrack, .host = host(), .tools = m_tools.get(), .outputs = this
+    };
+    loop::InputChoice const choice { .scripted = m_config.scripted,
+                                     .sound_demo = m_config.sound_demo(),
+                                     .live = [this] { return m_latch.take_tick(); } };
     bool ticked = false;
     for (uint64_t i = 0; i < ticks; ++i) {
         TRY(loop::step_tick(parts, choice, m_frame.width(), m_tick));
@@ -397,7 +399,8 @@ void WindowLoop::open_pad(int device_index)
         if (pad->id == id)
             return;
     if (SDL_GameController* controller = SDL_GameControllerOpen(device_index))
-        m_pads.push_back(std::make_unique<SdlPad>(controller, SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller))));
+        m_pads.push_back(
+            std::make_unique<SdlPad>(controller, SDL_JoystickInstanceID(SDL_GameControllerGetJoystick(controller))));
 }
 
 Result<void> WindowLoop::recreate_texture()

@@ -57,7 +57,11 @@ struct SdlPad final : Pad {
     SDL_GameController* controller = nullptr;
     SDL_JoystickID id = -1;
 
-    SdlPad(SDL_GameController* c, SDL_JoystickID i) : controller(c), id(i) { }
+    SdlPad(SDL_GameController* c, SDL_JoystickID i)
+        : controller(c)
+        , id(i)
+    {
+    }
     SdlPad(SdlPad const&) = delete;
     ~SdlPad() override { SDL_GameControllerClose(controller); }
     std::string_view name() const override
@@ -88,8 +92,13 @@ inline float ms_between(Clock::time_point a, Clock::time_point b)
 class WindowLoop final : loop::TickOutputs {
 public:
     WindowLoop(loop::WindowConfig const& config, std::span<uint8_t const> rom, loop::Scene& scene, render::Frame& frame,
-        loop::TickSound* soundtrack, loop::Hooks const& hooks)
-        : m_config(config), m_rom(rom), m_scene(scene), m_frame(frame), m_soundtrack(soundtrack), m_hooks(hooks)
+               loop::TickSound* soundtrack, loop::Hooks const& hooks)
+        : m_config(config)
+        , m_rom(rom)
+        , m_scene(scene)
+        , m_frame(frame)
+        , m_soundtrack(soundtrack)
+        , m_hooks(hooks)
     {
     }
 

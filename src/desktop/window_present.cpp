@@ -17,7 +17,11 @@ namespace {
 // The panel's images go into the GUI host on the window's renderer.
 class GuiImages final : public loop::Images {
 public:
-    GuiImages(Gui& gui, SDL_Renderer* renderer) : m_gui(gui), m_renderer(renderer) { }
+    GuiImages(Gui& gui, SDL_Renderer* renderer)
+        : m_gui(gui)
+        , m_renderer(renderer)
+    {
+    }
     Result<void> set_image(uint32_t id, std::span<uint8_t const> rgb, uint32_t width, uint32_t height) override
     {
         return m_gui.set_image(m_renderer, id, rgb, width, height);
@@ -140,7 +144,8 @@ Result<void> WindowLoop::draw_overlays(SDL_Rect rect)
         return panel_frame(rect, info.name);
     if (m_performance.visible || m_toast || m_rebinder) {
         TRY(m_gui->draw(m_renderer.get(), [&] {
-            m_performance.show(m_frame.output_width(), m_frame.output_height(), rect.w, rect.h, m_frame.sprite_count(), info.name);
+            m_performance.show(m_frame.output_width(), m_frame.output_height(), rect.w, rect.h, m_frame.sprite_count(),
+                               info.name);
             draw_feedback();
         }));
     }
@@ -174,8 +179,9 @@ void WindowLoop::observe_present(Clock::time_point present_end)
             using std::chrono::duration_cast;
             using std::chrono::microseconds;
             say(fmt::format("{},{},{},{},{}", duration_cast<microseconds>(present_end - *m_log_start).count(),
-                duration_cast<microseconds>(period).count(), m_tick.ticks, m_pacing == Pacing::Display ? "display" : "clock",
-                m_audio ? m_audio->producer().underrun_frames() : 0));
+                            duration_cast<microseconds>(period).count(), m_tick.ticks,
+                            m_pacing == Pacing::Display ? "display" : "clock",
+                            m_audio ? m_audio->producer().underrun_frames() : 0));
         }
     }
     m_last_present = present_end;
@@ -192,7 +198,8 @@ Result<void> WindowLoop::panel_frame(SDL_Rect rect, char const* renderer_name)
     TRY(m_hooks.companion->prepare_images(m_rom, m_tools.get(), images));
     loop::Actions actions;
     TRY(m_gui->draw(m_renderer.get(), [&] {
-        m_performance.show(m_frame.output_width(), m_frame.output_height(), rect.w, rect.h, m_frame.sprite_count(), renderer_name);
+        m_performance.show(m_frame.output_width(), m_frame.output_height(), rect.w, rect.h, m_frame.sprite_count(),
+                           renderer_name);
         actions = m_hooks.companion->show(host(), m_tools.get(), m_settings, info);
         draw_feedback();
     }));
@@ -222,9 +229,9 @@ Result<void> WindowLoop::carry_out_art(loop::ArtRequest const& request)
     switch (request.kind) {
     case Kind::Load:
         // Loaded beside the window, which keeps drawing the artwork shown until the pack is ready.
-        m_art_loading.start([&library = *m_hooks.art, path = request.path](std::stop_token stop) {
-            return library.load_path(path, std::move(stop));
-        }, ArtLoad::Origin::Panel, request.path);
+        m_art_loading.start([&library = *m_hooks.art, path = request.path](
+                                std::stop_token stop) { return library.load_path(path, std::move(stop)); },
+                            ArtLoad::Origin::Panel, request.path);
         m_art_status = fmt::format("Loading {}...", request.path.filename().string());
         return {};
     case Kind::Original:
@@ -242,7 +249,8 @@ Result<void> WindowLoop::carry_out_art(loop::ArtRequest const& request)
             return {};
         }
         m_hooks.companion->refresh_art_packs();
-        m_art_status = fmt::format("Template exported to {}. Paint the PNG sheets, then select it from Artwork.", platform::utf8(request.path));
+        m_art_status = fmt::format("Template exported to {}. Paint the PNG sheets, then select it from Artwork.",
+                                   platform::utf8(request.path));
         return {};
     }
     }
@@ -320,7 +328,8 @@ void WindowLoop::apply_settings_change(settings::Settings const& before)
         m_frame.smooth_wave_effects = m_settings.smooth_wave_effects;
         draw_scene();
     }
-    if (before.keyboard != m_settings.keyboard || before.gamepad != m_settings.gamepad || before.controller != m_settings.controller) {
+    if (before.keyboard != m_settings.keyboard || before.gamepad != m_settings.gamepad
+        || before.controller != m_settings.controller) {
         m_keys.reset();
         m_latch.clear();
         m_release_inputs = true;
@@ -343,7 +352,7 @@ std::optional<std::string> WindowLoop::rebind_prompt() const
     if (!prompt)
         return std::nullopt;
     return fmt::format("Bind {} ({}/{}): press key/button | Backspace: keep | Esc: cancel", prompt->label, prompt->step,
-        prompt->total);
+                       prompt->total);
 }
 
 void WindowLoop::draw_feedback() const

@@ -25,8 +25,8 @@ Result<RendererPtr> make_renderer(SDL_Window* window, Vsync vsync)
 
 Result<TexturePtr> make_texture(SDL_Renderer* renderer, uint32_t w, uint32_t h)
 {
-    SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING, static_cast<int>(w),
-        static_cast<int>(h));
+    SDL_Texture* texture = SDL_CreateTexture(renderer, SDL_PIXELFORMAT_RGB24, SDL_TEXTUREACCESS_STREAMING,
+                                             static_cast<int>(w), static_cast<int>(h));
     if (!texture)
         return fail(SDL_GetError());
     return TexturePtr(texture);
@@ -43,7 +43,8 @@ Result<bool> WindowLoop::set_up()
     start_present_log();
     TRY(start_gui());
     // Screenshots go beside the settings, or into the current directory without a settings folder.
-    m_screenshot_folder = m_config_path ? m_config_path->parent_path() / "screenshots" : std::filesystem::path("screenshots");
+    m_screenshot_folder
+        = m_config_path ? m_config_path->parent_path() / "screenshots" : std::filesystem::path("screenshots");
     enable_play();
     TRY(open_pads());
     open_audio();
@@ -88,8 +89,8 @@ void WindowLoop::apply_config()
 
 std::string art_name(loop::LoadedArt const& art)
 {
-    return fmt::format("{} ({}x, {} tiles, {} player frames)", excerpt(art.name, NAME_SHOWN), art.scale, art.replacement_count,
-        art.player_frame_count);
+    return fmt::format("{} ({}x, {} tiles, {} player frames)", excerpt(art.name, NAME_SHOWN), art.scale,
+                       art.replacement_count, art.player_frame_count);
 }
 
 // The art pack the settings name loads beside the window's set-up and the first ticks: a large pack takes
@@ -99,9 +100,9 @@ void WindowLoop::start_art_load()
     m_frame.smooth_wave_effects = m_settings.smooth_wave_effects;
     if (m_settings.art_pack.empty() || !m_hooks.art)
         return;
-    m_art_loading.start([&library = *m_hooks.art, selection = m_settings.art_pack](std::stop_token stop) {
-        return library.load(selection, std::move(stop));
-    }, ArtLoad::Origin::Settings);
+    m_art_loading.start([&library = *m_hooks.art, selection = m_settings.art_pack](
+                            std::stop_token stop) { return library.load(selection, std::move(stop)); },
+                        ArtLoad::Origin::Settings);
 }
 
 // A finished load is attached (a load the panel superseded never finishes); a failure leaves the artwork shown
@@ -148,12 +149,15 @@ Result<void> WindowLoop::open_window()
     // SDL now turns a request to terminate into a quit, which saves on the way out; a closing terminal or
     // desktop session asks the same.
     platform::route_close_requests();
-    m_plain_title = m_config.mode == loop::RunMode::Viewer ? "Quillon — Assets" : m_config.play() ? "Quillon" : "Quillon — Demo";
+    m_plain_title = m_config.mode == loop::RunMode::Viewer ? "Quillon — Assets"
+        : m_config.play()                                  ? "Quillon"
+                                                           : "Quillon — Demo";
     // A scale too large for the display opens the largest window that fits, on the display.
     SDL_Rect const size = fitted_window(m_settings.frame_width(), m_settings.scale, usable_area(nullptr));
-    Uint32 flags = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (m_settings.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
-    m_window.reset(SDL_CreateWindow(m_plain_title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w,
-        size.h, flags));
+    Uint32 flags
+        = SDL_WINDOW_RESIZABLE | SDL_WINDOW_ALLOW_HIGHDPI | (m_settings.fullscreen ? SDL_WINDOW_FULLSCREEN_DESKTOP : 0);
+    m_window.reset(
+        SDL_CreateWindow(m_plain_title.c_str(), SDL_WINDOWPOS_CENTERED, SDL_WINDOWPOS_CENTERED, size.w, size.h, flags));
     if (!m_window)
         return fail(fmt::format("could not create the window: {}", SDL_GetError()));
     if (!m_settings.fullscreen)

@@ -46,22 +46,15 @@ constexpr std::array<Path, 4> PATHS { Path::Flat, Path::LegacyCrt, Path::SingleC
 std::string_view path_name(Path path)
 {
     switch (path) {
-    case Path::Flat:
-        return "flat";
-    case Path::LegacyCrt:
-        return "legacy-crt";
-    case Path::SingleCrt:
-        return "single-crt";
-    case Path::IndexedBatch:
-        return "indexed-batch";
+    case Path::Flat: return "flat";
+    case Path::LegacyCrt: return "legacy-crt";
+    case Path::SingleCrt: return "single-crt";
+    case Path::IndexedBatch: return "indexed-batch";
     }
     return "";
 }
 
-bool uses_crt(Path path)
-{
-    return path == Path::LegacyCrt || path == Path::SingleCrt;
-}
+bool uses_crt(Path path) { return path == Path::LegacyCrt || path == Path::SingleCrt; }
 
 std::string path_error(std::filesystem::path const& path, std::error_code const& error)
 {
@@ -84,7 +77,7 @@ struct Sample {
 std::string times(Sample const& s)
 {
     return fmt::format("{:.6f},{:.6f},{:.6f},{:.6f},{:.6f},{:.6f},{:.6f}", s.compose_ms, s.resolve_ms, s.upload_ms,
-        s.submit_ms, s.gpu_wait_ms, s.present_ms, s.frame_ms);
+                       s.submit_ms, s.gpu_wait_ms, s.present_ms, s.frame_ms);
 }
 
 // The window and its renderer for one run; SDL ends with it.
@@ -146,8 +139,8 @@ struct Presentation {
     Buffers buffers;
 };
 
-Result<std::unique_ptr<Presentation>> present_for(
-    SDL_Renderer* renderer, Viewport viewport, bool wide, std::shared_ptr<art_pack::ArtPack const> const& pack)
+Result<std::unique_ptr<Presentation>> present_for(SDL_Renderer* renderer, Viewport viewport, bool wide,
+                                                  std::shared_ptr<art_pack::ArtPack const> const& pack)
 {
     auto p = std::make_unique<Presentation>();
     p->settings = settings::Settings {};
@@ -189,7 +182,7 @@ Result<void> upload_frame(SDL_Renderer* renderer, Presentation& p, Path path, Sa
 
 // Submits the uploaded picture, waits for the GPU and presents; the frame clock stops here.
 Result<void> finish_frame(SDL_Renderer* renderer, Presentation& p, Path path, GpuBatch* gpu, Batch const* batch,
-    Clock::time_point started, Sample& sample)
+                          Clock::time_point started, Sample& sample)
 {
     auto start = Clock::now();
     if (path == Path::IndexedBatch) {
@@ -228,8 +221,8 @@ public:
     }
 
     Result<void> procedural(Viewport viewport, bool wide, std::shared_ptr<art_pack::ArtPack const> const& pack);
-    Result<void> stage(
-        std::shared_ptr<rom::RomImage const> const& rom, stage::StageId id, Viewport viewport, Path path);
+    Result<void> stage(std::shared_ptr<rom::RomImage const> const& rom, stage::StageId id, Viewport viewport,
+                       Path path);
     std::vector<Comparison> const& comparisons() const { return m_comparisons; }
 
 private:
@@ -279,18 +272,19 @@ Result<void> Run::procedural(Viewport viewport, bool wide, std::shared_ptr<art_p
             if (frame < WARMUP)
                 continue;
             TRY(write(fmt::format("procedural,{},{},{},{},{},{},{},{},{},1", viewport.width, viewport.height,
-                wide ? "wide" : "original", pack ? "hd10" : "native", path_name(path), frame - WARMUP, times(sample),
-                sample.upload_bytes, path == Path::IndexedBatch ? gpu->atlas_upload_bytes() : 0)));
+                                  wide ? "wide" : "original", pack ? "hd10" : "native", path_name(path), frame - WARMUP,
+                                  times(sample), sample.upload_bytes,
+                                  path == Path::IndexedBatch ? gpu->atlas_upload_bytes() : 0)));
         }
     }
-    std::cerr << fmt::format(
-        "Rendering benchmark: {}x{}, wide={}, HD={}", viewport.width, viewport.height, wide, pack != nullptr)
+    std::cerr << fmt::format("Rendering benchmark: {}x{}, wide={}, HD={}", viewport.width, viewport.height, wide,
+                             pack != nullptr)
               << '\n';
     return {};
 }
 
-Result<void> Run::stage(
-    std::shared_ptr<rom::RomImage const> const& rom, stage::StageId id, Viewport viewport, Path path)
+Result<void> Run::stage(std::shared_ptr<rom::RomImage const> const& rom, stage::StageId id, Viewport viewport,
+                        Path path)
 {
     auto game = TRY(game::Game::load_stage(rom, id));
     game.start_run({});
@@ -309,7 +303,7 @@ Result<void> Run::stage(
         if (frame < WARMUP)
             continue;
         TRY(write(fmt::format("stage-{},{},{},wide,native,{},{},{},{},0,1", stage::to_string(id), viewport.width,
-            viewport.height, path_name(path), frame - WARMUP, times(sample), sample.upload_bytes)));
+                              viewport.height, path_name(path), frame - WARMUP, times(sample), sample.upload_bytes)));
     }
     return {};
 }
@@ -322,7 +316,7 @@ float ms(std::chrono::steady_clock::time_point start)
 }
 
 Result<Comparison> compare(SDL_Renderer* renderer, GpuBatch& gpu, Batch const& batch, render::Frame& frame,
-    std::filesystem::path const& folder)
+                           std::filesystem::path const& folder)
 {
     batch.cpu_draw(frame);
     auto const cpu = frame.rgb();
@@ -347,7 +341,7 @@ Result<Comparison> compare(SDL_Renderer* renderer, GpuBatch& gpu, Batch const& b
 }
 
 Result<void> run(std::filesystem::path const& folder, uint64_t samples,
-    std::optional<std::filesystem::path> const& rom_path, std::vector<std::string> const& command)
+                 std::optional<std::filesystem::path> const& rom_path, std::vector<std::string> const& command)
 {
     if (samples < 1 || samples > MAX_SAMPLES)
         return fail("Rendering benchmark requires 1..10000 samples");
@@ -366,8 +360,9 @@ Result<void> run(std::filesystem::path const& folder, uint64_t samples,
         auto const described = TRY(GpuBatch::create(renderer, fixture(render::WIDTH, 0)));
         SDL_RendererInfo info {};
         SDL_GetRendererInfo(renderer, &info);
-        Metadata const metadata = TRY(collect_metadata(command, described->description(), info.name ? info.name : "",
-            rom ? std::optional<std::span<uint8_t const>>(*rom) : std::nullopt, samples));
+        Metadata const metadata
+            = TRY(collect_metadata(command, described->description(), info.name ? info.name : "",
+                                   rom ? std::optional<std::span<uint8_t const>>(*rom) : std::nullopt, samples));
         TRY(write_metadata(folder / "metadata.json", metadata));
     }
 

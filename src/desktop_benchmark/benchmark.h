@@ -48,11 +48,9 @@ struct Comparison {
     uint64_t different_channels = 0;
     uint32_t width = 0;
 };
-constexpr json::Shape json_shape(Comparison const&)
-{
-    return { "struct Comparison" };
-}
-template<typename Io> void walk(Io& io, Comparison& c)
+constexpr json::Shape json_shape(Comparison const&) { return { "struct Comparison" }; }
+template <typename Io>
+void walk(Io& io, Comparison& c)
 {
     io.field("channels", c.channels);
     io.field("different_channels", c.different_channels);
@@ -62,11 +60,11 @@ template<typename Io> void walk(Io& io, Comparison& c)
 // Composes `batch` into `frame` on the CPU and draws it with `gpu` into the window's top-left width x 224
 // pixels over the backdrop, then compares the two byte for byte. A difference writes "gpu-mismatch.png" and
 // "cpu-mismatch.png" into `folder` and ends with the count.
-Result<Comparison> compare(SDL_Renderer* renderer, desktop::GpuBatch& gpu, desktop::Batch const& batch, render::Frame& frame,
-    std::filesystem::path const& folder);
+Result<Comparison> compare(SDL_Renderer* renderer, desktop::GpuBatch& gpu, desktop::Batch const& batch,
+                           render::Frame& frame, std::filesystem::path const& folder);
 
 // Runs the whole benchmark into `folder`; `command` is the program's arguments, the program path first.
 Result<void> run(std::filesystem::path const& folder, uint64_t samples, std::optional<std::filesystem::path> const& rom,
-    std::vector<std::string> const& command);
+                 std::vector<std::string> const& command);
 
 } // namespace quillon::desktop_benchmark

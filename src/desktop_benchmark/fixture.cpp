@@ -44,7 +44,7 @@ desktop::Batch fixture(uint32_t width, uint64_t tick)
         render::Palette palette;
         for (uint32_t i = 0; i < 16; ++i)
             palette[i] = { uint8_t((17 * i + 19 * p + tick) % 256), uint8_t((11 * i + 53 * p) % 256),
-                uint8_t((7 * i + 31 * p) % 256) };
+                           uint8_t((7 * i + 31 * p) % 256) };
         batch.palettes.push_back(palette);
     }
 
@@ -54,19 +54,19 @@ desktop::Batch fixture(uint32_t width, uint64_t tick)
     for (uint32_t y = 0; y < 28; ++y)
         for (uint32_t x = 0; x < columns; ++x)
             batch.commands.push_back({ .tile = (x + y) % TILE_COUNT,
-                .palette = uint8_t(y % PALETTE_COUNT),
-                .x = int32_t(8 * x) - origin,
-                .y = int32_t(8 * y),
-                .flip = { x % 2 == 0, y % 3 == 0 } });
+                                       .palette = uint8_t(y % PALETTE_COUNT),
+                                       .x = int32_t(8 * x) - origin,
+                                       .y = int32_t(8 * y),
+                                       .flip = { x % 2 == 0, y % 3 == 0 } });
     // Ordered overlaps, transparent pixels, flips, row masks and line cuts.
     for (uint32_t i = 0; i < SPRITE_COUNT; ++i)
         batch.commands.push_back({ .tile = i % TILE_COUNT,
-            .palette = uint8_t(i % PALETTE_COUNT),
-            .x = int32_t((29 * uint64_t(i) + tick) % (width + 16)) - origin - 8,
-            .y = int32_t(17 * i % 240) - 8,
-            .flip = { i % 2 == 0, i % 3 == 0 },
-            .rows = uint8_t(i % 5 == 0 ? 0b1011'0101 : 0xFF),
-            .end = i % 7 == 0 ? 200u : render::HEIGHT });
+                                   .palette = uint8_t(i % PALETTE_COUNT),
+                                   .x = int32_t((29 * uint64_t(i) + tick) % (width + 16)) - origin - 8,
+                                   .y = int32_t(17 * i % 240) - 8,
+                                   .flip = { i % 2 == 0, i % 3 == 0 },
+                                   .rows = uint8_t(i % 5 == 0 ? 0b1011'0101 : 0xFF),
+                                   .end = i % 7 == 0 ? 200u : render::HEIGHT });
 
     render::Palette rotated;
     for (uint32_t j = 0; j < 16; ++j)

@@ -68,13 +68,10 @@ std::optional<std::string> cpu_model(std::string_view cpuinfo)
     return std::nullopt;
 }
 
-uint32_t source_crc32()
-{
-    return rom::crc32({ FINGERPRINTED_SOURCES, FINGERPRINTED_SOURCES_SIZE });
-}
+uint32_t source_crc32() { return rom::crc32({ FINGERPRINTED_SOURCES, FINGERPRINTED_SOURCES_SIZE }); }
 
 Result<Metadata> collect_metadata(std::vector<std::string> const& command, std::string gpu, std::string renderer,
-    std::optional<std::span<uint8_t const>> rom, uint64_t samples)
+                                  std::optional<std::span<uint8_t const>> rom, uint64_t samples)
 {
     auto const since_epoch = std::chrono::system_clock::now().time_since_epoch();
     auto const seconds = std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count();
@@ -109,7 +106,8 @@ Result<void> write_text(std::filesystem::path const& path, std::string_view text
 {
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     if (!file)
-        return fail(fmt::format("{}: {}", platform::utf8(path), std::error_code(errno, std::generic_category()).message()));
+        return fail(
+            fmt::format("{}: {}", platform::utf8(path), std::error_code(errno, std::generic_category()).message()));
     file.write(text.data(), std::streamsize(text.size()));
     file.close();
     if (!file)

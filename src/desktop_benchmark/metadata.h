@@ -37,11 +37,9 @@ struct Metadata {
     uint32_t warmup = 0;
 };
 
-constexpr json::Shape json_shape(Metadata const&)
-{
-    return { "struct Metadata" };
-}
-template<typename Io> void walk(Io& io, Metadata& m)
+constexpr json::Shape json_shape(Metadata const&) { return { "struct Metadata" }; }
+template <typename Io>
+void walk(Io& io, Metadata& m)
 {
     io.field("arch", m.arch);
     io.field("artwork", m.artwork);
@@ -71,7 +69,7 @@ uint32_t source_crc32();
 
 // Everything but the GPU and renderer, which the caller reads from its window.
 Result<Metadata> collect_metadata(std::vector<std::string> const& command, std::string gpu, std::string renderer,
-    std::optional<std::span<uint8_t const>> rom, uint64_t samples);
+                                  std::optional<std::span<uint8_t const>> rom, uint64_t samples);
 
 // Writes `text` as the whole file; failures name the path.
 Result<void> write_text(std::filesystem::path const& path, std::string_view text);

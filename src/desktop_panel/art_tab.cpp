@@ -22,17 +22,23 @@ struct ExportSize {
     char const* label;
     uint32_t scale;
 };
-constexpr std::array<ExportSize, 5> EXPORT_SIZES { { { "1x (original)", 1 }, { "2x", 2 }, { "4x", 4 }, { "8x", 8 }, { "10x (4K)", 10 } } };
+constexpr std::array<ExportSize, 5> EXPORT_SIZES {
+    { { "1x (original)", 1 }, { "2x", 2 }, { "4x", 4 }, { "8x", 8 }, { "10x (4K)", 10 } }
+};
 constexpr auto RESCAN = std::chrono::seconds(2);
 
 std::string default_template_name()
 {
-    auto const seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
+    auto const seconds
+        = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::system_clock::now().time_since_epoch()).count();
     return fmt::format("template-{}", std::max<int64_t>(seconds, 0));
 }
 
 // Paths compared component by component.
-bool same_path(std::optional<fs::path> const& a, std::optional<fs::path> const& b) { return a && b && a->compare(*b) == 0; }
+bool same_path(std::optional<fs::path> const& a, std::optional<fs::path> const& b)
+{
+    return a && b && a->compare(*b) == 0;
+}
 
 std::optional<loop::ArtRequest> load_or_original(std::optional<fs::path> const& path)
 {
@@ -45,8 +51,9 @@ std::optional<loop::ArtRequest> load_or_original(std::optional<fs::path> const& 
 std::optional<loop::ArtRequest> artwork_combo(ArtPanel& state)
 {
     auto const& packs = state.listing().packs;
-    bool const selection_listed = !state.selected
-        || std::any_of(packs.begin(), packs.end(), [&](auto const& pack) { return same_path(pack.path, state.selected->path); });
+    bool const selection_listed = !state.selected || std::any_of(packs.begin(), packs.end(), [&](auto const& pack) {
+        return same_path(pack.path, state.selected->path);
+    });
     std::string shown = "Original artwork";
     if (state.selected)
         shown = art_pack::pack_entry_label(*state.selected);
@@ -57,7 +64,8 @@ std::optional<loop::ArtRequest> artwork_combo(ArtPanel& state)
         request = load_or_original(std::nullopt);
     auto entry = [&](art_pack::PackEntry const& pack, std::size_t i) {
         ImGui::PushID(int(i));
-        if (ImGui::Selectable(art_pack::pack_entry_label(pack).c_str(), state.selected && same_path(pack.path, state.selected->path)))
+        if (ImGui::Selectable(art_pack::pack_entry_label(pack).c_str(),
+                              state.selected && same_path(pack.path, state.selected->path)))
             request = load_or_original(pack.path);
         ImGui::PopID();
     };
@@ -71,7 +79,8 @@ std::optional<loop::ArtRequest> artwork_combo(ArtPanel& state)
 
 std::optional<loop::ArtRequest> export_controls(ArtPanel& state, StageList const& stages)
 {
-    auto const& stage = stage_and_part("Stage##art", "Part##art", stages, state.stage_index, state.part, PartCount::Hidden).first;
+    auto const& stage
+        = stage_and_part("Stage##art", "Part##art", stages, state.stage_index, state.part, PartCount::Hidden).first;
     if (ImGui::BeginCombo("Artwork size", EXPORT_SIZES[state.size_index].label)) {
         for (std::size_t i = 0; i < EXPORT_SIZES.size(); ++i)
             if (ImGui::Selectable(EXPORT_SIZES[i].label, i == state.size_index))
@@ -85,11 +94,11 @@ std::optional<loop::ArtRequest> export_controls(ArtPanel& state, StageList const
         if (auto folder = template_folder(state.folder(), state.template_name)) {
             state.export_error.clear();
             request = loop::ArtRequest { .kind = loop::ArtRequest::Kind::Export,
-                .path = *folder,
-                .round = stage.round,
-                .substage = stage.substage,
-                .part = uint8_t(state.part),
-                .scale = EXPORT_SIZES[state.size_index].scale };
+                                         .path = *folder,
+                                         .round = stage.round,
+                                         .substage = stage.substage,
+                                         .part = uint8_t(state.part),
+                                         .scale = EXPORT_SIZES[state.size_index].scale };
         } else {
             state.export_error = folder.error();
         }
@@ -101,9 +110,16 @@ std::optional<loop::ArtRequest> export_controls(ArtPanel& state, StageList const
 
 } // namespace
 
-ArtPanel::ArtPanel() : template_name(default_template_name()) { }
+ArtPanel::ArtPanel()
+    : template_name(default_template_name())
+{
+}
 
-ArtPanel::ArtPanel(fs::path const& folder) : template_name(default_template_name()), m_folder(folder) { }
+ArtPanel::ArtPanel(fs::path const& folder)
+    : template_name(default_template_name())
+    , m_folder(folder)
+{
+}
 
 art_pack::LibraryReader& ArtPanel::library()
 {
@@ -121,7 +137,8 @@ art_pack::PackListing const& ArtPanel::listing()
     if (latest && latest != m_listing) {
         // Each problem reaches the error stream once, when it first shows.
         for (std::string const& error : latest->errors) {
-            if (!m_listing || std::find(m_listing->errors.begin(), m_listing->errors.end(), error) == m_listing->errors.end())
+            if (!m_listing
+                || std::find(m_listing->errors.begin(), m_listing->errors.end(), error) == m_listing->errors.end())
                 std::cerr << error << '\n';
         }
         m_listing = std::move(latest);
@@ -146,9 +163,10 @@ Result<fs::path> template_folder(fs::path const& library, std::string const& nam
 {
     constexpr char const* BLANKS = " \t\n\r\f\v";
     std::size_t const first = name.find_first_not_of(BLANKS);
-    std::string const trimmed = first == std::string::npos ? std::string() : name.substr(first, name.find_last_not_of(BLANKS) - first + 1);
-    bool const plain = !trimmed.empty() && trimmed.find_first_of(std::string_view("/:\\\0", 4)) == std::string::npos && trimmed != "."
-        && trimmed != "..";
+    std::string const trimmed
+        = first == std::string::npos ? std::string() : name.substr(first, name.find_last_not_of(BLANKS) - first + 1);
+    bool const plain = !trimmed.empty() && trimmed.find_first_of(std::string_view("/:\\\0", 4)) == std::string::npos
+        && trimmed != "." && trimmed != "..";
     if (!plain)
         return fail("Choose a folder name inside the art-packs folder.");
     if (auto problem = platform::reserved_path_problem(platform::path_from_utf8(trimmed)))
@@ -156,7 +174,8 @@ Result<fs::path> template_folder(fs::path const& library, std::string const& nam
     return library / platform::path_from_utf8(trimmed);
 }
 
-std::optional<loop::ArtRequest> art_tab(ArtPanel& state, StageList const& stages, std::string const& art_name, std::string const& art_status)
+std::optional<loop::ArtRequest> art_tab(ArtPanel& state, StageList const& stages, std::string const& art_name,
+                                        std::string const& art_status)
 {
     text(Line("Active artwork: {}", art_name));
     // The folder is read off this thread: the tab shows the latest list the reader finished.
@@ -180,7 +199,8 @@ std::optional<loop::ArtRequest> art_tab(ArtPanel& state, StageList const& stages
         disabled_text("Reading the pack folder...");
     ImGui::Separator();
     ImGui::TextUnformatted("Create a pack: easy mode");
-    wrapped("Export assembled player frames and a stage's tile sheets, ready to paint in any PNG editor. Animation and alignment are "
+    wrapped("Export assembled player frames and a stage's tile sheets, ready to paint in any PNG editor. Animation and "
+            "alignment are "
             "already mapped.");
     if (!stages.empty()) {
         if (auto exported = export_controls(state, stages))

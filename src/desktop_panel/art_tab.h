@@ -52,6 +52,6 @@ private:
 Result<std::filesystem::path> template_folder(std::filesystem::path const& library, std::string const& name);
 
 std::optional<loop::ArtRequest> art_tab(ArtPanel& state, StageList const& stages, std::string const& art_name,
-    std::string const& art_status);
+                                        std::string const& art_status);
 
 } // namespace quillon::desktop_panel

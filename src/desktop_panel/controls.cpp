@@ -15,9 +15,11 @@ namespace {
 
 using input::Button;
 
-constexpr std::array<char const*, 6> SCHEMES { "CLASSIC 1", "CLASSIC 2", "CLASSIC 3", "CLASSIC 4", "6 BUTTON", "DEDICATED" };
-constexpr std::array<Button, 12> TABLE_ORDER { Button::Up, Button::Down, Button::Left, Button::Right, Button::A, Button::B, Button::C,
-    Button::Start, Button::X, Button::Y, Button::Z, Button::Mode };
+constexpr std::array<char const*, 6> SCHEMES { "CLASSIC 1", "CLASSIC 2", "CLASSIC 3",
+                                               "CLASSIC 4", "6 BUTTON",  "DEDICATED" };
+constexpr std::array<Button, 12> TABLE_ORDER { Button::Up, Button::Down, Button::Left, Button::Right,
+                                               Button::A,  Button::B,    Button::C,    Button::Start,
+                                               Button::X,  Button::Y,    Button::Z,    Button::Mode };
 
 void scheme_combo(settings::Settings& settings)
 {
@@ -80,9 +82,11 @@ void input_tester(settings::Settings const& settings, loop::PanelInfo const& inf
 
 } // namespace
 
-void choose_controllers(ControllerChoice& choice, std::vector<std::string> const& connected, std::string const& configured)
+void choose_controllers(ControllerChoice& choice, std::vector<std::string> const& connected,
+                        std::string const& configured)
 {
-    bool const listed = configured.empty() || std::find(connected.begin(), connected.end(), configured) != connected.end();
+    bool const listed
+        = configured.empty() || std::find(connected.begin(), connected.end(), configured) != connected.end();
     choice.entries.resize(1 + connected.size() + (listed ? 0 : 1));
     choice.entries[0] = "All connected controllers";
     std::copy(connected.begin(), connected.end(), choice.entries.begin() + 1);
@@ -90,7 +94,8 @@ void choose_controllers(ControllerChoice& choice, std::vector<std::string> const
         choice.entries.back() = configured;
     choice.shown = 0;
     if (!configured.empty())
-        choice.shown = std::size_t(std::find(choice.entries.begin() + 1, choice.entries.end(), configured) - choice.entries.begin());
+        choice.shown = std::size_t(std::find(choice.entries.begin() + 1, choice.entries.end(), configured)
+                                   - choice.entries.begin());
 }
 
 Line binding_label(std::vector<std::string> const& names, settings::Device device, input::Button button)
@@ -103,14 +108,16 @@ Line binding_label(std::vector<std::string> const& names, settings::Device devic
 void Panel::controls_tab(settings::Settings& settings, loop::PanelInfo const& info, loop::Actions& actions)
 {
     scheme_combo(settings);
-    ImGui::TextWrapped("Classic combines melee and shurikens by proximity. Six-button and Dedicated provide independent guard, melee "
-                       "and shuriken actions.");
+    ImGui::TextWrapped(
+        "Classic combines melee and shurikens by proximity. Six-button and Dedicated provide independent guard, melee "
+        "and shuriken actions.");
     controller_combo(m_controllers, settings, info);
     disabled_text("Left stick mirrors the D-pad. Click a binding to replace it.");
     if (info.capture)
         ImGui::TextColored(ACCENT, "%s",
-            Line("Bind {}: press an input. Esc cancels; Backspace unbinds.", settings::button_label(info.capture->first, settings.game.control))
-                .c_str());
+                           Line("Bind {}: press an input. Esc cancels; Backspace unbinds.",
+                                settings::button_label(info.capture->first, settings.game.control))
+                               .c_str());
     bindings_table(settings, actions);
     if (ImGui::Button("Restore control defaults")) {
         settings.keyboard = settings::Bindings::default_keyboard();

@@ -25,8 +25,9 @@ void slot_list(DevTabState& state, DevTools& tools)
     auto const& slots = tools.slots();
     for (std::size_t i = 0; i < slots.size(); ++i) {
         // A file that could not be read is kept until it is saved over or cleared: not empty.
-        Line const label = slots[i] ? Line("{}: {} | {}-{} part {}##slot{}", i + 1, slots[i]->state.name, slots[i]->state.stage.round,
-                                          slots[i]->state.stage.substage, slots[i]->state.stage.part, i)
+        Line const label = slots[i]
+            ? Line("{}: {} | {}-{} part {}##slot{}", i + 1, slots[i]->state.name, slots[i]->state.stage.round,
+                   slots[i]->state.stage.substage, slots[i]->state.stage.part, i)
             : tools.damage()[i].empty() ? Line("{}: Empty##slot{}", i + 1, i)
                                         : Line("{}: Damaged##slot{}", i + 1, i);
         if (ImGui::Selectable(label.c_str(), i == tools.selected)) {
@@ -42,7 +43,8 @@ void slot_preview(DevTabState& state, DevTools& tools)
     auto const* slot = selected < tools.slots().size() && tools.slots()[selected] ? &*tools.slots()[selected] : nullptr;
     if (!slot) {
         if (selected < tools.damage().size() && !tools.damage()[selected].empty())
-            wrapped(Line("The slot's file could not be read: {}. Saving here moves it aside.", tools.damage()[selected]).c_str());
+            wrapped(Line("The slot's file could not be read: {}. Saving here moves it aside.", tools.damage()[selected])
+                        .c_str());
         else
             disabled_text("Save gameplay to see a preview here.");
         return;
@@ -67,7 +69,7 @@ void game_readout(game::Game const& game)
     text(Line("Player {}, {}  camera {}, {}", x, y, game.player().camera_x, game.player().camera_y));
     auto const& combat = game.combat();
     text(Line("Health {}/{}  lives {}  ammo {}", combat.run().health, combat.run().max_health, combat.run().lives,
-        combat.run().shurikens));
+              combat.run().shurikens));
     text(Line("Score {}", combat.run().score));
 }
 
@@ -79,7 +81,7 @@ void presentation_readout(PresentRing const& presents)
     float const average = std::accumulate(samples.begin(), samples.end(), 0.0f) / float(samples.size());
     text(Line("Presentation: {:.1f} FPS | {:.2f} ms average", 1000 / std::max(double(average), 0.01), average));
     ImGui::PlotLines("Frame time (ms)", samples.data(), int(samples.size()), int(presents.offset()), nullptr, 0, 50,
-        ImVec2(ImGui::GetContentRegionAvail().x, 80));
+                     ImVec2(ImGui::GetContentRegionAvail().x, 80));
 }
 
 bool frame_controls(DevTools& tools)
@@ -160,7 +162,8 @@ bool saves_tab(DevTabState& state, modes::Modes& host, DevTools& tools, uint64_t
         loaded = true;
     }
     if (ImGui::IsItemHovered())
-        ImGui::SetTooltip("Disk saves replay the recorded session when loaded. Long sessions take longer to restore; incompatible saves "
+        ImGui::SetTooltip("Disk saves replay the recorded session when loaded. Long sessions take longer to restore; "
+                          "incompatible saves "
                           "leave the game unchanged.");
     ImGui::SameLine();
     if (ImGui::Button("Clear slot")) {

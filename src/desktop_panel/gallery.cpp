@@ -27,8 +27,9 @@ std::size_t frame_count(player_assets::PlayerAssets const& player, std::size_t a
 
 } // namespace
 
-std::pair<stage::StageId, std::uint8_t> const& stage_and_part(char const* combo, char const* slider, StageList const& stages,
-    std::size_t& index, std::int32_t& part, PartCount count)
+std::pair<stage::StageId, std::uint8_t> const& stage_and_part(char const* combo, char const* slider,
+                                                              StageList const& stages, std::size_t& index,
+                                                              std::int32_t& part, PartCount count)
 {
     index = std::min(index, stages.size() - 1);
     auto label = [&](std::size_t i) {
@@ -53,7 +54,8 @@ std::pair<stage::StageId, std::uint8_t> const& stage_and_part(char const* combo,
 
 std::pair<float, float> preview_size(float available_w, float available_h)
 {
-    float const width = std::clamp(std::min(available_w, std::max(available_h - 40, 112.0f) * 320 / 224), 160.0f, 480.0f);
+    float const width
+        = std::clamp(std::min(available_w, std::max(available_h - 40, 112.0f) * 320 / 224), 160.0f, 480.0f);
     return { width, width * 224 / 320 };
 }
 
@@ -68,7 +70,11 @@ std::uint8_t animation_frame(std::vector<std::uint8_t> const& frames, std::uint8
     return frames[std::min<std::uint64_t>(position, frames.size() - 1)];
 }
 
-Gallery::Gallery() : m_frame(render::WIDTH), m_animation_start(Clock::now()) { }
+Gallery::Gallery()
+    : m_frame(render::WIDTH)
+    , m_animation_start(Clock::now())
+{
+}
 
 void Gallery::set_art_pack(loop::LoadedArt const* art)
 {
@@ -83,7 +89,8 @@ void Gallery::set_art_pack(loop::LoadedArt const* art)
 void Gallery::show(StageList const& stages)
 {
     m_shown = true;
-    wrapped("Browse stage art and animations with the active art pack. This preview has its own camera and animation clock.");
+    wrapped("Browse stage art and animations with the active art pack. This preview has its own camera and animation "
+            "clock.");
     if (stages.empty())
         return;
     stage_and_part("Stage##gallery", "Part##gallery", stages, stage_index, part, PartCount::Hidden);
@@ -155,10 +162,12 @@ void Gallery::palette_swatches() const
             if (index > 0)
                 ImGui::SameLine();
             render::Color const colour = m_scene->palettes[line][index];
-            ImGui::ColorButton(Line("##color{}-{}", line, index).c_str(), ImVec4(colour.r / 255.0f, colour.g / 255.0f, colour.b / 255.0f, 1),
-                ImGuiColorEditFlags_NoTooltip, ImVec2(20, 20));
+            ImGui::ColorButton(Line("##color{}-{}", line, index).c_str(),
+                               ImVec4(colour.r / 255.0f, colour.g / 255.0f, colour.b / 255.0f, 1),
+                               ImGuiColorEditFlags_NoTooltip, ImVec2(20, 20));
             if (ImGui::IsItemHovered())
-                ImGui::SetTooltip("%s", Line("CRAM {}:{} = ${:04X}", line, index, m_scene->assets.cram[line][index]).c_str());
+                ImGui::SetTooltip("%s",
+                                  Line("CRAM {}:{} = ${:04X}", line, index, m_scene->assets.cram[line][index]).c_str());
         }
     }
 }

@@ -29,8 +29,9 @@ enum class PreviewMode : std::uint8_t { Stage = 0, SpriteAnimations = 1, Palette
 enum class PartCount : bool { Hidden, Shown };
 // A combo over a non-empty stage list ("1-1", or "1-1 (3 parts)"), with `index` first pulled back into the list;
 // then the part slider of the chosen stage, `part` pulled back into its parts. Answers the chosen entry.
-std::pair<stage::StageId, std::uint8_t> const& stage_and_part(char const* combo, char const* slider, StageList const& stages,
-    std::size_t& index, std::int32_t& part, PartCount count);
+std::pair<stage::StageId, std::uint8_t> const& stage_and_part(char const* combo, char const* slider,
+                                                              StageList const& stages, std::size_t& index,
+                                                              std::int32_t& part, PartCount count);
 
 // The preview's width and height for the space left in the window.
 std::pair<float, float> preview_size(float available_w, float available_h);
@@ -45,7 +46,10 @@ public:
 
     void show(StageList const& stages);
     // Loads what the tab asks for and draws it when it changed; true when `frame` was drawn.
-    bool prepare(std::span<std::uint8_t const> rom, StageList const& stages) { return prepare(rom, stages, Clock::now()); }
+    bool prepare(std::span<std::uint8_t const> rom, StageList const& stages)
+    {
+        return prepare(rom, stages, Clock::now());
+    }
     bool prepare(std::span<std::uint8_t const> rom, StageList const& stages, Clock::time_point now);
     // The active artwork (none: the game's own).
     void set_art_pack(loop::LoadedArt const* art);

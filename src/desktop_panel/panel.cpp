@@ -41,7 +41,8 @@ Result<void> Panel::prepare_images(std::span<uint8_t const> rom, loop::Tools* to
         std::pair const version { save.tick, save.frame_checksum };
         if (m_thumbnails[i] == version)
             continue;
-        TRY(images.set_image(uint32_t(FIRST_THUMBNAIL_IMAGE + i), save.thumbnail, devtools::THUMB_WIDTH, devtools::THUMB_HEIGHT));
+        TRY(images.set_image(uint32_t(FIRST_THUMBNAIL_IMAGE + i), save.thumbnail, devtools::THUMB_WIDTH,
+                             devtools::THUMB_HEIGHT));
         m_thumbnails[i] = version;
     }
     return {};
@@ -60,7 +61,8 @@ void Panel::images_lost()
     gallery.mark_redraw();
 }
 
-loop::Actions Panel::show(loop::PlayHost* play, loop::Tools* tools, settings::Settings& settings, loop::PanelInfo const& info)
+loop::Actions Panel::show(loop::PlayHost* play, loop::Tools* tools, settings::Settings& settings,
+                          loop::PanelInfo const& info)
 {
     loop::Actions actions;
     gallery.set_shown(false);

@@ -54,7 +54,8 @@ struct ControllerChoice {
     std::vector<std::string> entries; // entry 0: every controller
     std::size_t shown = 0;
 };
-void choose_controllers(ControllerChoice& choice, std::vector<std::string> const& connected, std::string const& configured);
+void choose_controllers(ControllerChoice& choice, std::vector<std::string> const& connected,
+                        std::string const& configured);
 
 // What a device's cell of the bindings table reads, with the widget's identity after "##".
 desktop::Line binding_label(std::vector<std::string> const& names, settings::Device device, input::Button button);
@@ -63,7 +64,8 @@ class Panel final : public loop::Companion {
 public:
     Result<void> prepare_images(std::span<uint8_t const> rom, loop::Tools* tools, loop::Images& images) override;
     void images_lost() override;
-    loop::Actions show(loop::PlayHost* play, loop::Tools* tools, settings::Settings& settings, loop::PanelInfo const& info) override;
+    loop::Actions show(loop::PlayHost* play, loop::Tools* tools, settings::Settings& settings,
+                       loop::PanelInfo const& info) override;
     void observe_present(float period_ms) override { m_presents.observe(period_ms); }
     void art_changed(loop::LoadedArt const* art, std::string const& selection) override;
     void refresh_art_packs() override { art.refresh(); }

@@ -31,7 +31,10 @@ public:
     static constexpr bool reading = true;
     using Status = Result<void>;
 
-    explicit ByteReader(std::span<std::uint8_t const> bytes) : m_rest(bytes) { }
+    explicit ByteReader(std::span<std::uint8_t const> bytes)
+        : m_rest(bytes)
+    {
+    }
 
     std::size_t remaining() const { return m_rest.size(); }
 
@@ -45,8 +48,7 @@ public:
 
     // The walk's side.
     template <typename T>
-        requires std::is_unsigned_v<T>
-    Result<void> field(T& value)
+    requires std::is_unsigned_v<T> Result<void> field(T& value)
     {
         if constexpr (std::is_same_v<T, bool>)
             value = TRY(read_bool());
@@ -83,7 +85,9 @@ private:
 struct Written {
     Written() = default;
     template <typename E>
-    Written(Unexpected<E> const&) { } // never reached: has_value() is always true
+    Written(Unexpected<E> const&)
+    {
+    } // never reached: has_value() is always true
     static constexpr bool has_value() { return true; }
     void value() const { }
     std::string error() const { return {}; }
@@ -97,7 +101,11 @@ public:
     static constexpr bool reading = false;
     using Status = Written;
 
-    explicit ByteWriter(std::vector<std::uint8_t>& out) : m_out(out), m_used(out.size()) { }
+    explicit ByteWriter(std::vector<std::uint8_t>& out)
+        : m_out(out)
+        , m_used(out.size())
+    {
+    }
     ~ByteWriter() { m_out.resize(m_used); }
     ByteWriter(ByteWriter const&) = delete;
     ByteWriter& operator=(ByteWriter const&) = delete;
@@ -105,8 +113,7 @@ public:
     std::size_t remaining() const { return std::numeric_limits<std::size_t>::max(); }
 
     template <typename T>
-        requires std::is_unsigned_v<T>
-    Written field(T const& value)
+    requires std::is_unsigned_v<T> Written field(T const& value)
     {
         // Built aside and stored at once: byte stores into the buffer could
         // alias the writer's own fields and force a reload after each one.

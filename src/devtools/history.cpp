@@ -27,11 +27,8 @@ constexpr auto action_makers(std::index_sequence<Kind...>)
 constexpr auto MAKE_ACTION = action_makers(std::make_index_sequence<std::variant_size_v<SaveAction>>());
 
 template <typename Io, typename Empty>
-    requires std::is_empty_v<Empty>
-typename Io::Status walk(Io&, Empty&)
-{
-    return {};
-}
+requires std::is_empty_v<Empty>
+typename Io::Status walk(Io&, Empty&) { return {}; }
 
 template <typename Io>
 typename Io::Status walk(Io& io, action::Input& input)
@@ -60,12 +57,9 @@ typename Io::Status walk(Io& io, action::Warp& warp)
 }
 
 template <typename Io, typename Switch>
-    requires std::is_same_v<Switch, action::Power> || std::is_same_v<Switch, action::Invincible>
-    || std::is_same_v<Switch, action::Infinite>
-typename Io::Status walk(Io& io, Switch& toggle)
-{
-    return io.field(toggle.on);
-}
+requires std::is_same_v<Switch, action::Power> || std::is_same_v<Switch, action::Invincible> || std::is_same_v<
+    Switch, action::Infinite>
+typename Io::Status walk(Io& io, Switch& toggle) { return io.field(toggle.on); }
 
 template <typename Io>
 typename Io::Status walk(Io& io, action::Cheats& cheats)
@@ -99,15 +93,11 @@ input::MenuEvent menu_event(std::uint8_t kind, std::uint32_t a, std::uint32_t b)
 {
     auto value = [](std::uint32_t bits) { return static_cast<std::int32_t>(bits); };
     switch (kind) {
-    case 0:
-        return input::MenuHover { value(a), value(b) };
+    case 0: return input::MenuHover { value(a), value(b) };
     case 1:
-    case 2:
-        return input::MenuClick { value(a), value(b), kind == 2 };
-    case 3:
-        return input::MenuScroll { value(a) };
-    default:
-        return input::MenuBack {};
+    case 2: return input::MenuClick { value(a), value(b), kind == 2 };
+    case 3: return input::MenuScroll { value(a) };
+    default: return input::MenuBack {};
     }
 }
 
@@ -177,15 +167,9 @@ typename Io::Status visit_history(Io& io, SaveHistory& history)
 
 } // namespace
 
-Result<void> walk_history(ByteReader& reader, SaveHistory& history)
-{
-    return visit_history(reader, history);
-}
+Result<void> walk_history(ByteReader& reader, SaveHistory& history) { return visit_history(reader, history); }
 
-Written walk_history(ByteWriter& writer, SaveHistory& history)
-{
-    return visit_history(writer, history);
-}
+Written walk_history(ByteWriter& writer, SaveHistory& history) { return visit_history(writer, history); }
 
 void write_history(SaveHistory const& history, std::vector<std::uint8_t>& out)
 {

@@ -95,10 +95,10 @@ struct GameStart {
 
 } // namespace action
 
-using SaveAction = std::variant<action::Input, action::RunId, action::Taint, action::SoundSignal, action::Warp,
-                                action::Skip, action::Refill, action::Power, action::Invincible, action::Infinite,
-                                action::Cheats, action::Loaded, action::ViewWidth, action::Menu, action::Options,
-                                action::GameStart>;
+using SaveAction
+    = std::variant<action::Input, action::RunId, action::Taint, action::SoundSignal, action::Warp, action::Skip,
+                   action::Refill, action::Power, action::Invincible, action::Infinite, action::Cheats, action::Loaded,
+                   action::ViewWidth, action::Menu, action::Options, action::GameStart>;
 
 struct SaveHistory {
     HistoryHeader header;

@@ -29,8 +29,8 @@ inline constexpr std::string_view OLD_SAVE_MAGIC = "QLSAVE01";
 inline constexpr std::size_t MAX_SAVE_BYTES = 16'000'000;
 inline constexpr std::size_t MAX_SAVE_NAME_BYTES = 256;
 // Why a session past what a save file holds is not written: the player learns what still saves.
-inline constexpr std::string_view SESSION_TOO_LONG
-    = "the session's history is too long to save (over 2000000 actions, about nine hours of play); a new game saves again";
+inline constexpr std::string_view SESSION_TOO_LONG = "the session's history is too long to save (over 2000000 actions, "
+                                                     "about nine hours of play); a new game saves again";
 
 struct SaveState {
     std::string name;

@@ -191,9 +191,10 @@ void add_resume(std::shared_ptr<modes::SceneBuilders> const& builders, std::shar
 {
     // The builders hold this entry: a strong pointer back to them would keep them forever.
     std::weak_ptr<modes::SceneBuilders const> weak = builders;
-    builders->resume = [weak, screens](devtools::SaveState const& save, rom::RomBytes rom,
-                                       loop::ReplayProgress const& progress)
-        -> Result<std::pair<modes::ModePtr, devtools::SaveHistory>> {
+    builders->resume
+        = [weak,
+           screens](devtools::SaveState const& save, rom::RomBytes rom,
+                    loop::ReplayProgress const& progress) -> Result<std::pair<modes::ModePtr, devtools::SaveHistory>> {
         if (!save.history)
             return fail("no replay history");
         PlayKit const kit { weak.lock(), screens };

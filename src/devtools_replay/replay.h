@@ -32,7 +32,8 @@ struct Replayed {
 // `progress` hears of every REPORT_EVERY actions; when it answers false the
 // replay stops with loop::REPLAY_CANCELLED and changes nothing.
 Result<Replayed> replay_save(devtools::SaveHistory const& history, rom::RomBytes rom, stage::StageId stage,
-                             std::uint32_t frame_checksum, PlayKit const& kit, loop::ReplayProgress const& progress = {});
+                             std::uint32_t frame_checksum, PlayKit const& kit,
+                             loop::ReplayProgress const& progress = {});
 inline constexpr std::uint64_t REPORT_EVERY = 1024;
 
 // CRC-32 of the 320-wide frame the game draws: what a save's checksum is made of.
@@ -45,6 +46,7 @@ game::Game* current_game(modes::Modes& host);
 std::string stage_text(stage::StageId stage);
 
 // The factory's resume entry: a replay of the saved run's history.
-void add_resume(std::shared_ptr<modes::SceneBuilders> const& builders, std::shared_ptr<game::GameScreens const> screens);
+void add_resume(std::shared_ptr<modes::SceneBuilders> const& builders,
+                std::shared_ptr<game::GameScreens const> screens);
 
 } // namespace quillon::devtools_replay

@@ -22,10 +22,7 @@ modes::Modes& as_modes(loop::PlayHost& host)
     return dynamic_cast<modes::Modes&>(host);
 }
 
-std::unique_ptr<game::GameMode> game_mode(game::Game game)
-{
-    return std::make_unique<game::GameMode>(std::move(game));
-}
+std::unique_ptr<game::GameMode> game_mode(game::Game game) { return std::make_unique<game::GameMode>(std::move(game)); }
 
 // The code point starting at `at`, and its length in bytes; the text is UTF-8.
 std::pair<std::uint32_t, std::size_t> next_code_point(std::string_view text, std::size_t at)
@@ -186,9 +183,8 @@ void DevTools::load(modes::Modes& host)
 {
     std::size_t const number = selected + 1;
     if (!m_slots[selected]) {
-        m_status = m_damage[selected].empty()
-            ? fmt::format("load: slot {} is empty", number)
-            : fmt::format("load: slot {} is damaged: {}", number, m_damage[selected]);
+        m_status = m_damage[selected].empty() ? fmt::format("load: slot {} is empty", number)
+                                              : fmt::format("load: slot {} is damaged: {}", number, m_damage[selected]);
         return;
     }
     Slot const& slot = *m_slots[selected];
@@ -201,8 +197,8 @@ void DevTools::load(modes::Modes& host)
         m_status = "load: save has no gameplay history";
         return;
     } else {
-        auto replayed = replay_save(*slot.state.history, *m_shared_rom, slot.state.stage, slot.state.frame_checksum, m_kit,
-                                     m_replay_progress);
+        auto replayed = replay_save(*slot.state.history, *m_shared_rom, slot.state.stage, slot.state.frame_checksum,
+                                    m_kit, m_replay_progress);
         if (!replayed) {
             m_status = fmt::format("load: {}", replayed.error());
             return;

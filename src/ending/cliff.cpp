@@ -11,8 +11,8 @@ namespace quillon::ending {
 namespace {
 
 constexpr std::array<std::uint16_t, 4> DRIFT_ATTRIBUTES { 0x40FD, 0x40FF, 0x40FE, 0x40FF };
-constexpr std::array<std::uint16_t, 8> RETURN_ATTRIBUTES { 0x40FD, 0x40FF, 0x40FE, 0x40FF, 0x610A, 0x690A, 0x60CB,
-    0x60CF };
+constexpr std::array<std::uint16_t, 8> RETURN_ATTRIBUTES { 0x40FD, 0x40FF, 0x40FE, 0x40FF,
+                                                           0x610A, 0x690A, 0x60CB, 0x60CF };
 constexpr unsigned CYCLE_FIRST = 32 + 8; // colours 8..12 of line 2
 constexpr unsigned CYCLE_LAST = 32 + 12;
 constexpr std::uint32_t LAST_PARTICLE = 60;
@@ -52,7 +52,7 @@ void Cliff::step(std::uint32_t c)
 
     if (c % 4 == 0)
         std::rotate(m_target.begin() + CYCLE_FIRST, m_target.begin() + CYCLE_FIRST + 1,
-            m_target.begin() + CYCLE_LAST + 1);
+                    m_target.begin() + CYCLE_LAST + 1);
 
     step_palette(c);
     reset_sprites(m_screen.sat, m_fixed);

@@ -103,7 +103,7 @@ std::vector<std::vector<std::uint8_t>> read_credit_lines(rom::RomBytes rom)
         if (rom[at] >= CREDITS_STOP)
             break;
         std::vector<std::uint8_t> line(rom.begin() + std::ptrdiff_t(at),
-            rom.begin() + std::ptrdiff_t(at + CREDIT_LINE_BYTES));
+                                       rom.begin() + std::ptrdiff_t(at + CREDIT_LINE_BYTES));
         std::uint8_t const count = rom[at + CREDIT_LINE_BYTES];
         std::size_t const repeats = count == CREDITS_LAST ? 1 : std::size_t { count } + 1;
         for (std::size_t i = 0; i < repeats && lines.size() < MAX_CREDIT_LINES; ++i)
@@ -162,8 +162,8 @@ std::optional<modes::Transition> Ending::update(std::uint16_t /*held*/, std::uin
 {
     ++m_ticks;
     bool const fade_moves = m_phase == Phase::Roll ? m_ticks % 2 == 0
-        : m_phase == Phase::FadeOut                 ? m_ticks % 4 == 0
-                                                    : true;
+        : m_phase == Phase::FadeOut                ? m_ticks % 4 == 0
+                                                   : true;
     if (fade_moves)
         m_fade = m_fade.advance();
     if (m_phase >= Phase::RunOff)
@@ -173,8 +173,8 @@ std::optional<modes::Transition> Ending::update(std::uint16_t /*held*/, std::uin
 
     auto transition = step_phase(pressed);
     if (m_scene) {
-        auto const lines = static_cast<std::uint32_t>(
-            std::min<std::size_t>(m_credit_lines.size(), m_roll / CREDIT_TICKS + 1));
+        auto const lines
+            = static_cast<std::uint32_t>(std::min<std::size_t>(m_credit_lines.size(), m_roll / CREDIT_TICKS + 1));
         bool const fade_flag = m_phase >= Phase::RollDone && m_phase <= Phase::FadeOut;
         m_scene->render(lines, m_roll / 4, fade_flag, m_late / 2 + RUNNER_START_X);
     }
@@ -286,7 +286,7 @@ void Ending::draw_page(render::Frame& frame, EndingPage const& page) const
         if (rise < -72 || rise > -1 || page.rows[r].empty())
             continue;
         text::draw_text(frame, m_context.text_art, page.rows[r], 16, PAGE_TOP + rise,
-            std::uint32_t(page.rows[r].size()), style);
+                        std::uint32_t(page.rows[r].size()), style);
     }
     for (std::size_t r = 0; r < page.lines.size(); ++r) {
         std::int32_t const rise = ROW_SPACING * std::int32_t(r) - s;

@@ -78,7 +78,8 @@ void EndingScene::render(std::uint32_t visible_lines, std::uint32_t roll_offset,
     for (int line = WAVE_FIRST; line < WAVE_LAST; ++line)
         lines[line].plane_b = lines[line + 1].plane_b;
     auto const s = static_cast<std::int16_t>(m_sine[(256 + 576 * std::uint64_t { m_frame }) % 1024]);
-    m_wave = static_cast<std::int32_t>(static_cast<std::uint32_t>(m_wave) + static_cast<std::uint32_t>(4 * s + (s >> 2)));
+    m_wave
+        = static_cast<std::int32_t>(static_cast<std::uint32_t>(m_wave) + static_cast<std::uint32_t>(4 * s + (s >> 2)));
     lines[WAVE_LAST].plane_b = low16((m_wave >> 16) - 16);
 
     std::int64_t const frame = m_frame;

@@ -17,7 +17,7 @@ Result<std::vector<rom::SpritePiece>> read_pieces(rom::RomBytes rom, std::uint16
     auto read = TRY(rom::read_sprite_mapping(rom, mapping));
     if (read.pieces.size() > MAX_MAPPING_PIECES)
         return fail(fmt::format("sprite mapping {} has {} pieces, at most {} fit", mapping, read.pieces.size(),
-            MAX_MAPPING_PIECES));
+                                MAX_MAPPING_PIECES));
     return std::move(read.pieces);
 }
 

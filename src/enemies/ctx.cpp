@@ -31,13 +31,15 @@ bool spawn_combat_object_with_layer(EnemyCtx& ctx, CombatObject object, std::uin
 {
     auto& objects = ctx.combat_objects();
     auto const hostile = std::ranges::count_if(objects, [](CombatObject const& live) { return live.hostile != 0; });
-    if (static_cast<std::size_t>(hostile) >= limit) return false;
+    if (static_cast<std::size_t>(hostile) >= limit)
+        return false;
     std::uint16_t id = 0;
     if (auto& free_ids = ctx.free_ids(); !free_ids.empty()) {
         id = free_ids.back();
         free_ids.pop_back();
     }
-    if (object.mapping >= FIRST_STAR_MAPPING && object.mapping <= LAST_STAR_MAPPING) object.spin = id;
+    if (object.mapping >= FIRST_STAR_MAPPING && object.mapping <= LAST_STAR_MAPPING)
+        object.spin = id;
     object.layer = layer;
     object.holds_free_id = 1;
     objects.push_back(std::move(object));
@@ -48,8 +50,7 @@ bool spawn_combat_object_with_layer(EnemyCtx& ctx, CombatObject object, std::uin
 
 ParentSnapshot snapshot_of(EnemySlot const& slot)
 {
-    return { slot.type_state, slot.x, slot.y, static_cast<std::uint8_t>(slot.live()), slot.facing_left,
-             slot.layer };
+    return { slot.type_state, slot.x, slot.y, static_cast<std::uint8_t>(slot.live()), slot.facing_left, slot.layer };
 }
 
 std::uint8_t Instances::current_layer() const
@@ -59,7 +60,8 @@ std::uint8_t Instances::current_layer() const
 
 ParentSnapshot const* Instances::parent_of(EnemySlot const& slot) const
 {
-    if (!slot.parent || *slot.parent >= m_parents.size()) return nullptr;
+    if (!slot.parent || *slot.parent >= m_parents.size())
+        return nullptr;
     return &m_parents[*slot.parent];
 }
 
@@ -82,7 +84,8 @@ void TickDriver::set_current(std::uint64_t index, std::uint16_t flags)
 void TickDriver::refresh_snapshot(std::vector<EnemySlot> const& slots, std::size_t index)
 {
     auto& parents = m_ctx.m_instances.m_parents;
-    if (index < parents.size()) parents[index] = snapshot_of(slots[index]);
+    if (index < parents.size())
+        parents[index] = snapshot_of(slots[index]);
 }
 
 void TickDriver::refresh_snapshots(std::vector<EnemySlot> const& slots)
@@ -95,7 +98,8 @@ void TickDriver::refresh_snapshots(std::vector<EnemySlot> const& slots)
 
 void TickDriver::award(std::uint32_t points)
 {
-    if (m_ctx.m_view.no_score != 0) return;
+    if (m_ctx.m_view.no_score != 0)
+        return;
     auto& score = m_ctx.m_lists.score;
     score = static_cast<std::uint32_t>(std::min<std::uint64_t>(std::uint64_t { score } + points, 0xFFFFFFFFu));
 }
@@ -111,7 +115,8 @@ std::uint8_t take_pending_hit(EnemyCtx& ctx, EnemySlot& slot)
         slot.state = STATE_ACTIVE;
         break;
     case HIT_DEFEATED:
-        if (slot.defeat_effect != 0) spawn_hit_effect(ctx, slot, true);
+        if (slot.defeat_effect != 0)
+            spawn_hit_effect(ctx, slot, true);
         slot.prev_phase = slot.phase;
         slot.phase = slot.defeat_phase;
         break;
@@ -127,19 +132,21 @@ std::uint8_t take_pending_hit(EnemyCtx& ctx, EnemySlot& slot)
 void spawn_hit_effect(EnemyCtx& ctx, EnemySlot const& slot, bool defeat)
 {
     // A hit that recorded where it came from leaves its own effect.
-    if (slot.hit_from_set != 0) return;
+    if (slot.hit_from_set != 0)
+        return;
     auto const& frames = defeat ? ctx.tables().defeat_spark_frames : ctx.tables().hurt_spark_frames;
-    if (frames.empty()) return;
+    if (frames.empty())
+        return;
     AmbientObject effect;
     if (slot.explicit_box || ctx.mappings().contains(slot.box_id)) {
-        auto const box = combat::object_hit_box(ctx.mappings(),
-                                                { .x = slot.x,
-                                                  .y = slot.y,
-                                                  .facing = slot.facing_left != 0 ? combat::Facing::Left
-                                                                                  : combat::Facing::Right,
-                                                  .box_id = slot.box_id,
-                                                  .explicit_box = slot.explicit_box,
-                                                  .attr_override = slot.attr_override });
+        auto const box
+            = combat::object_hit_box(ctx.mappings(),
+                                     { .x = slot.x,
+                                       .y = slot.y,
+                                       .facing = slot.facing_left != 0 ? combat::Facing::Left : combat::Facing::Right,
+                                       .box_id = slot.box_id,
+                                       .explicit_box = slot.explicit_box,
+                                       .attr_override = slot.attr_override });
         effect.x = box.x;
         effect.y = box.y;
     } else {
@@ -158,7 +165,8 @@ SpawnedEnemy* spawn_extra_enemy(EnemyCtx& ctx, std::uint16_t type, std::int32_t 
     if (type % 4 != 0 || instances.m_extra_spawns.size() + instances.m_live_count >= MAX_LIVE_INSTANCES
         || type / 4u >= params.size())
         return nullptr;
-    if (type == FC_TYPE) ++ctx.counters().type_fc_count;
+    if (type == FC_TYPE)
+        ++ctx.counters().type_fc_count;
     SpawnedEnemy spawned;
     auto& slot = spawned.slot;
     slot.parent = instances.m_current_index;
@@ -195,7 +203,8 @@ void spawn_child_object(EnemyCtx& ctx, std::uint8_t power, bool side, std::int32
     CombatObject object;
     auto dx = 0;
     auto const& view = ctx.view();
-    if (side) dx = x_from >= view.player_x ? 1 : -1;
+    if (side)
+        dx = x_from >= view.player_x ? 1 : -1;
     object.x = wrap32(static_cast<std::int64_t>(view.player_x) + dx);
     object.y = wrap32(static_cast<std::int64_t>(view.player_y) + (side ? -10 : 40));
     object.power = power;
@@ -237,7 +246,8 @@ void push_palette_line_signal(EnemyCtx& ctx, std::uint8_t line)
 
 void queue_table_sound(EnemyCtx& ctx, std::size_t n)
 {
-    if (n < ctx.tables().sound_list.size()) ctx.sounds().push_back(ctx.tables().sound_list[n]);
+    if (n < ctx.tables().sound_list.size())
+        ctx.sounds().push_back(ctx.tables().sound_list[n]);
 }
 
 bool near_camera(std::int32_t x, std::int32_t y, std::int32_t camera_x, std::int32_t camera_y)
@@ -249,7 +259,8 @@ bool near_camera(std::int32_t x, std::int32_t y, std::int32_t camera_x, std::int
 
 void queue_sound_near(EnemyCtx& ctx, std::int32_t x, std::int32_t y, std::size_t n)
 {
-    if (near_camera(x, y, ctx.view().camera_x, ctx.view().camera_y)) queue_table_sound(ctx, n);
+    if (near_camera(x, y, ctx.view().camera_x, ctx.view().camera_y))
+        queue_table_sound(ctx, n);
 }
 
 Direction direction_ratio(std::int32_t x0, std::int32_t y0, std::int32_t x1, std::int32_t y1)
@@ -257,8 +268,10 @@ Direction direction_ratio(std::int32_t x0, std::int32_t y0, std::int32_t x1, std
     auto const dx = wrap32(static_cast<std::int64_t>(x1) - x0);
     auto const dy = wrap32(static_cast<std::int64_t>(y1) - y0);
     auto const signed_one = [](std::int32_t d) { return d < 0 ? -ONE : ONE; };
-    if (dx == 0) return { 0, signed_one(dy) };
-    if (dy == 0) return { signed_one(dx), 0 };
+    if (dx == 0)
+        return { 0, signed_one(dy) };
+    if (dy == 0)
+        return { signed_one(dx), 0 };
     auto const ax = std::llabs(dx);
     auto const ay = std::llabs(dy);
     // The shorter axis over the longer, below 1.0; the cartridge's product was 32 bits wide.
@@ -267,8 +280,10 @@ Direction direction_ratio(std::int32_t x0, std::int32_t y0, std::int32_t x1, std
         auto const value = static_cast<std::int32_t>(std::min<std::int64_t>(product / longer, ONE - 1));
         return sign < 0 ? -value : value;
     };
-    if (ax == ay) return { signed_one(dx), signed_one(dy) };
-    if (ax > ay) return { signed_one(dx), ratio(ay, ax, dy) };
+    if (ax == ay)
+        return { signed_one(dx), signed_one(dy) };
+    if (ax > ay)
+        return { signed_one(dx), ratio(ay, ax, dy) };
     return { ratio(ax, ay, dx), signed_one(dy) };
 }
 

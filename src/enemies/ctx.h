@@ -68,7 +68,7 @@ struct TickView {
     // The instance whose hostile object last hurt the player, as the player's hits recorded it.
     std::optional<std::uint64_t> tick_handoff;
     std::vector<AttackPoint> player_attacks; // where the player's attacks are this tick
-    std::int32_t player_x = 0;                 // the player, or the weapons' fixed origin while riding sets one
+    std::int32_t player_x = 0;               // the player, or the weapons' fixed origin while riding sets one
     std::int32_t player_y = 0;
     std::int32_t camera_x = 0; // the top left corner of the 320-pixel picture
     std::int32_t camera_y = 0;
@@ -179,7 +179,9 @@ class EnemyCtx {
 public:
     explicit EnemyCtx(CtxLists lists, TickView view = {})
         : m_lists(lists)
-        , m_view(std::move(view)) { }
+        , m_view(std::move(view))
+    {
+    }
 
     TickView const& view() const { return m_view; }
     Instances const& instances() const { return m_instances; }
@@ -226,7 +228,9 @@ private:
 class TickDriver {
 public:
     explicit TickDriver(EnemyCtx& ctx)
-        : m_ctx(ctx) { }
+        : m_ctx(ctx)
+    {
+    }
 
     TickView& view() { return m_ctx.m_view; }
     void set_current(std::uint64_t index, std::uint16_t flags);

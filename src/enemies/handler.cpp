@@ -60,8 +60,10 @@ std::uint16_t TerrainView::floor_kind_value(std::int32_t x, std::int32_t y, std:
 {
     auto const code = cell_code(x, y);
     auto const m = assets::fold_code(code);
-    if (assets::SOLID_CODES.contains(m) || (m == 9 && direction > 0)) return code != 8 ? 0x101 : 0x100;
-    if (m == 13 && direction < 0) return 1;
+    if (assets::SOLID_CODES.contains(m) || (m == 9 && direction > 0))
+        return code != 8 ? 0x101 : 0x100;
+    if (m == 13 && direction < 0)
+        return 1;
     return 0;
 }
 
@@ -70,7 +72,10 @@ bool TerrainView::is_floor(std::int32_t x, std::int32_t y, std::int32_t directio
     return floor_kind_value(x, y, direction) != 0;
 }
 
-bool TerrainView::wall_kind(std::int32_t x, std::int32_t y) const { return assets::ENEMY_WALL_CODES.contains(cell_code(x, y)); }
+bool TerrainView::wall_kind(std::int32_t x, std::int32_t y) const
+{
+    return assets::ENEMY_WALL_CODES.contains(cell_code(x, y));
+}
 
 bool TerrainView::floor_kind(std::int32_t x, std::int32_t y, std::int32_t direction) const
 {

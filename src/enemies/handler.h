@@ -25,7 +25,7 @@ struct ExtraPiece {
     std::uint16_t attributes = 0; // the sprite attribute word
     std::uint8_t width = 1;       // in 8-pixel cells
     std::uint8_t height = 1;
-    std::int32_t speed = 0;  // 16.16 pixels per tick
+    std::int32_t speed = 0; // 16.16 pixels per tick
     std::uint8_t pickup_kind = 0;
     std::uint8_t pickup_variant = 0; // 1: flagged; the look-ahead leaves 255 out
 
@@ -67,7 +67,9 @@ class TerrainView final : public assets::CollisionMap {
 public:
     TerrainView(assets::CollisionMap const& inner, std::uint8_t layer)
         : m_inner(inner)
-        , m_layer(layer) { }
+        , m_layer(layer)
+    {
+    }
 
     std::uint32_t width_px() const override;
     std::uint32_t height_px() const override;

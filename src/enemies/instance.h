@@ -107,7 +107,8 @@ struct EnemySlot {
     // Stepped and hittable: active or hurt, or defeated while its defeat still runs.
     bool live() const
     {
-        if (state == STATE_DEFEATED) return defeat_running != 0;
+        if (state == STATE_DEFEATED)
+            return defeat_running != 0;
         return state != STATE_DORMANT;
     }
     // A free slot may be taken by a new extra instance.

@@ -19,22 +19,32 @@ bool is_pair_type(std::uint16_t type) { return type == 0x8C || type == 0x90; }
 void HandlerRegistry::register_handler(std::uint16_t type, std::shared_ptr<EnemyHandler const> handler)
 {
     auto const index = static_cast<std::size_t>(type / 4);
-    if (index < ENTRIES) m_entries[index] = std::move(handler);
+    if (index < ENTRIES)
+        m_entries[index] = std::move(handler);
 }
 
 EnemyHandler const* HandlerRegistry::find(std::uint16_t type) const
 {
-    if (type == combat::BOSS_TYPE) return m_boss.get();
-    if (type % 4 != 0 || type / 4 >= ENTRIES) return nullptr;
+    if (type == combat::BOSS_TYPE)
+        return m_boss.get();
+    if (type % 4 != 0 || type / 4 >= ENTRIES)
+        return nullptr;
     return m_entries[type / 4].get();
 }
 
 std::uint8_t fallback_hit_class(std::uint16_t type)
 {
     switch (type) {
-    case 0x0C: case 0x60: case 0x68: case 0x70: case 0xDC: case 0xF0: return 4;
-    case 0x8C: case 0x90: return 5;
-    case 0x94: case 0xEC: return 6;
+    case 0x0C:
+    case 0x60:
+    case 0x68:
+    case 0x70:
+    case 0xDC:
+    case 0xF0: return 4;
+    case 0x8C:
+    case 0x90: return 5;
+    case 0x94:
+    case 0xEC: return 6;
     default: return CLASS_DAMAGE;
     }
 }
@@ -43,8 +53,10 @@ std::uint8_t HandlerRegistry::hit_class(std::uint16_t type, EnemySlot const& slo
 {
     if (auto const* handler = find(type)) {
         auto const answer = handler->hit_class(slot, type, power);
-        if (is_pair_type(type)) return answer == 0 ? 0 : 5;
-        if (answer != CLASS_DAMAGE) return answer;
+        if (is_pair_type(type))
+            return answer == 0 ? 0 : 5;
+        if (answer != CLASS_DAMAGE)
+            return answer;
     } else if (slot.state == STATE_HURT) {
         return is_pair_type(type) ? 5 : 1;
     }
@@ -79,7 +91,7 @@ void motion_step(EnemySlot& slot, std::int32_t camera_x, std::int32_t camera_y, 
     auto const x = static_cast<std::int64_t>(slot.x);
     auto const dy = static_cast<std::int64_t>(camera_y) + 112 - slot.y;
     slot.off_screen = x <= static_cast<std::int64_t>(camera_x) + view_left - 96
-            || x >= static_cast<std::int64_t>(camera_x) + view_right + 96 || dy >= 256 || dy <= -256;
+        || x >= static_cast<std::int64_t>(camera_x) + view_right + 96 || dy >= 256 || dy <= -256;
 }
 
 namespace {
@@ -95,7 +107,8 @@ constexpr std::int32_t VERTICAL_REACH = 143;
 
 void count_down(std::uint16_t& value)
 {
-    if (value != 0) --value;
+    if (value != 0)
+        --value;
 }
 
 void stop_moving(EnemySlot& slot) { slot.vx = slot.vy = slot.ax = slot.ay = 0; }
@@ -107,7 +120,8 @@ bool in_activation_window(EnemyCtx const& ctx, combat::SpawnRecord const& record
     auto const fixed = record.type == FIXED_WINDOW_TYPE;
     auto const left = fixed ? camera_x - 64 : camera_x + view.view_left - 64;
     auto const right = fixed ? camera_x + 384 : camera_x + view.view_right + 64;
-    if (record.x <= left || record.x >= right) return false;
+    if (record.x <= left || record.x >= right)
+        return false;
     auto const dy = static_cast<std::int64_t>(view.camera_y) + 112 - record.y;
     return dy >= -VERTICAL_REACH && dy <= VERTICAL_REACH;
 }
@@ -123,8 +137,10 @@ void run_engine_motion(EnemyCtx const& ctx, EnemyHandler const& handler, EnemySl
 // taken, so a handler that leaves pending_hit at 1 does not score twice.
 void account_defeat(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const& record, EnemyHandler const* handler)
 {
-    if (slot.pending_hit != HIT_DEFEATED) return;
-    if (handler != nullptr && !handler->awards_score(ctx, record.type, record)) return;
+    if (slot.pending_hit != HIT_DEFEATED)
+        return;
+    if (handler != nullptr && !handler->awards_score(ctx, record.type, record))
+        return;
     TickDriver(ctx).award(std::exchange(slot.pending_score, 0u));
 }
 
@@ -133,7 +149,8 @@ void finish_defeat_without_handler(EnemyCtx& ctx, EnemySlot& slot)
 {
     if (std::exchange(slot.pending_hit, HIT_NONE) == HIT_DEFEATED) {
         slot.stun = 0;
-        if (slot.defeat_effect != 0) spawn_hit_effect(ctx, slot, true);
+        if (slot.defeat_effect != 0)
+            spawn_hit_effect(ctx, slot, true);
         spawn_explosion_at(ctx, slot.x, slot.y, ctx.tables().explosion_a);
         slot.box_id = 0;
     }
@@ -145,7 +162,8 @@ void finish_defeat_without_handler(EnemyCtx& ctx, EnemySlot& slot)
 void step_defeated(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const& record, EnemyHandler const* handler,
                    assets::CollisionMap const& terrain)
 {
-    if (slot.defeat_running == 0) return;
+    if (slot.defeat_running == 0)
+        return;
     account_defeat(ctx, slot, record, handler);
     ++slot.age;
     count_down(slot.timer);
@@ -163,11 +181,15 @@ bool try_activate(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const& rec
                   std::uint64_t tick_count)
 {
     slot.layer = (record.flags & FLAG_LAYER) != 0 ? 1 : 0;
-    if ((record.flags & FLAG_WAKES_ELSEWHERE) != 0) return false;
-    if (!in_activation_window(ctx, record)) return false;
-    if ((record.flags & FLAG_EVERY_64_TICKS) != 0 && tick_count % 64 != 0) return false;
+    if ((record.flags & FLAG_WAKES_ELSEWHERE) != 0)
+        return false;
+    if (!in_activation_window(ctx, record))
+        return false;
+    if ((record.flags & FLAG_EVERY_64_TICKS) != 0 && tick_count % 64 != 0)
+        return false;
     auto const& instances = ctx.instances();
-    if (instances.extra_spawns().size() + instances.live_count() >= MAX_LIVE_INSTANCES) return false;
+    if (instances.extra_spawns().size() + instances.live_count() >= MAX_LIVE_INSTANCES)
+        return false;
 
     slot.home_x = slot.x;
     slot.stun = 0;
@@ -177,7 +199,8 @@ bool try_activate(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const& rec
     slot.x_frac = slot.y_frac = 0;
     if (handler != nullptr) {
         handler->activate(ctx, slot, record);
-        if (slot.live()) TickDriver(ctx).add_live(1);
+        if (slot.live())
+            TickDriver(ctx).add_live(1);
     } else {
         slot.box_id = record.mapping_id;
         slot.state = STATE_ACTIVE;
@@ -203,7 +226,8 @@ void step_without_handler(EnemyCtx& ctx, EnemySlot& slot)
         if (slot.state == STATE_HURT) {
             auto const before = slot.stun;
             count_down(slot.stun);
-            if (before <= 1) slot.state = STATE_ACTIVE;
+            if (before <= 1)
+                slot.state = STATE_ACTIVE;
         }
     }
     slot.damage_taken = 0;
@@ -221,7 +245,8 @@ void step_awake(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const& recor
     } else {
         step_without_handler(ctx, slot);
     }
-    if (slot.attr_override) slot.layer = (*slot.attr_override & 0x8000) != 0 ? 1 : 0;
+    if (slot.attr_override)
+        slot.layer = (*slot.attr_override & 0x8000) != 0 ? 1 : 0;
 }
 
 } // namespace
@@ -236,7 +261,8 @@ void HandlerRegistry::dispatch(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnReco
         return;
     }
     // An activation goes on to its first step whatever state activate chose.
-    if (slot.state == STATE_DORMANT && !try_activate(ctx, slot, record, handler, tick_count)) return;
+    if (slot.state == STATE_DORMANT && !try_activate(ctx, slot, record, handler, tick_count))
+        return;
     step_awake(ctx, slot, record, handler, terrain);
 }
 

@@ -63,12 +63,13 @@ void spawn_explosion(CombatRomTables const& tables, Random& random, std::vector<
 
 void spawn_explosion_at(EnemyCtx& ctx, std::int32_t x, std::int32_t y, combat::ExplosionParams const& params)
 {
-    spawn_explosion(ctx.tables(), ctx.random(), ctx.ambient(), ctx.sounds(), x, y, params, ctx.instances().current_layer());
+    spawn_explosion(ctx.tables(), ctx.random(), ctx.ambient(), ctx.sounds(), x, y, params,
+                    ctx.instances().current_layer());
 }
 
 void spawn_debris_burst(CombatRomTables const& tables, Random& random, std::vector<AmbientObject>& ambient,
-                        std::vector<std::uint8_t>& sounds, std::int32_t camera_x, std::int32_t camera_y,
-                        std::int32_t x, std::int32_t y)
+                        std::vector<std::uint8_t>& sounds, std::int32_t camera_x, std::int32_t camera_y, std::int32_t x,
+                        std::int32_t y)
 {
     auto const& burst = tables.debris_burst;
     if (near_camera(x, y, camera_x, camera_y) && burst.sound_row < tables.sound_list.size())
@@ -107,7 +108,8 @@ void spawn_shatter(EnemyCtx& ctx, std::int32_t x, std::int32_t y)
     // A group without frames has nothing to show and makes no shards.
     auto const shards = [&](auto const& angles, std::vector<std::uint16_t> const& frames, std::uint32_t vy_shift,
                             std::uint32_t gravity, AmbientKind kind) {
-        if (frames.empty()) return;
+        if (frames.empty())
+            return;
         for (std::uint16_t const angle : angles) {
             AmbientObject piece;
             piece.x = x;
@@ -121,18 +123,21 @@ void spawn_shatter(EnemyCtx& ctx, std::int32_t x, std::int32_t y)
         }
     };
     shards(tables.shard_angles, tables.shard_frames, 4, tables.shard_gravity, AmbientKind::Shard);
-    shards(tables.small_shard_angles, tables.small_shard_frames, 3, tables.small_shard_gravity, AmbientKind::SmallShard);
+    shards(tables.small_shard_angles, tables.small_shard_frames, 3, tables.small_shard_gravity,
+           AmbientKind::SmallShard);
     ctx.sounds().push_back(tables.shatter_sound);
 }
 
 void spawn_scatter_particle(EnemyCtx& ctx, std::int32_t x, std::int32_t y, std::uint16_t pattern)
 {
-    if (pattern >= SCATTER_PATTERNS) return;
+    if (pattern >= SCATTER_PATTERNS)
+        return;
     auto const& tables = ctx.tables();
     auto const mask = tables.scatter_patterns[2 * pattern];
     auto const base = tables.scatter_patterns[2 * pattern + 1];
     auto const angle = static_cast<std::uint16_t>((ctx.random().step_slow() & mask) + base);
-    if (tables.scatter_frames.empty()) return;
+    if (tables.scatter_frames.empty())
+        return;
     auto const s = sine(tables, angle);
     auto const c = cosine(tables, angle);
     auto const t = (c >> 2) + 4 * c;

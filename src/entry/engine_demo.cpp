@@ -33,14 +33,8 @@ constexpr std::array<Platform, 3> PLATFORMS = { {
 
 // The ground tile's pixel indices, row by row.
 constexpr uint8_t GROUND_PIXELS[8][8] = {
-    { 1, 1, 1, 4, 1, 1, 1, 4 },
-    { 2, 2, 1, 2, 2, 2, 1, 2 },
-    { 3, 3, 2, 3, 3, 3, 2, 3 },
-    { 3, 2, 3, 3, 3, 2, 3, 3 },
-    { 3, 3, 3, 3, 3, 3, 3, 3 },
-    { 3, 3, 3, 2, 3, 3, 3, 2 },
-    { 3, 3, 3, 3, 3, 3, 3, 3 },
-    { 2, 3, 3, 3, 2, 3, 3, 3 },
+    { 1, 1, 1, 4, 1, 1, 1, 4 }, { 2, 2, 1, 2, 2, 2, 1, 2 }, { 3, 3, 2, 3, 3, 3, 2, 3 }, { 3, 2, 3, 3, 3, 2, 3, 3 },
+    { 3, 3, 3, 3, 3, 3, 3, 3 }, { 3, 3, 3, 2, 3, 3, 3, 2 }, { 3, 3, 3, 3, 3, 3, 3, 3 }, { 2, 3, 3, 3, 2, 3, 3, 3 },
 };
 
 constexpr render::Tile ground_tile()
@@ -89,7 +83,8 @@ bool EngineDemo::tick(uint16_t held, uint16_t pressed)
         return false;
     }
 
-    int32_t const direction = (input.is_held(input::Button::Right) ? 1 : 0) - (input.is_held(input::Button::Left) ? 1 : 0);
+    int32_t const direction
+        = (input.is_held(input::Button::Right) ? 1 : 0) - (input.is_held(input::Button::Left) ? 1 : 0);
     if (input.is_held(input::Button::Left) != input.is_held(input::Button::Right))
         facing_left = direction < 0;
     int32_t const moved = x + direction * WALK_SPEED;

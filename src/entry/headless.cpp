@@ -28,19 +28,19 @@ Result<void> trace_tick(TraceWriter& trace, Scene const& scene, uint64_t tick)
         auto const& player = game->player();
         auto const& combat = game->combat();
         return trace.write_game_row({ .tick = tick,
-            .part = game->stage().part,
-            .x_fixed = player.x,
-            .y_fixed = player.y,
-            .vy = player.vy,
-            .camera_x = player.camera_x,
-            .camera_y = player.camera_y,
-            .grounded = player.on_ground != 0,
-            .complete = game->session().game_complete,
-            .round = game->stage().round,
-            .substage = game->stage().substage,
-            .health = combat.run().health,
-            .score = combat.run().score,
-            .lives = combat.run().lives });
+                                      .part = game->stage().part,
+                                      .x_fixed = player.x,
+                                      .y_fixed = player.y,
+                                      .vy = player.vy,
+                                      .camera_x = player.camera_x,
+                                      .camera_y = player.camera_y,
+                                      .grounded = player.on_ground != 0,
+                                      .complete = game->session().game_complete,
+                                      .round = game->stage().round,
+                                      .substage = game->stage().substage,
+                                      .health = combat.run().health,
+                                      .score = combat.run().score,
+                                      .lives = combat.run().lives });
     }
     modes::Modes const* host = scene.play();
     return trace.write_menu_row(tick, host && host->name() == "Ending");
@@ -49,7 +49,11 @@ Result<void> trace_tick(TraceWriter& trace, Scene const& scene, uint64_t tick)
 // The trace row after the scene's tick, the sound into the WAV samples after the tick's sound.
 class HeadlessOutputs final : public loop::TickOutputs {
 public:
-    HeadlessOutputs(HeadlessRun const& run, Scene const& scene) : m_run(run), m_scene(scene) {}
+    HeadlessOutputs(HeadlessRun const& run, Scene const& scene)
+        : m_run(run)
+        , m_scene(scene)
+    {
+    }
 
     Result<void> scene_ticked(uint64_t tick, bool) override
     {

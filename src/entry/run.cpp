@@ -121,7 +121,7 @@ Result<void> write_report(std::filesystem::path const& path, std::string const& 
 // The asset viewer's scene for the chosen stage part, with the view, page, palette and camera asked for.
 Result<Scene> build_viewer(Options const& options, rom::RomBytes rom, scene::EffectSwitches effects)
 {
-    stage::StageId const id {options.round.value_or(1), options.substage.value_or(1), uint8_t(options.part)};
+    stage::StageId const id { options.round.value_or(1), options.substage.value_or(1), uint8_t(options.part) };
     auto assets = TRY(assets::StageAssets::load(rom, id));
     auto viewer = scene::StageScene::make(std::move(assets), uint8_t(options.view.value_or(viewer::AssetView::Scene)));
     for (std::size_t i = 0; i < effects.size(); ++i)
@@ -226,7 +226,7 @@ Result<Scene> build_play(Options const& options, rom::RomBytes rom, scene::Effec
 
 // The scene the mode runs; the sound demo shows the asset viewer.
 Result<Scene> build_scene(Options const& options, std::optional<rom::RomImage> const& image,
-    scene::EffectSwitches effects)
+                          scene::EffectSwitches effects)
 {
     if (options.assets || options.sound)
         return build_viewer(options, TRY(rom_for_mode(image)), effects);
@@ -267,24 +267,25 @@ void print_summary(std::ostream& out, Options const& options, Scene const& scene
 {
     if (auto const* demo = scene.engine_demo()) {
         out << fmt::format("Engine demo: ticks={} frame={:016x} position=({}, {})\n", ticks, frame.checksum(), demo->x,
-            demo->y);
+                           demo->y);
     }
     if (auto const* viewer = scene.viewer(); viewer && options.sound) {
         out << fmt::format("Sound demo: ticks={} frame={:016x}\n", ticks, frame.checksum());
     } else if (viewer) {
         auto const& id = viewer->assets.data.stage;
         out << fmt::format("Asset viewer: round={}-{} part={} view={} page={} ticks={} frame={:016x} camera=({}, {})\n",
-            id.round, id.substage, id.part, viewer::asset_view_name(viewer::AssetView(viewer->view)), viewer->tile_page + 1,
-            ticks, frame.checksum(), viewer->scroll.camera_x, viewer->scroll.camera_y);
+                           id.round, id.substage, id.part, viewer::asset_view_name(viewer::AssetView(viewer->view)),
+                           viewer->tile_page + 1, ticks, frame.checksum(), viewer->scroll.camera_x,
+                           viewer->scroll.camera_y);
     }
     auto const* host = scene.play();
     if (auto const* game = scene.running_game()) {
         auto const [x, y] = game->player().pixel_position();
         out << fmt::format("Game: round={}-{} part={} ticks={} frame={:016x} position=({}, {}) camera=({}, {}) "
                            "grounded={} music=${:02x} mode={}\n",
-            game->stage().round, game->stage().substage, game->stage().part, ticks, frame.checksum(), x, y,
-            game->player().camera_x, game->player().camera_y, game->player().on_ground != 0,
-            game->sound().current_music, host->name());
+                           game->stage().round, game->stage().substage, game->stage().part, ticks, frame.checksum(), x,
+                           y, game->player().camera_x, game->player().camera_y, game->player().on_ground != 0,
+                           game->sound().current_music, host->name());
     } else if (host) {
         out << fmt::format("Game: ticks={} frame={:016x} mode={}\n", ticks, frame.checksum(), host->name());
     }
@@ -297,7 +298,8 @@ Result<void> run_benchmark(Options const& options, Desktop const& desktop)
         return fail("Rendering benchmarks require a desktop display; omit --headless");
     if (!desktop.benchmark)
         return fail("no rendering benchmark was handed to the entry");
-    return desktop.benchmark(*options.render_benchmark, options.frames.value_or(DEFAULT_BENCHMARK_SAMPLES), options.rom);
+    return desktop.benchmark(*options.render_benchmark, options.frames.value_or(DEFAULT_BENCHMARK_SAMPLES),
+                             options.rom);
 }
 
 // One sound command rendered on its own into a WAV file, without a scene.
@@ -369,7 +371,8 @@ struct RunOutputs {
 
 // The headless loop, or the window loop that the desktop build provides; answers the ticks run.
 Result<uint64_t> run_scene(Options const& options, rom::RomBytes rom, scene::EffectSwitches effects, Scene& scene,
-    render::Frame& frame, loop::TickSound* soundtrack, RunOutputs& outputs, Desktop const& desktop)
+                           render::Frame& frame, loop::TickSound* soundtrack, RunOutputs& outputs,
+                           Desktop const& desktop)
 {
     if (options.headless) {
         HeadlessRun run;

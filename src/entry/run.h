@@ -22,7 +22,7 @@ class Frame;
 namespace quillon::loop {
 class Scene;
 class TickSound;
-}
+} // namespace quillon::loop
 
 namespace quillon::entry {
 
@@ -30,13 +30,16 @@ namespace quillon::entry {
 // without them (the tests' headless runs) refuses windowed runs and the benchmark with a message.
 struct Desktop {
     // Runs the scene in a window; returns the ticks run.
-    std::function<Result<uint64_t>(loop::WindowConfig const&, rom::RomBytes rom, loop::Scene&, render::Frame&, loop::TickSound*)> run;
+    std::function<Result<uint64_t>(loop::WindowConfig const&, rom::RomBytes rom, loop::Scene&, render::Frame&,
+                                   loop::TickSound*)>
+        run;
     // Writes the rendering benchmark's outputs into `directory` with `samples` samples a case.
-    std::function<Result<void>(
-        std::filesystem::path const& directory, uint64_t samples, std::optional<std::filesystem::path> const& rom)>
+    std::function<Result<void>(std::filesystem::path const& directory, uint64_t samples,
+                               std::optional<std::filesystem::path> const& rom)>
         benchmark;
     // Lets the user pick a cartridge image after reading `tried` failed with `message`; none when they cancel.
-    std::function<Result<std::optional<rom::RomImage>>(std::filesystem::path const& tried, std::string const& message)> pick_rom;
+    std::function<Result<std::optional<rom::RomImage>>(std::filesystem::path const& tried, std::string const& message)>
+        pick_rom;
 };
 
 // The image of a mode that reads one; "This mode has no ROM." for the engine demo, which has none.

@@ -97,8 +97,9 @@ input::Input Scene::scripted_input(uint64_t tick) const
     if (auto const* game = running_game())
         return scripted_game_input(*game, tick);
     return std::visit(Overloaded { [&](EngineDemo const&) { return engine_demo_input(tick); },
-                          [](scene::StageScene const&) { return input::Input {}; },
-                          [&](PlayRun const&) { return scripted_menu_input(tick); } }, m_scene);
+                                   [](scene::StageScene const&) { return input::Input {}; },
+                                   [&](PlayRun const&) { return scripted_menu_input(tick); } },
+                      m_scene);
 }
 
 game::Game const* Scene::running_game() const
@@ -111,22 +112,24 @@ game::Game const* Scene::running_game() const
 bool Scene::tick(input::Input input, uint32_t width)
 {
     return std::visit(Overloaded { [&](EngineDemo& demo) { return demo.tick(input.held, input.pressed); },
-                          [&](scene::StageScene& viewer) {
-                              viewer::tick_asset_view(viewer, input.held, input.pressed);
-                              return false;
-                          },
-                          [&](PlayRun& play) {
-                              play.host->set_view_width(width);
-                              play.host->tick(input.held, input.pressed);
-                              return false;
-                          } }, m_scene);
+                                   [&](scene::StageScene& viewer) {
+                                       viewer::tick_asset_view(viewer, input.held, input.pressed);
+                                       return false;
+                                   },
+                                   [&](PlayRun& play) {
+                                       play.host->set_view_width(width);
+                                       play.host->tick(input.held, input.pressed);
+                                       return false;
+                                   } },
+                      m_scene);
 }
 
 void Scene::draw(render::Frame& frame) const
 {
     std::visit(Overloaded { [&](EngineDemo const& demo) { demo.draw(frame); },
-                   [&](scene::StageScene const& viewer) { viewer::draw_asset_view(viewer, frame); },
-                   [&](PlayRun const& play) { play.host->draw(frame); } }, m_scene);
+                            [&](scene::StageScene const& viewer) { viewer::draw_asset_view(viewer, frame); },
+                            [&](PlayRun const& play) { play.host->draw(frame); } },
+               m_scene);
 }
 
 bool Scene::quit_requested() const

@@ -35,10 +35,19 @@ struct PlayRun {
 
 class Scene final : public loop::Scene {
 public:
-    explicit Scene(EngineDemo demo) : m_scene(demo) {}
+    explicit Scene(EngineDemo demo)
+        : m_scene(demo)
+    {
+    }
     // The asset viewer over a stage scene.
-    explicit Scene(scene::StageScene viewer) : m_scene(std::move(viewer)) {}
-    explicit Scene(PlayRun play) : m_scene(std::move(play)) {}
+    explicit Scene(scene::StageScene viewer)
+        : m_scene(std::move(viewer))
+    {
+    }
+    explicit Scene(PlayRun play)
+        : m_scene(std::move(play))
+    {
+    }
 
     input::Input scripted_input(uint64_t tick) const override;
     // One tick; true only from the engine demo when it starts an attack or a jump.

@@ -33,7 +33,10 @@ public:
     sound::SoundPlayer& player() { return m_player; }
 
 private:
-    explicit PlayerSound(sound::SoundPlayer player) : m_player(std::move(player)) {}
+    explicit PlayerSound(sound::SoundPlayer player)
+        : m_player(std::move(player))
+    {
+    }
     sound::SoundPlayer m_player;
 };
 

@@ -15,14 +15,13 @@ namespace {
 
 constexpr size_t BUFFER_SIZE = 8192;
 
-std::string system_error_text(int error)
-{
-    return std::system_category().message(error);
-}
+std::string system_error_text(int error) { return std::system_category().message(error); }
 
 } // namespace
 
-TraceWriter::TraceWriter(std::FILE* file) : m_file(file), m_buffer(std::make_unique<char[]>(BUFFER_SIZE))
+TraceWriter::TraceWriter(std::FILE* file)
+    : m_file(file)
+    , m_buffer(std::make_unique<char[]>(BUFFER_SIZE))
 {
     std::setvbuf(m_file.get(), m_buffer.get(), _IOFBF, BUFFER_SIZE);
 }
@@ -50,8 +49,8 @@ Result<void> TraceWriter::write_game_row(TraceRow const& row)
 {
     fmt::memory_buffer line;
     fmt::format_to(std::back_inserter(line), "{},{},{},{},{},{},{},{},{},{},{},{},{},{}\n", row.tick, row.part,
-        row.x_fixed, row.y_fixed, row.vy, row.camera_x, row.camera_y, row.grounded, row.complete, row.round,
-        row.substage, row.health, row.score, row.lives);
+                   row.x_fixed, row.y_fixed, row.vy, row.camera_x, row.camera_y, row.grounded, row.complete, row.round,
+                   row.substage, row.health, row.score, row.lives);
     return write(std::string_view(line.data(), line.size()));
 }
 

@@ -99,7 +99,8 @@ Result<std::filesystem::path> prepare_target(std::filesystem::path const& link)
     // A device, FIFO or folder in the file's place (or at the end of its link) is the user's, not ours to replace.
     if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
         if (linked)
-            return fail(fmt::format("it links to {}, which is not a regular file; left as it is", platform::utf8(path)));
+            return fail(
+                fmt::format("it links to {}, which is not a regular file; left as it is", platform::utf8(path)));
         return fail("not a regular file; left as it is");
     }
     if (!path.has_parent_path())
@@ -125,8 +126,8 @@ Result<void> write_replacing(std::filesystem::path const& link, std::span<std::u
     temporary.replace_extension(
         fmt::format("{}-{}{}", platform::process_id(), serial.fetch_add(1), temporary_extension));
 
-    auto written = platform::write_file(temporary, bytes,
-        durability == Durability::Flushed ? platform::Flush::ToDisk : platform::Flush::Cached);
+    auto written = platform::write_file(
+        temporary, bytes, durability == Durability::Flushed ? platform::Flush::ToDisk : platform::Flush::Cached);
     if (written)
         written = platform::move_replacing(temporary, path);
     if (!written) {

@@ -7,7 +7,7 @@ namespace quillon::front_vdp {
 namespace {
 
 // Each of a colour word's three nibbles moves on its own; bits 12-15 end up 0.
-template<typename Step>
+template <typename Step>
 uint16_t per_nibble(uint16_t word, Step step)
 {
     unsigned result = 0;

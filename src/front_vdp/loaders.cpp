@@ -41,7 +41,8 @@ Result<void> load_flag_lz_byte_map(vdp::Vdp& vdp, rom::RomBytes rom, uint64_t po
     auto header = TRY(read_map_header(rom, position));
     auto decoded = TRY(rom::unpack_flag_lz(rom, position + 10, rom::UNPACK_LIMIT));
     auto const& bytes = decoded.bytes;
-    write_map_cells(vdp.vram, header, [&](uint64_t i) { return i < bytes.size() ? uint16_t { bytes[i] } : uint16_t { 0 }; });
+    write_map_cells(vdp.vram, header,
+                    [&](uint64_t i) { return i < bytes.size() ? uint16_t { bytes[i] } : uint16_t { 0 }; });
     return {};
 }
 
@@ -49,22 +50,22 @@ Result<void> load_flag_lz_word_map(vdp::Vdp& vdp, rom::RomBytes rom, uint64_t po
 {
     auto header = TRY(read_map_header(rom, position));
     return write_flag_lz_word_map(vdp, rom, position + 10, header.address, header.base_attribute, header.width,
-        header.height);
+                                  header.height);
 }
 
 Result<void> write_flag_lz_word_map(vdp::Vdp& vdp, rom::RomBytes rom, uint64_t stream, uint16_t address,
-    uint16_t base_attribute, uint32_t width, uint32_t height)
+                                    uint16_t base_attribute, uint32_t width, uint32_t height)
 {
     auto decoded = TRY(rom::unpack_flag_lz(rom, stream, rom::UNPACK_LIMIT));
     auto const& bytes = decoded.bytes;
     write_map_cells(vdp.vram, MapHeader { address, base_attribute, width, height },
-        [&](uint64_t i) { return rom::word_or_zero(bytes, 2 * i); });
+                    [&](uint64_t i) { return rom::word_or_zero(bytes, 2 * i); });
     return {};
 }
 
 namespace {
 
-template<typename Unpack>
+template <typename Unpack>
 Result<void> load_tiles(vdp::Vdp& vdp, rom::RomBytes rom, uint64_t position, uint16_t first_tile, Unpack unpack)
 {
     uint16_t count_minus_one = TRY(rom::read_word(rom, position + 2));
@@ -118,7 +119,8 @@ Result<TileArt> expand_1bpp_art(rom::RomBytes rom, uint64_t position, uint8_t un
     return art;
 }
 
-Result<void> load_1bpp_font_art(vdp::Vdp& vdp, rom::RomBytes rom, uint64_t position, uint8_t unset_color, uint8_t set_color)
+Result<void> load_1bpp_font_art(vdp::Vdp& vdp, rom::RomBytes rom, uint64_t position, uint8_t unset_color,
+                                uint8_t set_color)
 {
     auto art = TRY(expand_1bpp_art(rom, position, unset_color, set_color));
     vdp.write_tiles(art.first_tile, art.bytes);
@@ -164,7 +166,7 @@ Result<uint64_t> read_bank_pointer(rom::RomBytes rom, uint64_t offset, uint64_t 
 }
 
 std::vector<uint8_t> expand_4bpp_pixels(std::span<uint8_t const> leading, std::span<uint8_t const> art,
-    std::span<uint8_t const> trailing)
+                                        std::span<uint8_t const> trailing)
 {
     std::vector<uint8_t> out;
     out.reserve(leading.size() + 2 * art.size() + trailing.size());

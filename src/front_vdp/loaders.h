@@ -40,14 +40,15 @@ Result<void> load_byte_map(vdp::Vdp& vdp, rom::RomBytes rom, uint64_t position, 
 Result<void> load_flag_lz_byte_map(vdp::Vdp& vdp, rom::RomBytes rom, uint64_t position);
 Result<void> load_flag_lz_word_map(vdp::Vdp& vdp, rom::RomBytes rom, uint64_t position);
 Result<void> write_flag_lz_word_map(vdp::Vdp& vdp, rom::RomBytes rom, uint64_t stream, uint16_t address,
-    uint16_t base_attribute, uint32_t width, uint32_t height);
+                                    uint16_t base_attribute, uint32_t width, uint32_t height);
 
 Result<void> load_flag_lz_tiles(vdp::Vdp& vdp, rom::RomBytes rom, uint64_t position, uint16_t first_tile);
 Result<void> load_flag_lz_tile_block(vdp::Vdp& vdp, rom::RomBytes rom, uint64_t position);
 Result<void> load_descriptor_lz_tiles(vdp::Vdp& vdp, rom::RomBytes rom, uint64_t position, uint16_t first_tile);
 Result<void> load_descriptor_lz_tile_block(vdp::Vdp& vdp, rom::RomBytes rom, uint64_t position);
 
-Result<void> load_1bpp_font_art(vdp::Vdp& vdp, rom::RomBytes rom, uint64_t position, uint8_t unset_color, uint8_t set_color);
+Result<void> load_1bpp_font_art(vdp::Vdp& vdp, rom::RomBytes rom, uint64_t position, uint8_t unset_color,
+                                uint8_t set_color);
 
 void clear_plane_a_table(vdp::Vdp& vdp); // $C000..$DFFF
 void clear_plane_b_table(vdp::Vdp& vdp); // $E000..$FFFF
@@ -83,6 +84,6 @@ Result<uint64_t> read_bank_pointer(rom::RomBytes rom, uint64_t offset, uint64_t 
 
 // Leading bytes, then each art byte as two bytes with both of its pixels doubled, then trailing bytes.
 std::vector<uint8_t> expand_4bpp_pixels(std::span<uint8_t const> leading, std::span<uint8_t const> art,
-    std::span<uint8_t const> trailing);
+                                        std::span<uint8_t const> trailing);
 
 } // namespace quillon::front_vdp

@@ -70,7 +70,8 @@ Result<uint16_t> logo_cell_position(rom::RomBytes rom, uint64_t table, uint64_t 
     return static_cast<uint16_t>(cell * 8 + 128);
 }
 
-Result<void> write_text_record(vdp::Vram& vram, std::span<uint8_t const, 128> characters, rom::RomBytes rom, uint64_t position)
+Result<void> write_text_record(vdp::Vram& vram, std::span<uint8_t const, 128> characters, rom::RomBytes rom,
+                               uint64_t position)
 {
     auto header = TRY(read_map_header(rom, position));
     uint64_t count = uint64_t { header.width } * header.height;

@@ -11,7 +11,7 @@ namespace quillon::front_vdp {
 // table, rows 128 bytes apart. Video addresses wrap at 64 KiB, so row r + 512
 // lands on row r and column c + 32768 on column c: only the last 512 rows and
 // 32768 columns can leave a word behind, which bounds the work of a bad header.
-template<typename WordAt>
+template <typename WordAt>
 void write_map_cells(vdp::Vram& vram, MapHeader const& header, WordAt word_at)
 {
     uint64_t first_row = header.height > 512 ? header.height - 512 : 0;

@@ -23,9 +23,6 @@ Result<modes::ModePtr> new_game(modes::SceneContext const& context)
     return modes::ModePtr { std::make_unique<GameMode>(std::move(game)) };
 }
 
-void add_game(std::shared_ptr<modes::SceneBuilders> const& builders)
-{
-    builders->new_game = new_game;
-}
+void add_game(std::shared_ptr<modes::SceneBuilders> const& builders) { builders->new_game = new_game; }
 
 } // namespace quillon::game

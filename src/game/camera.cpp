@@ -152,11 +152,11 @@ void Game::camera_clamp(std::uint8_t lock_request)
             slot.defeat_running = 0;
         }
     }
-    bool const cleared = std::all_of(
-        m_combat.objects().slots.begin(), m_combat.objects().slots.end(), [](enemies::EnemySlot const& slot) {
-            return slot.state == enemies::STATE_DORMANT
-                || (slot.state == enemies::STATE_DEFEATED && !slot.defeat_running);
-        });
+    bool const cleared = std::all_of(m_combat.objects().slots.begin(), m_combat.objects().slots.end(),
+                                     [](enemies::EnemySlot const& slot) {
+                                         return slot.state == enemies::STATE_DORMANT
+                                             || (slot.state == enemies::STATE_DEFEATED && !slot.defeat_running);
+                                     });
     if (arrived && cleared)
         m_requests |= REQUEST_STAGE_FINISHED;
 }
@@ -211,9 +211,7 @@ static std::int32_t into_plane(std::int32_t pixel, std::int32_t origin)
 
 std::pair<std::int32_t, std::int32_t> plane_position(stage::PartRecord const& part, std::int32_t x, std::int32_t y)
 {
-    auto carry = [](std::int32_t v, std::int32_t origin) {
-        return into_plane(v >> 8, origin) * 256 + (v & 0xFF);
-    };
+    auto carry = [](std::int32_t v, std::int32_t origin) { return into_plane(v >> 8, origin) * 256 + (v & 0xFF); };
     return { carry(x, part.entry_base.x), carry(y, part.entry_base.y) };
 }
 

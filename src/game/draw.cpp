@@ -25,7 +25,6 @@ constexpr std::uint8_t WEAPON_PASS = 3;
 constexpr std::uint16_t RIDING_HINT = 934;
 constexpr std::uint16_t SHIELD_IMAGE = 98, SHIELD_IMAGE_HIGH = 134;
 
-
 // What every sprite of one picture shares.
 struct Painter {
     Game const& game;
@@ -94,8 +93,8 @@ struct Painter {
         if (!looking_ahead() || objects.pickups.size() >= stage_objects::MAX_PICKUPS)
             return;
         thread_local std::vector<enemies::ExtraPiece> coming;
-        section_combat::gather_extra_pieces(
-            game.combat(), game.special().scroll_x, game.special().scroll_speed, {}, coming);
+        section_combat::gather_extra_pieces(game.combat(), game.special().scroll_x, game.special().scroll_speed, {},
+                                            coming);
         std::size_t budget = stage_objects::MAX_PICKUPS - objects.pickups.size();
         for (auto const& piece : coming) {
             if (budget == 0)
@@ -181,7 +180,8 @@ struct Painter {
                 art = frame_art(182);
             } else {
                 auto const& extra = game.loaded().player_assets->extra_frames;
-                auto found = std::find_if(extra.begin(), extra.end(), [&](auto const& entry) { return entry.first == it->mapping; });
+                auto found = std::find_if(extra.begin(), extra.end(),
+                                          [&](auto const& entry) { return entry.first == it->mapping; });
                 art = found == extra.end() ? nullptr : &found->second;
             }
             if (!art)
@@ -226,8 +226,8 @@ struct Painter {
         std::uint64_t const shield_flags = game.ninjutsu_fx() ? game.ninjutsu_fx()->ticks : flags;
         bool drawn = false;
         if (game.combat().weapons().shield_hits != 0 && !(shield_flags & 3)) {
-            std::uint16_t const image = (state >= 32 && state <= 47 ? SHIELD_IMAGE_HIGH : SHIELD_IMAGE)
-                + ((shield_flags >> 2) & 1);
+            std::uint16_t const image
+                = (state >= 32 && state <= 47 ? SHIELD_IMAGE_HIGH : SHIELD_IMAGE) + ((shield_flags >> 2) & 1);
             drawn = shielded(image, x, y, p.facing_left);
         }
         bool const still = state == 47 && p.animation.anim_pos <= 255 && !(flags & 3);
@@ -259,8 +259,8 @@ void draw_sprite_passes(Game const& game, render::Frame& frame, Painter const& p
             paint.player_art_ambient(pass);
         // The player's pass holds only the ghost and the player.
         if (pass != PLAYER_PASS) {
-            section_combat::draw_combat_objects(
-                game.combat(), frame, pass, paint.lines, paint.tiles, paint.camera_x, paint.camera_y);
+            section_combat::draw_combat_objects(game.combat(), frame, pass, paint.lines, paint.tiles, paint.camera_x,
+                                                paint.camera_y);
             if (pass == 7)
                 paint.pickup_look_ahead();
             if (pass == 6)
@@ -271,10 +271,10 @@ void draw_sprite_passes(Game const& game, render::Frame& frame, Painter const& p
             paint.priority_layer_ambient();
         if (pass == WEAPON_PASS) {
             section_combat::draw_weapons(game.combat(), frame, paint.lines, paint.tiles, paint.camera_x, paint.camera_y,
-                game.combat().weapons().player_block.player_layer);
+                                         game.combat().weapons().player_block.player_layer);
             if (game.ninjutsu_fx())
-                ninjutsu_fx::draw_special_effects(
-                    *game.ninjutsu_fx(), frame, paint.lines, paint.camera_x, paint.camera_y);
+                ninjutsu_fx::draw_special_effects(*game.ninjutsu_fx(), frame, paint.lines, paint.camera_x,
+                                                  paint.camera_y);
         }
         if (pass == PLAYER_PASS) {
             paint.ghost();
@@ -295,22 +295,27 @@ void Game::draw(render::Frame& frame) const
     frame.align_world(saturate<std::int32_t>(m_scene.scroll.camera_x - left), saturate<std::int32_t>(right - left));
 
     std::uint8_t const backdrop_line = (m_scene.backdrop >> 4) & 3;
-    frame.clear_backdrop(
-        render::PaletteRef::cram(backdrop_line, m_scene.palettes[backdrop_line]), m_scene.backdrop & 15);
+    frame.clear_backdrop(render::PaletteRef::cram(backdrop_line, m_scene.palettes[backdrop_line]),
+                         m_scene.backdrop & 15);
     if (m_scene.cram_change)
         frame.change_cram_line({ m_scene.cram_change->line, m_scene.cram_change->cram_line,
-            render::cram_palette(m_scene.cram_change->colors) });
+                                 render::cram_palette(m_scene.cram_change->colors) });
     frame.begin_sprite_table();
 
     auto const& clip_rule = live_rule().h_interrupt_line;
     bool const clip = clip_rule && static_cast<unsigned>(m_player.animation.anim) < 64;
-    std::uint32_t const clip_line = clip ? static_cast<std::uint32_t>(std::min<std::uint64_t>(*clip_rule + 1, 224)) : 224;
+    std::uint32_t const clip_line
+        = clip ? static_cast<std::uint32_t>(std::min<std::uint64_t>(*clip_rule + 1, 224)) : 224;
     scene::draw_stage_planes(m_scene, frame, 0, 224, clip, clip_line);
     if (clip)
         frame.clip_lines(clip_line);
 
-    Painter const paint { *this, frame, render::cram_lines(m_scene.palettes), { m_scene.assets.tiles },
-        m_player.camera_x, m_player.camera_y };
+    Painter const paint { *this,
+                          frame,
+                          render::cram_lines(m_scene.palettes),
+                          { m_scene.assets.tiles },
+                          m_player.camera_x,
+                          m_player.camera_y };
     draw_sprite_passes(*this, frame, paint);
     std::uint32_t const pass_sprites = frame.sprite_count();
 
@@ -338,9 +343,15 @@ void Game::draw(render::Frame& frame) const
     frame.center_content();
 
     auto const& run = m_combat.run();
-    hud::HudValues const values { run.displayed_score, run.shurikens, run.health, run.max_health, run.lives,
-        m_combat.weapons().ninjutsu_stock, m_combat.weapons().ninjutsu_byte, m_session.options.infinite,
-        m_session.options.shurikens == MELEE_ONLY_ROW };
+    hud::HudValues const values { run.displayed_score,
+                                  run.shurikens,
+                                  run.health,
+                                  run.max_health,
+                                  run.lives,
+                                  m_combat.weapons().ninjutsu_stock,
+                                  m_combat.weapons().ninjutsu_byte,
+                                  m_session.options.infinite,
+                                  m_session.options.shurikens == MELEE_ONLY_ROW };
     hud::draw_hud(*m_loaded.hud, frame, values);
 
     draw_practice_overlay(*this, frame);

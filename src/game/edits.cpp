@@ -39,10 +39,7 @@ void Game::step_paused_scene()
     m_scene.sound_queue.clear();
 }
 
-void Game::set_lives_at_least(std::uint8_t lives)
-{
-    m_combat.run().lives = std::max(m_combat.run().lives, lives);
-}
+void Game::set_lives_at_least(std::uint8_t lives) { m_combat.run().lives = std::max(m_combat.run().lives, lives); }
 
 void Game::lock_health()
 {

@@ -56,12 +56,12 @@ inline constexpr std::size_t MAX_MARKERS = 32;
 inline constexpr std::size_t SOUND_QUEUE_LIMIT = 256;
 
 // Bits of a part record's words that the game reads.
-inline constexpr std::uint16_t VIEW_WIDE_EXIT = 0x0001;  // w4
-inline constexpr std::uint16_t VIEW_CAMERA_PAN = 0x0040; // w4
-inline constexpr std::uint16_t MODE_DOOR_TO_NEXT = 0x0020; // w7
-inline constexpr std::uint16_t MODE_SQUARE_EXIT = 0x0040;  // w7
-inline constexpr std::uint16_t MODE_EXIT_DOOR = 0x0400;    // w7
-inline constexpr std::uint16_t MODE_DOOR_AT_START = 0x0800; // w7
+inline constexpr std::uint16_t VIEW_WIDE_EXIT = 0x0001;                 // w4
+inline constexpr std::uint16_t VIEW_CAMERA_PAN = 0x0040;                // w4
+inline constexpr std::uint16_t MODE_DOOR_TO_NEXT = 0x0020;              // w7
+inline constexpr std::uint16_t MODE_SQUARE_EXIT = 0x0040;               // w7
+inline constexpr std::uint16_t MODE_EXIT_DOOR = 0x0400;                 // w7
+inline constexpr std::uint16_t MODE_DOOR_AT_START = 0x0800;             // w7
 inline constexpr std::uint16_t MODE_BOSS_PART = stage::MODE_BOSS_ARENA; // w7
 
 // A 14-step fade; state 0 out, 1 in, 2 idle.

@@ -18,9 +18,9 @@ namespace quillon::game {
 }
 
 // Door tables of the cartridge.
-inline constexpr std::uint64_t START_DOOR_ANCHOR = 0x3999E;   // part 3: $399A6
+inline constexpr std::uint64_t START_DOOR_ANCHOR = 0x3999E; // part 3: $399A6
 inline constexpr std::uint64_t START_DOOR_ANCHOR_3 = 0x399A6;
-inline constexpr std::uint64_t EXIT_DOOR_ANCHOR = 0x399A2;    // part 3: $399AA
+inline constexpr std::uint64_t EXIT_DOOR_ANCHOR = 0x399A2; // part 3: $399AA
 inline constexpr std::uint64_t EXIT_DOOR_ANCHOR_3 = 0x399AA;
 inline constexpr std::uint64_t START_DOOR_BLOCKS = 0x3969C;
 inline constexpr std::uint64_t EXIT_DOOR_BLOCKS = 0x3971E;

@@ -46,7 +46,8 @@ Result<std::optional<PartMarker>> read_part_marker(rom::RomBytes rom, StageId st
     if (word == 0xFFFF)
         return std::optional<PartMarker> {};
     std::uint16_t const y = TRY(rom::read_word(rom, entry + 2));
-    return std::optional<PartMarker> { PartMarker { word & 0x0FFFu, y, static_cast<std::uint16_t>(932 + (word >> 12)) } };
+    return std::optional<PartMarker> { PartMarker { word & 0x0FFFu, y,
+                                                    static_cast<std::uint16_t>(932 + (word >> 12)) } };
 }
 
 Autoscroll make_autoscroll(std::uint16_t flags, std::int32_t camera_x, std::int32_t camera_y)

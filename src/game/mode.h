@@ -13,7 +13,9 @@ namespace quillon::game {
 class GameSession final : public modes::RunningGame {
 public:
     explicit GameSession(Game game)
-        : m_game(std::move(game)) { }
+        : m_game(std::move(game))
+    {
+    }
 
     Game& game() { return m_game; }
     Game const& game() const { return m_game; }
@@ -57,7 +59,9 @@ private:
 class GameMode final : public modes::Mode {
 public:
     explicit GameMode(Game game)
-        : m_session(std::move(game)) { }
+        : m_session(std::move(game))
+    {
+    }
 
     std::optional<modes::Transition> update(std::uint16_t held, std::uint16_t pressed) override
     {

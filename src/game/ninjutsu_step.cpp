@@ -155,10 +155,10 @@ bool Game::special_step()
 
     auto const [px, py] = m_player.pixel_position();
     ninjutsu_fx::EffectPosition const position { px, py, m_player.camera_x, m_player.camera_y,
-        static_cast<std::uint8_t>(m_player.facing_left != 0) };
+                                                 static_cast<std::uint8_t>(m_player.facing_left != 0) };
     auto const kind = static_cast<ninjutsu_fx::NinjutsuKind>(fx.kind);
     fx.tick(rom_bytes(), kind, fx.wait == 0 ? ninjutsu_fx::RunKeyframes::Yes : ninjutsu_fx::RunKeyframes::No,
-        m_player.animation.anim_pos, position, flat(m_scene.assets.cram));
+            m_player.animation.anim_pos, position, flat(m_scene.assets.cram));
     show_scene_palettes(fx.shake);
     if (fx.palettes_taken)
         m_scene.palettes = render::cram_palettes(fx.working);
@@ -173,23 +173,17 @@ bool Game::special_step()
 
     for (Command const& command : ninjutsu_commands(fx.kind, m_player.animation.anim_pos)) {
         switch (command.op) {
-        case Op::Sound:
-            event_sound(static_cast<std::uint8_t>(command.value));
-            break;
-        case Op::Shield:
-            m_combat.weapons().shield_hits = static_cast<std::uint8_t>(command.value);
-            break;
+        case Op::Sound: event_sound(static_cast<std::uint8_t>(command.value)); break;
+        case Op::Shield: m_combat.weapons().shield_hits = static_cast<std::uint8_t>(command.value); break;
         case Op::ScreenAttack:
-            section_combat::apply_screen_attack(
-                m_combat, m_player.camera_x, m_player.camera_y, static_cast<std::uint8_t>(command.value));
+            section_combat::apply_screen_attack(m_combat, m_player.camera_x, m_player.camera_y,
+                                                static_cast<std::uint8_t>(command.value));
             break;
         case Op::Price:
             if (!pay_mijin_price())
                 return false;
             break;
-        case Op::Hold:
-            fx.wait = command.value;
-            break;
+        case Op::Hold: fx.wait = command.value; break;
         case Op::Freeze:
             if (m_hold_ticks == 0)
                 m_hold_ticks = 1;

@@ -83,8 +83,7 @@ std::pair<std::uint16_t, std::uint16_t> remap_buttons(rom::RomBytes rom, std::ui
     switch (scheme) {
     case 1:
     case 2:
-    case 3:
-        return { remap_by_table(rom, scheme, held), remap_by_table(rom, scheme, pressed) };
+    case 3: return { remap_by_table(rom, scheme, held), remap_by_table(rom, scheme, pressed) };
     case 4: {
         std::uint16_t h = held & ~(a | b), p = pressed & ~(a | b);
         if (has(held, Button::A))
@@ -105,8 +104,7 @@ std::pair<std::uint16_t, std::uint16_t> remap_buttons(rom::RomBytes rom, std::ui
             p |= a;
         return { h, p };
     }
-    default:
-        return { held, pressed };
+    default: return { held, pressed };
     }
 }
 

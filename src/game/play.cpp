@@ -89,17 +89,17 @@ void Game::enemy_step(bool down_held)
         std::min<std::int64_t>(m_scene.assets.data.width_px(), std::int64_t { greatest } + 320));
     publish_player_to_combat(down_held);
     // A mid-boss waits for this: the pan has stopped on the part's arena.
-    m_combat.tick().enemy_tick_word = static_cast<std::uint16_t>(
-        (m_combat.tick().enemy_tick_word & 0xFF00) | (m_camera.pan.state == PAN_ARRIVED ? 1 : 0));
+    m_combat.tick().enemy_tick_word = static_cast<std::uint16_t>((m_combat.tick().enemy_tick_word & 0xFF00)
+                                                                 | (m_camera.pan.state == PAN_ARRIVED ? 1 : 0));
     m_presentation.mirror.on = false;
     m_presentation.mirror.aux = false;
     auto const [px, py] = m_player.pixel_position();
-    auto outcome = section_combat::enemy_update_tick(
-        m_combat, px, py, m_player.facing_left != 0, m_player.camera_x, m_player.camera_y, m_scene.assets, true);
+    auto outcome = section_combat::enemy_update_tick(m_combat, px, py, m_player.facing_left != 0, m_player.camera_x,
+                                                     m_player.camera_y, m_scene.assets, true);
     // A mid-boss fight starting on a riding stage stops the mount's run.
-    if (m_special.kind != riding::KIND_NONE
-        && std::ranges::any_of(outcome.signals,
-                               [](auto const& s) { return std::holds_alternative<game_types::signal::FightStart>(s); }))
+    if (m_special.kind != riding::KIND_NONE && std::ranges::any_of(outcome.signals, [](auto const& s) {
+            return std::holds_alternative<game_types::signal::FightStart>(s);
+        }))
         m_special.auto_run = 0;
     take_outcome(outcome);
 }
@@ -110,10 +110,10 @@ void Game::weapon_step()
         return;
     auto const [px, py] = m_player.pixel_position();
     section_combat::CombatOutcome outcome;
-    section_combat::update_player_weapons(
-        m_combat, px, py, m_player.facing_left != 0, m_player.camera_x, m_player.camera_y, m_scene.assets, outcome);
-    section_combat::run_ambient_update(
-        m_combat, px, py, m_player.facing_left != 0, m_player.camera_x, m_player.camera_y, m_scene.assets, outcome);
+    section_combat::update_player_weapons(m_combat, px, py, m_player.facing_left != 0, m_player.camera_x,
+                                          m_player.camera_y, m_scene.assets, outcome);
+    section_combat::run_ambient_update(m_combat, px, py, m_player.facing_left != 0, m_player.camera_x,
+                                       m_player.camera_y, m_scene.assets, outcome);
     take_outcome(outcome);
 }
 
@@ -151,8 +151,8 @@ section_combat::CombatOutcome Game::hits_on_player(std::int32_t px, std::int32_t
     section_combat::ContactHit forced;
     if (m_player.code5_contact)
         forced = section_combat::ContactHit { 0, CONTACT_DAMAGE, 0 };
-    auto const hits = section_combat::resolve_player_hits(
-        m_combat, px, py, m_player.facing_left != 0, m_player.camera_x, m_player.camera_y, forced);
+    auto const hits = section_combat::resolve_player_hits(m_combat, px, py, m_player.facing_left != 0,
+                                                          m_player.camera_x, m_player.camera_y, forced);
     take_outcome(hits);
     if (hits.hurt || hits.killed) {
         if (m_session.run.fight.fight_state != profile::FightTracker::IDLE)
@@ -211,8 +211,7 @@ void Game::on_foot(std::uint16_t held, std::uint16_t pressed, bool casting)
     links.start_y = py;
     links.combat = &link;
     std::vector<player::TerrainDevice> const devices = m_objects.terrain_devices();
-    player::TerrainQuery query { &m_scene.assets, false, devices,
-        m_combat.weapons().player_block.player_layer };
+    player::TerrainQuery query { &m_scene.assets, false, devices, m_combat.weapons().player_block.player_layer };
     std::uint32_t const shurikens_before = m_combat.run().shurikens;
     m_player.tick_with(*m_loaded.player_assets->tables, held, pressed, query, contact, links);
     m_combat.weapons().queued_hit.reset();
@@ -299,8 +298,8 @@ void Game::riding(std::uint16_t held, std::uint16_t pressed)
         m_player.animation.anim = Anim { kind };
         m_player.vx = m_player.vy = 0;
         start_death(kind, 0);
-        m_player.animation.frame = player_animation::tick(
-            *m_loaded.player_assets->tables, m_player.animation, player_animation::AnimInput {});
+        m_player.animation.frame = player_animation::tick(*m_loaded.player_assets->tables, m_player.animation,
+                                                          player_animation::AnimInput {});
         sound_cues(pressed);
     }
     m_combat.weapons().queued_hit.reset();

@@ -9,8 +9,13 @@ namespace quillon::game {
 
 stage_objects::PlayerPort stage_player_of(player::Player& player)
 {
-    return { .x = player.x, .y = player.y, .vx = player.vx, .vy = player.vy, .animation = player.animation,
-             .facing_left = player.facing_left != 0, .up_pressed = player.up_pressed };
+    return { .x = player.x,
+             .y = player.y,
+             .vx = player.vx,
+             .vy = player.vy,
+             .animation = player.animation,
+             .facing_left = player.facing_left != 0,
+             .up_pressed = player.up_pressed };
 }
 
 stage_objects::CombatView stage_view_of(section_combat::CombatContext const& combat, std::int32_t camera_x)

@@ -56,12 +56,12 @@ profile::GhostFrame ghost_frame(Game const& game)
     auto const& player = game.player();
     auto const [x, y] = player.pixel_position();
     bool const still = static_cast<unsigned>(player.animation.anim) == IDLE_STATE && player.animation.anim_pos <= 255
-                       && (player.tick_count & 3) == 0;
+        && (player.tick_count & 3) == 0;
     profile::GhostFrame frame { .part = game.stage().part,
-        .x = x,
-        .y = y,
-        .frame = still ? STANDING_FRAME : static_cast<std::uint16_t>(player.animation.frame),
-        .mirrored = player.facing_left != 0 };
+                                .x = x,
+                                .y = y,
+                                .frame = still ? STANDING_FRAME : static_cast<std::uint16_t>(player.animation.frame),
+                                .mirrored = player.facing_left != 0 };
     if (game.special().kind == riding::KIND_HORSE)
         frame.mount = static_cast<std::uint16_t>(game.special().mount_frame);
     return frame;
@@ -78,9 +78,9 @@ void Game::start_practice(modes::SceneContext const& context, modes::PracticeKin
     m_session.run.practice = true;
 
     PracticeRun attempt { .context = context,
-        .kind = kind,
-        .valid = !m_session.options.infinite && !m_session.options.invincible,
-        .stage = StageId { m_stage.round, m_stage.substage, 0 } };
+                          .kind = kind,
+                          .valid = !m_session.options.infinite && !m_session.options.invincible,
+                          .stage = StageId { m_stage.round, m_stage.substage, 0 } };
     if (best && best->is_valid())
         attempt.race = std::make_shared<profile::Record const>(std::move(*best));
     m_session.practice_run = std::move(attempt);
@@ -94,15 +94,13 @@ modes::Transition finish_practice(Game& game, bool completed)
 {
     PracticeRun attempt = std::move(*game.m_session.practice_run);
     game.m_session.practice_run.reset();
-    modes::PracticeOutcome outcome { .ghost = std::move(attempt.ghost),
-                                     .ticks = attempt.ticks,
-                                     .completed = completed,
-                                     .valid = attempt.valid };
-    return modes::Transition { modes::transition::FinishPractice {
-        .context = std::move(attempt.context),
-        .outcome = std::move(outcome),
-        .stage = attempt.stage,
-        .kind = attempt.kind } };
+    modes::PracticeOutcome outcome {
+        .ghost = std::move(attempt.ghost), .ticks = attempt.ticks, .completed = completed, .valid = attempt.valid
+    };
+    return modes::Transition { modes::transition::FinishPractice { .context = std::move(attempt.context),
+                                                                   .outcome = std::move(outcome),
+                                                                   .stage = attempt.stage,
+                                                                   .kind = attempt.kind } };
 }
 
 std::optional<modes::Transition> practice_update(Game& game, std::uint16_t held, std::uint16_t pressed)
@@ -158,8 +156,8 @@ void draw_practice_overlay(Game const& game, render::Frame& frame)
     overlay_text(game, frame, 288 - 8 * static_cast<std::int32_t>(best.size()), best, OVERLAY_BEST);
 }
 
-Result<modes::ModePtr> practice_game(modes::SceneContext const& context, stage::StageId stage,
-                                     modes::PracticeKind kind, std::optional<profile::Record> best)
+Result<modes::ModePtr> practice_game(modes::SceneContext const& context, stage::StageId stage, modes::PracticeKind kind,
+                                     std::optional<profile::Record> best)
 {
     if (!context.rom)
         return fail("no cartridge image");
@@ -168,9 +166,6 @@ Result<modes::ModePtr> practice_game(modes::SceneContext const& context, stage::
     return modes::ModePtr { std::make_unique<GameMode>(std::move(game)) };
 }
 
-void add_practice(std::shared_ptr<modes::SceneBuilders> const& builders)
-{
-    builders->practice_game = practice_game;
-}
+void add_practice(std::shared_ptr<modes::SceneBuilders> const& builders) { builders->practice_game = practice_game; }
 
 } // namespace quillon::game

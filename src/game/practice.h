@@ -56,8 +56,8 @@ render::Palette ghost_palette();
 void draw_practice_overlay(Game const& game, render::Frame& frame);
 
 // The factory's practice attempt: the stage loaded and turned into an attempt.
-Result<modes::ModePtr> practice_game(modes::SceneContext const& context, stage::StageId stage,
-                                     modes::PracticeKind kind, std::optional<profile::Record> best);
+Result<modes::ModePtr> practice_game(modes::SceneContext const& context, stage::StageId stage, modes::PracticeKind kind,
+                                     std::optional<profile::Record> best);
 void add_practice(std::shared_ptr<modes::SceneBuilders> const& builders);
 
 } // namespace quillon::game

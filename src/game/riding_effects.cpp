@@ -12,8 +12,9 @@ void Game::follow_player_effects()
         return;
     auto& ambient = m_combat.objects().ambient_objects;
     if (player_animation::id(m_player.animation.anim) != m_special.board_pin_anim) {
-        std::erase_if(ambient,
-            [](combat::AmbientObject const& object) { return object.kind == combat::AmbientKind::RidingTrail; });
+        std::erase_if(ambient, [](combat::AmbientObject const& object) {
+            return object.kind == combat::AmbientKind::RidingTrail;
+        });
         return;
     }
     auto const [x, y] = m_player.pixel_position();

@@ -33,9 +33,10 @@ void use_screens(std::shared_ptr<modes::SceneBuilders> const& builders, std::sha
         };
     }
     if (auto inner = builders->resume) {
-        builders->resume = [inner, screens](devtools::SaveState const& save, rom::RomBytes rom,
-                                            loop::ReplayProgress const& progress)
-            -> Result<std::pair<modes::ModePtr, devtools::SaveHistory>> {
+        builders->resume
+            = [inner, screens](
+                  devtools::SaveState const& save, rom::RomBytes rom,
+                  loop::ReplayProgress const& progress) -> Result<std::pair<modes::ModePtr, devtools::SaveHistory>> {
             auto built = inner(save, rom, progress);
             if (built)
                 attach_screens(built->first.get(), screens);
@@ -43,9 +44,9 @@ void use_screens(std::shared_ptr<modes::SceneBuilders> const& builders, std::sha
         };
     }
     if (auto inner = builders->practice_game) {
-        builders->practice_game = [inner, screens](modes::SceneContext const& context, stage::StageId stage,
-                                      modes::PracticeKind kind, std::optional<profile::Record> best)
-            -> Result<modes::ModePtr> {
+        builders->practice_game
+            = [inner, screens](modes::SceneContext const& context, stage::StageId stage, modes::PracticeKind kind,
+                               std::optional<profile::Record> best) -> Result<modes::ModePtr> {
             auto built = inner(context, stage, kind, std::move(best));
             if (built)
                 attach_screens(built->get(), screens);

@@ -167,7 +167,8 @@ void Game::sound_cues(std::uint16_t pressed)
         slow_down = static_cast<std::uint8_t>(((e + 3) >> 3) - (e >> 3) + 2);
     }
     using input::Button;
-    bool const attack = pressed & (input::button_bit(Button::C) | input::button_bit(Button::B) | input::button_bit(Button::A));
+    bool const attack
+        = pressed & (input::button_bit(Button::C) | input::button_bit(Button::B) | input::button_bit(Button::A));
     DeathEvents const events = death_events(m_death.timer, m_combat.run().lives, attack, m_death.kind);
     m_death.timer = static_cast<std::uint16_t>(m_death.timer + 32);
     if (events.event)

@@ -76,7 +76,9 @@ public:
     // Palettes and the scene come in later passes.
     void operator()(signal::Palette const&) { }
     template <game_types::SceneKind Kind>
-    void operator()(Kind const&) { }
+    void operator()(Kind const&)
+    {
+    }
     // Taken by the combat tick, or asking nothing of the game.
     void operator()(signal::FightStart const&) { }
     void operator()(signal::PlayerLayer const&) { }
@@ -114,8 +116,10 @@ static void load_boss_art_group(scene::StageScene& scene, rom::RomBytes rom, std
 // so it is drawn on a copy. The head copy and the scroll tables cannot fail
 // after writing.
 template <class Kind>
-constexpr bool PATCHES_CELLS = !std::same_as<Kind, signal::HeadCopy> && !std::same_as<Kind, signal::ColumnScroll>
-    && !std::same_as<Kind, signal::LineScrollFill>;
+constexpr bool PATCHES_CELLS
+    = !std::same_as<
+          Kind,
+          signal::HeadCopy> && !std::same_as<Kind, signal::ColumnScroll> && !std::same_as<Kind, signal::LineScrollFill>;
 
 // The third pass: the scene's line effects, boss art and the boss-drawn planes.
 class Game::ScenePass {
@@ -131,10 +135,7 @@ public:
         m_scroll.wobble = { 1, static_cast<std::int16_t>(s.amplitude), s.phase };
     }
     void operator()(signal::WobbleOff const&) { m_scroll.wobble.present = 0; }
-    void operator()(signal::LoadBossArt const& s)
-    {
-        load_boss_art_group(m_game.m_scene, m_game.rom_bytes(), s.group);
-    }
+    void operator()(signal::LoadBossArt const& s) { load_boss_art_group(m_game.m_scene, m_game.rom_bytes(), s.group); }
     void operator()(signal::ScrollOverride const& s)
     {
         m_scroll.scroll_override = { 1, s.kind, static_cast<std::int16_t>(s.amplitude), s.phase };
@@ -156,7 +157,9 @@ public:
     }
     // The session's kinds came in the first pass.
     template <game_types::SessionKind Kind>
-    void operator()(Kind const&) { }
+    void operator()(Kind const&)
+    {
+    }
 
 private:
     Game& m_game;

@@ -27,14 +27,11 @@ std::optional<PaletteOp> palette_op_of(stage_objects::StageCommand const& comman
 {
     auto const& o = command.operands;
     switch (command.kind) {
-    case stage_objects::FILL_LINE:
-        return palette::FillLine { o[1], static_cast<std::uint8_t>(o[0]) };
+    case stage_objects::FILL_LINE: return palette::FillLine { o[1], static_cast<std::uint8_t>(o[0]) };
     case stage_objects::SET_COLOURS:
         return palette::FillFirst { o[0], static_cast<std::uint8_t>(o[1]), static_cast<std::uint8_t>(o[2]) };
-    case stage_objects::RESTORE_LINE:
-        return palette::RestoreBase { static_cast<std::uint8_t>(o[0]) };
-    default:
-        return std::nullopt;
+    case stage_objects::RESTORE_LINE: return palette::RestoreBase { static_cast<std::uint8_t>(o[0]) };
+    default: return std::nullopt;
     }
 }
 

@@ -66,7 +66,7 @@ std::optional<modes::Transition> Game::update(std::uint16_t held, std::uint16_t 
     else if (m_requests & REQUEST_DIED)
         m_presentation.death_fade = Fade::fade_out();
     else if ((game_pressed & button_bit(Button::Start)) && !m_ninjutsu_fx && !m_death.active && hold_before == 0
-        && m_hold_ticks == 0 && m_door_sequence.variant == DOOR_NONE)
+             && m_hold_ticks == 0 && m_door_sequence.variant == DOOR_NONE)
         return hand_over(&GameScreens::pause);
     return std::nullopt;
 }
@@ -161,9 +161,10 @@ void Game::play_tick(std::uint16_t held, std::uint16_t pressed)
     if (m_requests & (REQUEST_DIED | REQUEST_STAGE_FINISHED | 0x04 | REQUEST_DOOR))
         m_loaded.markers.clear();
     if (m_combat.run().displayed_score < m_combat.run().score)
-        m_combat.run().displayed_score = std::min(m_combat.run().score,
-            m_combat.run().displayed_score
-                + std::min<std::uint32_t>(10, m_combat.run().score - m_combat.run().displayed_score));
+        m_combat.run().displayed_score
+            = std::min(m_combat.run().score,
+                       m_combat.run().displayed_score
+                           + std::min<std::uint32_t>(10, m_combat.run().score - m_combat.run().displayed_score));
     m_session.top_score = std::max(m_session.top_score, m_combat.run().score);
     check_extra_life();
     if (m_session.options.infinite && m_session.options.shurikens != MELEE_ONLY_ROW)

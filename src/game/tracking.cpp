@@ -84,19 +84,14 @@ static bool fight_earned(FightTracker const& fight, profile::Stats const& stats)
     bool const magic = stats.ninjutsu > fight.snapshot.ninjutsu;
     bool const died = stats.deaths > fight.snapshot.deaths;
     switch (fight.fight_id) {
-    case 8:
-        return !stars && !magic && !fight.hurt && !died && !fight.jumped;
-    case 10:
-        return !fight.hurt && !died && !magic && !fight.touched_floor;
+    case 8: return !stars && !magic && !fight.hurt && !died && !fight.jumped;
+    case 10: return !fight.hurt && !died && !magic && !fight.touched_floor;
     case 11:
         return !stars && !died && fight.fight_state == std::uint8_t(fight.wrong_weapon) && !(fight.fight_state & 1)
             && fight.target_hits > 0;
-    case 12:
-        return !stars && !magic && !fight.hurt && !died && !fight.wrong_weapon && fight.target_hits > 0;
-    case 14:
-        return !fight.hurt && !died && !stars && !magic;
-    default:
-        return !fight.hurt && !died && !magic;
+    case 12: return !stars && !magic && !fight.hurt && !died && !fight.wrong_weapon && fight.target_hits > 0;
+    case 14: return !fight.hurt && !died && !stars && !magic;
+    default: return !fight.hurt && !died && !magic;
     }
 }
 

@@ -184,8 +184,8 @@ std::optional<modes::Transition> GameOver::leave()
     if (!next)
         return end();
     auto mode = std::make_unique<game::GameMode>(std::move(*next));
-    return modes::Transition { modes::transition::Replace { round_screens::RoundScreen::around_game(std::move(mode),
-        m_scenes) } };
+    return modes::Transition { modes::transition::Replace {
+        round_screens::RoundScreen::around_game(std::move(mode), m_scenes) } };
 }
 
 // Back to the attract loop at the start-up logo.
@@ -195,7 +195,7 @@ std::optional<modes::Transition> GameOver::end()
     if (!running || !m_scenes)
         return std::nullopt;
     return modes::make_scene(*m_scenes, modes::SceneContext::from_game(*running),
-        static_cast<std::uint8_t>(modes::SceneRequest::StartupLogo));
+                             static_cast<std::uint8_t>(modes::SceneRequest::StartupLogo));
 }
 
 void GameOver::draw(render::Frame& frame)
@@ -209,8 +209,10 @@ void GameOver::draw(render::Frame& frame)
     std::int32_t const title_y = round_screens::text_origin(title.video_address).second;
     std::int32_t const centred = (320 - 16 * std::int32_t(title.width)) / 2;
     if (m_state <= GameOverState::FadingOut) {
-        text::draw_text(frame, font, as_text(title.characters), centred - 4, title_y + 4, title.width, { std::nullopt, 2, BLACK });
-        text::draw_text(frame, font, as_text(title.characters), centred, title_y, title.width, { std::nullopt, 2, TITLE_COLOUR });
+        text::draw_text(frame, font, as_text(title.characters), centred - 4, title_y + 4, title.width,
+                        { std::nullopt, 2, BLACK });
+        text::draw_text(frame, font, as_text(title.characters), centred, title_y, title.width,
+                        { std::nullopt, 2, TITLE_COLOUR });
         draw_choice(frame, *game);
         if (m_state == GameOverState::Countdown) {
             text::TextBlock const& label = m_texts->countdown;
@@ -220,7 +222,7 @@ void GameOver::draw(render::Frame& frame)
         }
     } else {
         text::draw_text(frame, font, as_text(title.characters), centred, title_y + TITLE_ALONE_DROP, title.width,
-            { std::nullopt, 2, TITLE_COLOUR });
+                        { std::nullopt, 2, TITLE_COLOUR });
     }
     frame.fade(m_fade);
 }
@@ -254,7 +256,7 @@ void GameOver::draw_choice(render::Frame& frame, game::Game const& game) const
             if (y > 0x7FFFFFFF)
                 break;
             text::draw_glyph(font, frame, text::window_glyph(font, rows[k]), std::int32_t(x), std::int32_t(y),
-                { std::nullopt, 1, colour });
+                             { std::nullopt, 1, colour });
         }
     }
 }
@@ -267,7 +269,7 @@ void GameOver::draw_countdown(render::Frame& frame, text::FontSet const& font) c
     auto rows_of = [&](std::uint8_t digit) {
         std::uint32_t const index = font.font_map['0' + digit] & text::GLYPH_INDEX_MASK;
         return index < text::GLYPH_COUNT && font.glyphs[index].present ? font.glyphs[index].rows
-                                                                        : std::array<std::uint8_t, 8> {};
+                                                                       : std::array<std::uint8_t, 8> {};
     };
     auto const upper = rows_of(shown.digit);
     auto const lower = rows_of(next);

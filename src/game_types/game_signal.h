@@ -241,19 +241,20 @@ struct MirrorAux {
 
 } // namespace signal
 
-using GameSignal = std::variant<
-    signal::KabukiDoor, signal::HeadCopy, signal::WordMap, signal::ByteMap, signal::PackedWordMap, signal::PlaneFill,
-    signal::PlaneRestore, signal::ColumnScroll, signal::LineScrollFill, signal::WobbleOn, signal::WobbleOff,
-    signal::LoadBossArt, signal::ScrollOverride, signal::StageClear, signal::FightStart, signal::PlayerLayer,
-    signal::GameFlags, signal::Palette, signal::Reserved, signal::ColumnOverride, signal::SpawnPickup,
-    signal::KeepPlayerInView, signal::LimitPlayerX, signal::LimitCameraX, signal::VerticalOffset, signal::PinDevice,
-    signal::BlockEdit, signal::PartMarker, signal::PushPlayer, signal::PlacePlayer, signal::ShoveBox,
-    signal::PushBack, signal::MirrorOn, signal::FlipFacing, signal::MirrorAux>;
+using GameSignal
+    = std::variant<signal::KabukiDoor, signal::HeadCopy, signal::WordMap, signal::ByteMap, signal::PackedWordMap,
+                   signal::PlaneFill, signal::PlaneRestore, signal::ColumnScroll, signal::LineScrollFill,
+                   signal::WobbleOn, signal::WobbleOff, signal::LoadBossArt, signal::ScrollOverride, signal::StageClear,
+                   signal::FightStart, signal::PlayerLayer, signal::GameFlags, signal::Palette, signal::Reserved,
+                   signal::ColumnOverride, signal::SpawnPickup, signal::KeepPlayerInView, signal::LimitPlayerX,
+                   signal::LimitCameraX, signal::VerticalOffset, signal::PinDevice, signal::BlockEdit,
+                   signal::PartMarker, signal::PushPlayer, signal::PlacePlayer, signal::ShoveBox, signal::PushBack,
+                   signal::MirrorOn, signal::FlipFacing, signal::MirrorAux>;
 
 // The kinds the boss-drawn planes take, 0..8.
-using BossPlaneSignal = std::variant<signal::KabukiDoor, signal::HeadCopy, signal::WordMap, signal::ByteMap,
-                                     signal::PackedWordMap, signal::PlaneFill, signal::PlaneRestore,
-                                     signal::ColumnScroll, signal::LineScrollFill>;
+using BossPlaneSignal
+    = std::variant<signal::KabukiDoor, signal::HeadCopy, signal::WordMap, signal::ByteMap, signal::PackedWordMap,
+                   signal::PlaneFill, signal::PlaneRestore, signal::ColumnScroll, signal::LineScrollFill>;
 
 // A kind's number, for the ranges of kinds each consumer takes.
 template <class Kind>
@@ -262,11 +263,13 @@ inline constexpr std::size_t SIGNAL_KIND = GameSignal(std::in_place_type<Kind>).
 static_assert(SIGNAL_KIND<signal::StageClear> == 13 && std::variant_size_v<GameSignal> == 35);
 
 template <class Kind>
-concept BossPlaneKind = SIGNAL_KIND<Kind> <= SIGNAL_KIND<signal::LineScrollFill>;
+concept BossPlaneKind = SIGNAL_KIND<Kind>
+<= SIGNAL_KIND<signal::LineScrollFill>;
 
 // What the game's scene takes: the boss planes, the line effects and boss art.
 template <class Kind>
-concept SceneKind = SIGNAL_KIND<Kind> <= SIGNAL_KIND<signal::ScrollOverride>;
+concept SceneKind = SIGNAL_KIND<Kind>
+<= SIGNAL_KIND<signal::ScrollOverride>;
 
 // What the game session takes, and what it leaves alone.
 template <class Kind>

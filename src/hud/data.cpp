@@ -37,12 +37,9 @@ struct TablePlace {
     Element element;
 };
 constexpr TablePlace OVERLAY_TABLES[] {
-    { 0x0A3CC, 1, 0, 3, 3, Element::Word },
-    { 0x0A3E8, 18, 0, 3, 3, Element::Word },
-    { 0x0A404, 25, 0, 3, 3, Element::Word },
-    { 0x0A442, 21, 0, 3, 3, Element::Word },
-    { 0x0A47C, 5, 1, 4, 1, Element::Byte },
-    { 0x0A48A, 37, 1, 3, 1, Element::Byte },
+    { 0x0A3CC, 1, 0, 3, 3, Element::Word },  { 0x0A3E8, 18, 0, 3, 3, Element::Word },
+    { 0x0A404, 25, 0, 3, 3, Element::Word }, { 0x0A442, 21, 0, 3, 3, Element::Word },
+    { 0x0A47C, 5, 1, 4, 1, Element::Byte },  { 0x0A48A, 37, 1, 3, 1, Element::Byte },
 };
 
 // Font glyphs are one bit a pixel: set bits draw in colour 11 on colour 9.
@@ -104,7 +101,7 @@ Result<std::array<Cell, 2>> read_lives_markers(rom::RomBytes rom)
     if (TRY(rom_regions::identify_region(rom)) == rom_regions::Region::Jp) {
         // The JP release keeps no lives box: both markers are one sum.
         Cell marker = static_cast<Cell>(TRY(rom::read_word(rom, JP_LIVES_MARKER_WORDS[0]))
-            + TRY(rom::read_word(rom, JP_LIVES_MARKER_WORDS[1])));
+                                        + TRY(rom::read_word(rom, JP_LIVES_MARKER_WORDS[1])));
         return std::array<Cell, 2> { marker, marker };
     }
     LivesBox box = TRY(read_lives_box(rom));
@@ -121,7 +118,8 @@ Result<std::array<Cell, 2>> read_lives_markers(rom::RomBytes rom)
 render::Tile const* resolve_tile(Hud const& hud, std::uint16_t tile_number, std::uint8_t selected_ninjutsu)
 {
     if (tile_number >= ICON_FIRST_TILE && tile_number < ICON_FIRST_TILE + ICON_TILES)
-        return &hud.ninjutsu_icons[std::min<unsigned>(selected_ninjutsu, NINJUTSU_COUNT - 1)][tile_number - ICON_FIRST_TILE];
+        return &hud.ninjutsu_icons[std::min<unsigned>(selected_ninjutsu, NINJUTSU_COUNT - 1)]
+                                  [tile_number - ICON_FIRST_TILE];
     if (tile_number < hud.art_first)
         return tile_number < hud.font.size() && hud.font[tile_number] ? &*hud.font[tile_number] : nullptr;
     std::size_t index = tile_number - hud.art_first;
@@ -129,19 +127,20 @@ render::Tile const* resolve_tile(Hud const& hud, std::uint16_t tile_number, std:
 }
 
 Result<void> read_hud_table(rom::RomBytes rom, HudFrame& frame, std::uint64_t address, unsigned column, unsigned row,
-    unsigned width, unsigned height, Element element)
+                            unsigned width, unsigned height, Element element)
 {
     Cell base = TRY(rom::read_word(rom, address + 4));
     std::uint32_t stored_width = std::uint32_t { TRY(rom::read_word(rom, address + 6)) } + 1;
     std::uint32_t stored_height = std::uint32_t { TRY(rom::read_word(rom, address + 8)) } + 1;
     if (stored_width != width || stored_height != height)
         return fail(fmt::format("HUD table ${:05x} is {}x{}, expected {}x{}", address, stored_width, stored_height,
-            width, height));
+                                width, height));
     std::uint64_t elements = address + 10;
     for (unsigned y = 0; y < height; ++y) {
         for (unsigned x = 0; x < width; ++x) {
             std::uint64_t at = elements + std::uint64_t { y * width + x } * static_cast<unsigned>(element);
-            std::uint16_t value = element == Element::Word ? TRY(rom::read_word(rom, at)) : TRY(rom::read_byte(rom, at));
+            std::uint16_t value
+                = element == Element::Word ? TRY(rom::read_word(rom, at)) : TRY(rom::read_byte(rom, at));
             std::size_t cell = std::size_t { row + y } * COLUMNS + column + x;
             // The callers' places keep every table inside the frame.
             if (cell < frame.size() && column + x < COLUMNS)
@@ -166,7 +165,8 @@ Result<HudFrame> read_hud_frame(rom::RomBytes rom)
         std::uint8_t code = rom[codes + i];
         std::uint16_t value = code < FIRST_WORD_CODE
             ? TRY(rom::read_byte(rom, text::FONT_MAP + code))
-            : TRY(rom::read_word(rom, text::SYMBOL_WORDS + 2 * std::uint64_t { static_cast<std::uint8_t>(code - FIRST_WORD_CODE) }));
+            : TRY(rom::read_word(
+                rom, text::SYMBOL_WORDS + 2 * std::uint64_t { static_cast<std::uint8_t>(code - FIRST_WORD_CODE) }));
         frame[i] = static_cast<Cell>(base + value);
     }
     return frame;
@@ -239,7 +239,7 @@ Result<Hud> load_hud(rom::RomBytes rom)
     hud.base_frame = hud.plain_frame;
     for (auto const& table : OVERLAY_TABLES)
         TRY(read_hud_table(rom, hud.base_frame, table.address, table.column, table.row, table.width, table.height,
-            table.element));
+                           table.element));
     return hud;
 }
 

@@ -65,7 +65,7 @@ Result<Hud> load_hud(rom::RomBytes rom);
 
 // Writes the table at `address` (width x height elements, each base + element) into `frame` at (column, row).
 Result<void> read_hud_table(rom::RomBytes rom, HudFrame& frame, std::uint64_t address, unsigned column, unsigned row,
-    unsigned width, unsigned height, Element element);
+                            unsigned width, unsigned height, Element element);
 // The frame as the cartridge lays it out, its character codes mapped to cells.
 Result<HudFrame> read_hud_frame(rom::RomBytes rom);
 // The font as tiles, one entry per tile number below `limit`.

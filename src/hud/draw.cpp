@@ -78,7 +78,7 @@ void render_cells(Hud const& hud, HudFrame const& cells, std::uint8_t ninjutsu, 
 
 // As render_cells, copying the cells that equal those of an image already rendered.
 void render_changed_cells(Hud const& hud, HudFrame const& cells, std::uint8_t ninjutsu, HudFrame const& rendered_cells,
-    SourceImage const& rendered, SourceImage& image)
+                          SourceImage const& rendered, SourceImage& image)
 {
     image = rendered;
     for (unsigned row = 0; row < ROWS; ++row) {
@@ -136,12 +136,15 @@ void compose_health(HudFrame& cells, HudValues const& values)
     unsigned health = std::min<unsigned>(values.health, most);
     std::fill_n(bar, health / 2, BAR_FULL);
     if (health % 2)
-        bar[health / 2] = (bar[health / 2] & TILE_MASK) == (BAR_EMPTY & TILE_MASK) ? BAR_HALF_OF_FULL_CELL
-                                                                                  : BAR_HALF_OF_HALF_CELL;
+        bar[health / 2]
+            = (bar[health / 2] & TILE_MASK) == (BAR_EMPTY & TILE_MASK) ? BAR_HALF_OF_FULL_CELL : BAR_HALF_OF_HALF_CELL;
 }
 
 // The frame column of a source pixel column of a field: the right part moves by the stretch.
-unsigned field_column(unsigned source_x, unsigned stretch) { return source_x < STRETCH_AT ? source_x : source_x + stretch; }
+unsigned field_column(unsigned source_x, unsigned stretch)
+{
+    return source_x < STRETCH_AT ? source_x : source_x + stretch;
+}
 
 // Writes opaque runs of colour indices at frame columns counted from the frame's left edge, whatever
 // its origin.
@@ -163,7 +166,7 @@ public:
             // Replacement art keeps its own plane: index_pixel writes both.
             for (std::size_t i = 0; i < indices.size(); ++i)
                 m_frame.index_pixel(static_cast<std::int32_t>(x + i) - m_frame.origin_x(),
-                    static_cast<std::int32_t>(line), m_slot, indices[i]);
+                                    static_cast<std::int32_t>(line), m_slot, indices[i]);
             return;
         }
         m_frame.write_native_indices(line * m_frame.width() + x, m_slot, indices);
@@ -190,7 +193,7 @@ void draw_background(Painter& painter, SourceImage const& plain, unsigned width)
 }
 
 void draw_field(Painter& painter, HudField field, SourceImage const& now, SourceImage const& plain,
-    std::array<bool, 16> const& counts, unsigned stretch)
+                std::array<bool, 16> const& counts, unsigned stretch)
 {
     unsigned left = field.first_column * 8u, right = field.last_column * 8u + 8;
     auto differs = [&](unsigned line) {
@@ -262,7 +265,7 @@ void window_masks(render::Frame& frame)
     constexpr std::int32_t XS[6] { -128, -127, -128, -127, -128, -127 };
     for (std::int32_t x : XS)
         frame.sprite(render::HwSprite { .x = x, .y = -7, .width = 1, .height = 4, .writer = render::SatWriter::Exact },
-            render::PaletteRef::fixed(render::Palette {}), {});
+                     render::PaletteRef::fixed(render::Palette {}), {});
 }
 
 } // namespace quillon::hud

@@ -26,8 +26,8 @@ struct HudValues {
     std::uint8_t lives = 0;
     std::uint8_t ninjutsu_count = 0;
     std::uint8_t selected_ninjutsu = 0; // 0..3
-    bool infinite = false;   // the option of infinite shurikens
-    bool melee_only = false; // the shuriken option 8
+    bool infinite = false;              // the option of infinite shurikens
+    bool melee_only = false;            // the shuriken option 8
 };
 
 // A range of columns that draw_hud redraws from the composed frame.

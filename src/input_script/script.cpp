@@ -109,9 +109,8 @@ Result<std::vector<input::Input>> parse_input_script(std::string_view text)
 
 Result<std::vector<input::Input>> read_input_script(std::filesystem::path const& path)
 {
-    auto const path_failure = [&](std::string_view message) {
-        return fail(fmt::format("{}: {}", platform::utf8(path), message));
-    };
+    auto const path_failure
+        = [&](std::string_view message) { return fail(fmt::format("{}: {}", platform::utf8(path), message)); };
     std::error_code error;
     auto const size = std::filesystem::file_size(path, error);
     if (error)

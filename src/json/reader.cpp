@@ -118,7 +118,10 @@ bool Reader::next_item(char close, bool first, char const* eof, char const* sepa
     return true;
 }
 
-bool Reader::next_element(bool first) { return next_item(']', first, "EOF while parsing a list", "expected `,` or `]`"); }
+bool Reader::next_element(bool first)
+{
+    return next_item(']', first, "EOF while parsing a list", "expected `,` or `]`");
+}
 
 bool Reader::next_member(bool first)
 {
@@ -496,10 +499,12 @@ void Reader::read_signed(std::int64_t& value, std::int64_t min, std::int64_t max
     if (!parse_integer(number, expected))
         return;
     // Limits as magnitudes: max for positive numbers, -min for negative ones.
-    std::uint64_t limit = number.negative ? static_cast<std::uint64_t>(-(min + 1)) + 1 : static_cast<std::uint64_t>(max);
+    std::uint64_t limit
+        = number.negative ? static_cast<std::uint64_t>(-(min + 1)) + 1 : static_cast<std::uint64_t>(max);
     if (number.overflow || number.magnitude > limit)
         return out_of_range(number, expected);
-    value = number.negative ? static_cast<std::int64_t>(0 - number.magnitude) : static_cast<std::int64_t>(number.magnitude);
+    value = number.negative ? static_cast<std::int64_t>(0 - number.magnitude)
+                            : static_cast<std::int64_t>(number.magnitude);
 }
 
 void Reader::fail_unknown_field(std::string_view key, std::vector<std::string_view> const& names)

@@ -43,7 +43,11 @@ struct Options {
 
 class Reader {
 public:
-    Reader(std::string_view text, Options options) : m_text(text), m_options(options) {}
+    Reader(std::string_view text, Options options)
+        : m_text(text)
+        , m_options(options)
+    {
+    }
 
     // Reads one whole document into `value`: nothing but white space may follow.
     template <typename T>
@@ -140,27 +144,41 @@ namespace detail {
 template <typename T>
 constexpr std::string_view integer_name()
 {
-    if constexpr (std::same_as<T, std::uint8_t>) return "u8";
-    else if constexpr (std::same_as<T, std::uint16_t>) return "u16";
-    else if constexpr (std::same_as<T, std::uint32_t>) return "u32";
-    else if constexpr (std::same_as<T, std::uint64_t>) return "u64";
-    else if constexpr (std::same_as<T, std::int8_t>) return "i8";
-    else if constexpr (std::same_as<T, std::int16_t>) return "i16";
-    else if constexpr (std::same_as<T, std::int32_t>) return "i32";
-    else return "i64";
+    if constexpr (std::same_as<T, std::uint8_t>)
+        return "u8";
+    else if constexpr (std::same_as<T, std::uint16_t>)
+        return "u16";
+    else if constexpr (std::same_as<T, std::uint32_t>)
+        return "u32";
+    else if constexpr (std::same_as<T, std::uint64_t>)
+        return "u64";
+    else if constexpr (std::same_as<T, std::int8_t>)
+        return "i8";
+    else if constexpr (std::same_as<T, std::int16_t>)
+        return "i16";
+    else if constexpr (std::same_as<T, std::int32_t>)
+        return "i32";
+    else
+        return "i64";
 }
 
 // Walks that only look at the names and kinds of a record's fields.
 struct FieldNames {
     std::vector<std::string_view> names;
     template <typename T>
-    void field(std::string_view name, T&, Key = Key::Optional) { names.push_back(name); }
+    void field(std::string_view name, T&, Key = Key::Optional)
+    {
+        names.push_back(name);
+    }
 };
 
 struct FieldCount {
     std::size_t count = 0;
     template <typename T>
-    void field(std::string_view, T&, Key = Key::Optional) { ++count; }
+    void field(std::string_view, T&, Key = Key::Optional)
+    {
+        ++count;
+    }
 };
 
 } // namespace detail
@@ -169,7 +187,11 @@ struct FieldCount {
 template <typename Owner>
 class FieldReader {
 public:
-    FieldReader(Reader& reader, std::string_view key) : m_reader(reader), m_key(key) {}
+    FieldReader(Reader& reader, std::string_view key)
+        : m_reader(reader)
+        , m_key(key)
+    {
+    }
 
     template <typename T>
     void field(std::string_view name, T& value, Key = Key::Optional)
@@ -200,7 +222,10 @@ private:
 // After an object: names the first required field that was not given.
 class MissingFields {
 public:
-    explicit MissingFields(std::uint64_t seen) : m_seen(seen) {}
+    explicit MissingFields(std::uint64_t seen)
+        : m_seen(seen)
+    {
+    }
     template <typename T>
     void field(std::string_view name, T&, Key key = Key::Optional)
     {
@@ -218,7 +243,11 @@ private:
 // Array layout: each field takes the next value.
 class FieldSequence {
 public:
-    FieldSequence(Reader& reader, bool trailing_optional) : m_reader(reader), m_trailing_optional(trailing_optional) {}
+    FieldSequence(Reader& reader, bool trailing_optional)
+        : m_reader(reader)
+        , m_trailing_optional(trailing_optional)
+    {
+    }
 
     template <typename T>
     void field(std::string_view, T& value, Key key = Key::Optional)
@@ -449,7 +478,7 @@ void Reader::read_record_tuple(T& value, Shape shape, bool object_fields)
         }
         if (ok() && (fields.short_by || extra))
             fail("invalid length " + std::to_string(found) + ", expected " + std::string(shape.name) + " with "
-                + std::to_string(count.count) + (count.count == 1 ? " element" : " elements"));
+                 + std::to_string(count.count) + (count.count == 1 ? " element" : " elements"));
     }
     leave();
 }

@@ -47,13 +47,17 @@ using UnknownMembers = std::vector<UnknownMember>;
 // A record with a member `unknown` keeps the members it does not know when
 // the reader skips unknown keys, and the writer puts them back after its own.
 template <typename T>
-concept KeepsUnknown = requires(T& value) {
-    { value.unknown } -> std::same_as<UnknownMembers&>;
+concept KeepsUnknown = requires(T& value)
+{
+    {
+        value.unknown
+        } -> std::same_as<UnknownMembers&>;
 };
 
 // Anything that has a walk and a shape is read and written as a record.
 template <typename T>
-concept Record = requires(T& value) {
+concept Record = requires(T& value)
+{
     { json_shape(value) };
 };
 

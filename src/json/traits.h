@@ -14,24 +14,34 @@
 namespace quillon::json::detail {
 
 template <typename T>
-struct IsOptional : std::false_type {};
+struct IsOptional : std::false_type {
+};
 template <typename T>
-struct IsOptional<std::optional<T>> : std::true_type {};
+struct IsOptional<std::optional<T>> : std::true_type {
+};
 template <typename T>
-struct IsArray : std::false_type {};
+struct IsArray : std::false_type {
+};
 template <typename T, std::size_t N>
-struct IsArray<std::array<T, N>> : std::true_type {};
+struct IsArray<std::array<T, N>> : std::true_type {
+};
 template <typename T>
-struct IsVector : std::false_type {};
+struct IsVector : std::false_type {
+};
 template <typename T>
-struct IsVector<std::vector<T>> : std::true_type {};
+struct IsVector<std::vector<T>> : std::true_type {
+};
 template <typename T>
-struct IsSet : std::false_type {};
+struct IsSet : std::false_type {
+};
 template <typename T>
-struct IsSet<std::set<T>> : std::true_type {};
+struct IsSet<std::set<T>> : std::true_type {
+};
 template <typename T>
-struct IsMap : std::false_type {};
+struct IsMap : std::false_type {
+};
 template <typename K, typename V>
-struct IsMap<std::map<K, V>> : std::true_type {};
+struct IsMap<std::map<K, V>> : std::true_type {
+};
 
 } // namespace quillon::json::detail

@@ -60,7 +60,11 @@ bool is_empty(T const& value)
 
 class FieldWriter {
 public:
-    FieldWriter(Writer& writer, Layout layout) : m_writer(writer), m_layout(layout) {}
+    FieldWriter(Writer& writer, Layout layout)
+        : m_writer(writer)
+        , m_layout(layout)
+    {
+    }
 
     template <typename T>
     void field(std::string_view name, T const& value, Key key = Key::Optional)

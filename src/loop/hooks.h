@@ -53,7 +53,8 @@ public:
     virtual void set_options(game_types::GameOptions const& options) = 0;
     // The current mode's game options, when it has any.
     virtual std::optional<game_types::GameOptions> options() const = 0;
-    virtual void display_context(settings::DisplaySettings const& display, std::optional<std::string> const& crt_error) = 0;
+    virtual void display_context(settings::DisplaySettings const& display, std::optional<std::string> const& crt_error)
+        = 0;
     // Display changes made by the Options screen since the last call.
     virtual std::optional<settings::DisplaySettings> take_display_settings() = 0;
     virtual std::string_view mode_name() const = 0;
@@ -61,8 +62,9 @@ public:
     // Saves the profile and the saved run.
     virtual void checkpoint() = 0;
     // The profile lives beside `continue_file`; the saved run there only when `saved_run` is Used.
-    virtual void enable_progress(std::optional<std::filesystem::path> const& continue_file, std::span<uint8_t const> rom,
-                                 SavedRunFile saved_run) = 0;
+    virtual void enable_progress(std::optional<std::filesystem::path> const& continue_file,
+                                 std::span<uint8_t const> rom, SavedRunFile saved_run)
+        = 0;
     // The profile's notice when it cannot be written this run (unreadable, damaged, newer): nothing is recorded.
     virtual std::optional<std::string> profile_read_only() const = 0;
     // The profile's notice, empty while it saves: why it is read-only, or why its last save failed.
@@ -77,7 +79,9 @@ public:
 class Tools {
 public:
     virtual ~Tools() = default;
-    virtual void enable_disk_saves(PlayHost& host, std::array<bool, 4> effects, std::optional<std::filesystem::path> const& folder) = 0;
+    virtual void enable_disk_saves(PlayHost& host, std::array<bool, 4> effects,
+                                   std::optional<std::filesystem::path> const& folder)
+        = 0;
     virtual uint64_t scale_ticks(uint64_t ticks) = 0;
     virtual void before_tick(PlayHost& host) = 0;
     virtual void after_tick(PlayHost& host) = 0;
@@ -103,7 +107,7 @@ struct LoadedArt {
 struct ArtRequest {
     enum class Kind : uint8_t { Load, Original, Export };
     Kind kind = Kind::Original;
-    std::filesystem::path path; // the pack to load, or the new template folder
+    std::filesystem::path path;                // the pack to load, or the new template folder
     uint8_t round = 1, substage = 1, part = 0; // the stage a template shows
     uint32_t scale = 4;
 };

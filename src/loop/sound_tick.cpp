@@ -12,7 +12,7 @@ constexpr uint8_t DEMO_EFFECT = 0x9D;
 } // namespace
 
 Result<bool> render_sound_tick(TickSound* soundtrack, Scene& scene, input::Input input, bool sound_demo,
-    std::span<int16_t, TICK_SAMPLES> samples)
+                               std::span<int16_t, TICK_SAMPLES> samples)
 {
     if (!soundtrack)
         return false;

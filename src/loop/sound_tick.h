@@ -37,6 +37,6 @@ public:
 // Renders one tick of sound into `samples`; false (and the buffer untouched) without a sound engine.
 // `sound_demo` is the sound-demo flag: there B sounds an effect.
 Result<bool> render_sound_tick(TickSound* soundtrack, Scene& scene, input::Input input, bool sound_demo,
-    std::span<int16_t, TICK_SAMPLES> samples);
+                               std::span<int16_t, TICK_SAMPLES> samples);
 
 } // namespace quillon::loop

@@ -38,7 +38,8 @@ Result<void> step_tick(TickParts const& parts, InputChoice const& choice, uint32
         TRY(parts.outputs->scene_ticked(state.ticks, beep));
     if (tools)
         tools->after_tick(*parts.host);
-    bool const rendered = TRY(render_sound_tick(parts.soundtrack, parts.scene, input, choice.sound_demo, state.samples));
+    bool const rendered
+        = TRY(render_sound_tick(parts.soundtrack, parts.scene, input, choice.sound_demo, state.samples));
     if (parts.outputs)
         TRY(parts.outputs->sound_rendered(state.samples, rendered));
     ++state.ticks;

@@ -31,8 +31,7 @@ std::optional<Transition> make_scene(SceneBuilders const& builders, SceneContext
         if (!builders.intro)
             return std::nullopt;
         return replace(builders.intro(std::move(copy), request == 1));
-    case SceneRequest::StartupLogo:
-        return startup_logo(builders, std::move(copy));
+    case SceneRequest::StartupLogo: return startup_logo(builders, std::move(copy));
     case SceneRequest::Story:
         if (!builders.story)
             return std::nullopt;
@@ -51,10 +50,8 @@ std::optional<Transition> make_scene(SceneBuilders const& builders, SceneContext
     case SceneRequest::PracticeMenu:
         return Transition { transition::FinishPractice { std::move(copy), std::nullopt, std::nullopt,
                                                          PracticeKind::Unchosen } };
-    case SceneRequest::NewGame:
-        return Transition { transition::StartGame { std::move(copy) } };
-    case SceneRequest::Continue:
-        return Transition { transition::Continue { std::move(copy) } };
+    case SceneRequest::NewGame: return Transition { transition::StartGame { std::move(copy) } };
+    case SceneRequest::Continue: return Transition { transition::Continue { std::move(copy) } };
     case SceneRequest::AttractDemo: {
         copy.demo_counter = static_cast<std::uint16_t>(copy.demo_counter + 1u);
         if (builders.attract_demo) {
@@ -64,8 +61,7 @@ std::optional<Transition> make_scene(SceneBuilders const& builders, SceneContext
         // A demo that cannot be built gives way to the start-up logo.
         return startup_logo(builders, std::move(copy));
     }
-    case SceneRequest::Quit:
-        return Transition { transition::Quit {} };
+    case SceneRequest::Quit: return Transition { transition::Quit {} };
     }
     return std::nullopt;
 }

@@ -67,12 +67,13 @@ struct SceneBuilders {
     std::function<Result<ModePtr>(SceneContext const&)> new_game;
     // A practice attempt of `kind` at `stage`, racing `best` when given; or the
     // loader's message.
-    std::function<Result<ModePtr>(SceneContext const&, stage::StageId, PracticeKind, std::optional<profile::Record> best)>
+    std::function<Result<ModePtr>(SceneContext const&, stage::StageId, PracticeKind,
+                                  std::optional<profile::Record> best)>
         practice_game;
     // The game of a save with its history: a copy of the game the save holds
     // in memory, else rebuilt by replaying the history over the image.
     std::function<Result<std::pair<ModePtr, devtools::SaveHistory>>(devtools::SaveState const&, rom::RomBytes,
-                                                                     loop::ReplayProgress const&)>
+                                                                    loop::ReplayProgress const&)>
         resume;
 };
 

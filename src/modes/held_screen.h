@@ -21,7 +21,10 @@ public:
 
     std::optional<game_types::GameOptions> options() const override { return held_options(m_held.get()); }
     void set_options(game_types::GameOptions const& options) override { set_held_options(m_held.get(), options); }
-    void take_sound_commands(std::vector<std::uint8_t>& out) override { drain_wrapped_sounds(m_held.get(), m_sounds, out); }
+    void take_sound_commands(std::vector<std::uint8_t>& out) override
+    {
+        drain_wrapped_sounds(m_held.get(), m_sounds, out);
+    }
     RunningGame const* game() const override { return m_held ? m_held->game() : nullptr; }
     RunningGame* game_mut() override { return m_held ? m_held->game_mut() : nullptr; }
     void sound_signal(std::uint8_t signal) override

@@ -32,8 +32,7 @@ bool stage_listed(SharedRom const& rom, stage::StageId stage)
 // Options that change how hard the run is; the control scheme does not.
 bool changes_difficulty(game_types::GameOptions const& a, game_types::GameOptions const& b)
 {
-    return a.infinite != b.infinite || a.invincible != b.invincible || a.level != b.level
-        || a.shurikens != b.shurikens;
+    return a.infinite != b.infinite || a.invincible != b.invincible || a.level != b.level || a.shurikens != b.shurikens;
 }
 
 void draw_toast_line(render::Frame& frame, text::FontSet const& font, std::string_view line, std::int32_t y,
@@ -174,7 +173,8 @@ void Modes::replace(ModePtr mode)
     if (name() == "Ending") {
         if (auto discarded = discard_saved_run(m_saved_run); !discarded)
             m_saved_run.notice = discarded.error();
-    } else if (RunningGame const* ended = old->game(); ended && old->name() != "Demo" && !ended->is_practice_attempt()) {
+    } else if (RunningGame const* ended = old->game();
+               ended && old->name() != "Demo" && !ended->is_practice_attempt()) {
         forget_finished_run(*ended);
     }
     old.reset();
@@ -439,8 +439,8 @@ void Modes::adopt_game()
     game_mut();
 }
 
-void Modes::enable_progress(std::optional<std::filesystem::path> const& continue_file, std::span<std::uint8_t const> rom,
-                            loop::SavedRunFile saved_run)
+void Modes::enable_progress(std::optional<std::filesystem::path> const& continue_file,
+                            std::span<std::uint8_t const> rom, loop::SavedRunFile saved_run)
 {
     auto font = text::load_fonts_and_hud_art(rom);
     m_text_art = font ? std::optional<text::FontSet>(std::move(*font)) : std::nullopt;

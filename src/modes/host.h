@@ -69,7 +69,8 @@ public:
     // loop::PlayHost
     void set_options(game_types::GameOptions const& options) override;
     std::optional<game_types::GameOptions> options() const override;
-    void display_context(settings::DisplaySettings const& display, std::optional<std::string> const& crt_error) override;
+    void display_context(settings::DisplaySettings const& display,
+                         std::optional<std::string> const& crt_error) override;
     std::optional<settings::DisplaySettings> take_display_settings() override;
     std::string_view mode_name() const override { return name(); }
     void menu_event(input::MenuEvent const& event) override;

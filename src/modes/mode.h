@@ -70,9 +70,9 @@ public:
 };
 
 enum class PracticeKind : std::uint8_t {
-    Explore = 0,   // no enemies
+    Explore = 0, // no enemies
     TimeTrial = 1,
-    Unchosen = 2,  // the practice menu opened from the title
+    Unchosen = 2, // the practice menu opened from the title
 };
 
 // One finished practice attempt.

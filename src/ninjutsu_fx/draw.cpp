@@ -27,18 +27,17 @@ void draw_list(std::vector<EffectObject> const& list, NinjutsuArt const& art, re
                 break;
             pieces[count++] = { piece.width, piece.height, piece.x_offset, piece.y_offset, piece.attributes };
         }
-        render::draw_mapping(frame, std::span(pieces.data(), count), lines,
-                             static_cast<std::uint16_t>(it->attr & 0x67FF),
-                             wrap32(std::int64_t { it->x >> 16 } - camera_x),
-                             wrap32(std::int64_t { it->y >> 16 } - camera_y), (it->attr & 0x0800) != 0,
-                             render::SatWriter::Object, tiles);
+        render::draw_mapping(
+            frame, std::span(pieces.data(), count), lines, static_cast<std::uint16_t>(it->attr & 0x67FF),
+            wrap32(std::int64_t { it->x >> 16 } - camera_x), wrap32(std::int64_t { it->y >> 16 } - camera_y),
+            (it->attr & 0x0800) != 0, render::SatWriter::Object, tiles);
     }
 }
 
 } // namespace
 
-void draw_special_effects(NinjutsuFx const& fx, render::Frame& frame, render::Lines const& lines,
-                          std::int32_t camera_x, std::int32_t camera_y)
+void draw_special_effects(NinjutsuFx const& fx, render::Frame& frame, render::Lines const& lines, std::int32_t camera_x,
+                          std::int32_t camera_y)
 {
     if (!fx.art)
         return;

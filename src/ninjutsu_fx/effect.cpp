@@ -38,10 +38,7 @@ void step_toward(std::span<std::uint16_t> words, std::span<std::uint16_t const> 
 }
 
 // The red nibble brightens by two until it is 14 or more.
-std::uint16_t red_step(std::uint16_t word)
-{
-    return (word & 0xF) < 14 ? static_cast<std::uint16_t>(word + 2) : word;
-}
+std::uint16_t red_step(std::uint16_t word) { return (word & 0xF) < 14 ? static_cast<std::uint16_t>(word + 2) : word; }
 
 } // namespace
 

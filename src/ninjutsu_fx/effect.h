@@ -126,7 +126,7 @@ private:
 };
 
 // The sparks, then the objects, each list from its last entry to its first.
-void draw_special_effects(NinjutsuFx const& fx, render::Frame& frame, render::Lines const& lines,
-                          std::int32_t camera_x, std::int32_t camera_y);
+void draw_special_effects(NinjutsuFx const& fx, render::Frame& frame, render::Lines const& lines, std::int32_t camera_x,
+                          std::int32_t camera_y);
 
 } // namespace quillon::ninjutsu_fx

@@ -16,7 +16,10 @@ constexpr std::uint16_t PUFF_MAPPING = 0x35F;
 
 std::int32_t add32(std::int32_t a, std::int64_t b) { return wrap32(std::int64_t { a } + b); }
 std::int32_t whole(std::int32_t v) { return v >> 16; }
-std::int32_t fixed(std::int64_t pixels) { return wrap32(static_cast<std::int64_t>(static_cast<std::uint64_t>(pixels) << 16)); }
+std::int32_t fixed(std::int64_t pixels)
+{
+    return wrap32(static_cast<std::int64_t>(static_cast<std::uint64_t>(pixels) << 16));
+}
 // Whole pixels in the high half, the fraction of `old` kept in the low.
 std::int32_t with_fraction(std::int64_t pixels, std::int32_t old)
 {
@@ -322,7 +325,8 @@ void NinjutsuFx::riser(EffectObject& o, rom::RomBytes rom, EffectPosition const&
     if (o.state == STATE_12) {
         if (o.phase > 0) {
             o.phase -= 1;
-            std::uint64_t at = RISER_DRIFT + static_cast<std::uint64_t>(o.base) + (static_cast<std::uint32_t>(o.phase) & 15);
+            std::uint64_t at
+                = RISER_DRIFT + static_cast<std::uint64_t>(o.base) + (static_cast<std::uint32_t>(o.phase) & 15);
             auto drift = static_cast<std::int8_t>(rom::read_byte(rom, at).value_or(0));
             o.x = add32(o.x, std::int64_t { drift } * ONE);
             return;
@@ -342,7 +346,7 @@ void NinjutsuFx::spark(EffectObject& s)
         seed = static_cast<std::uint16_t>(seed * 5 + 1);
         s.attr = 0x8000;
         s.vx = wrap32(static_cast<std::int64_t>(static_cast<std::uint64_t>(std::int64_t { std::int16_t(seed) } * 4)
-                                                 & ~std::uint64_t { 0xFFFF }));
+                                                & ~std::uint64_t { 0xFFFF }));
         s.vy = -4 * ONE;
         s.ay = 0x3400;
         std::int32_t drop = static_cast<std::int8_t>(seed & 0xFF) & ~1;

@@ -28,10 +28,10 @@ constexpr std::uint64_t STARTING_SHURIKENS = 0x6174;
 constexpr std::uint8_t MELEE_ONLY = 8;
 
 constexpr std::array<std::int32_t, 7> GAME_TOPS { 32, 48, 64, 132, 148, 164, 180 };
-constexpr std::array<std::string_view, 7> GAME_LABELS { "LEVEL", "SHURIKENS", "CONTROLS", "MUSIC", "S.E.", "VOICE",
-                                                        "BACK" };
-constexpr std::array<std::string_view, 6> SCHEME_NAMES { "CLASSIC 1", "CLASSIC 2", "CLASSIC 3", "CLASSIC 4",
-                                                         "6 BUTTON", "DEDICATED" };
+constexpr std::array<std::string_view, 7> GAME_LABELS { "LEVEL", "SHURIKENS", "CONTROLS", "MUSIC",
+                                                        "S.E.",  "VOICE",     "BACK" };
+constexpr std::array<std::string_view, 6> SCHEME_NAMES { "CLASSIC 1", "CLASSIC 2", "CLASSIC 3",
+                                                         "CLASSIC 4", "6 BUTTON",  "DEDICATED" };
 // The six-button schemes' texts: six in two columns, then one line.
 constexpr std::array<std::array<std::string_view, 7>, 2> SIX_BUTTON_TEXTS { {
     { "A:GUARD", "B:MELEE", "C:JUMP", "X:THROW", "Y:THROW", "Z:NINJUTSU", "MODE:CYCLE  START:PAUSE" },
@@ -39,9 +39,9 @@ constexpr std::array<std::array<std::string_view, 7>, 2> SIX_BUTTON_TEXTS { {
 } };
 
 constexpr std::array<std::int32_t, 11> DISPLAY_TOPS { 44, 56, 68, 96, 108, 136, 148, 160, 172, 184, 184 };
-constexpr std::array<std::string_view, 11> DISPLAY_LABELS { "FULLSCREEN", "WINDOW",    "VIEW",       "ASPECT",
-                                                            "PIXEL SCALE", "WAVES",    "CRT FILTER", "CURVATURE",
-                                                            "SCANLINES",  "BACK",      "RESET DISPLAY" };
+constexpr std::array<std::string_view, 11> DISPLAY_LABELS { "FULLSCREEN",  "WINDOW", "VIEW",         "ASPECT",
+                                                            "PIXEL SCALE", "WAVES",  "CRT FILTER",   "CURVATURE",
+                                                            "SCANLINES",   "BACK",   "RESET DISPLAY" };
 constexpr std::string_view TAB_HELP = "LEFT/RIGHT:TABS DOWN:OPTIONS";
 constexpr std::string_view CHANGE_HELP = "L/R:CHANGE X/Y:TABS START:BACK";
 constexpr std::string_view CRT_UNAVAILABLE = "CRT UNAVAILABLE / FLAT OUTPUT";
@@ -123,8 +123,7 @@ std::string OptionsScreen::game_value(GameRow row) const
 {
     auto const& options = m_context.options;
     switch (row) {
-    case GameRow::Level:
-        return trimmed_rom_text(rom(), LEVEL_NAMES + 8 * std::uint64_t { options.level }, 8);
+    case GameRow::Level: return trimmed_rom_text(rom(), LEVEL_NAMES + 8 * std::uint64_t { options.level }, 8);
     case GameRow::Shurikens:
         if (options.shurikens == MELEE_ONLY)
             return "DISABLE";
@@ -140,8 +139,7 @@ std::string OptionsScreen::game_value(GameRow row) const
         std::uint16_t const index = sound_index(list);
         return fmt::format("{:02} {}", index, m_sound_test.name(rom(), list, index));
     }
-    case GameRow::Back:
-        break;
+    case GameRow::Back: break;
     }
     return {};
 }
@@ -175,9 +173,7 @@ void OptionsScreen::draw_game_tab(render::Frame& frame) const
         auto const& options = m_context.options;
         switch (row) {
         case GameRow::Level:
-        case GameRow::Back:
-            second = "APPLIES TO YOUR NEXT NEW GAME";
-            break;
+        case GameRow::Back: second = "APPLIES TO YOUR NEXT NEW GAME"; break;
         case GameRow::Shurikens:
             if (options.shurikens == MELEE_ONLY)
                 second = "MELEE ONLY / NO AMMO PICKUPS";
@@ -186,18 +182,10 @@ void OptionsScreen::draw_game_tab(render::Frame& frame) const
             else
                 second = "STARTING AND RESPAWN AMMO";
             break;
-        case GameRow::Controls:
-            second = "F1: CONTROLS / REBIND INPUTS";
-            break;
-        case GameRow::Music:
-            second = "A:FADE  CLICK MUSIC:PLAY";
-            break;
-        case GameRow::Effect:
-            second = "CLICK S.E.:PLAY  START:BACK";
-            break;
-        case GameRow::Voice:
-            second = "CLICK VOICE:PLAY START:BACK";
-            break;
+        case GameRow::Controls: second = "F1: CONTROLS / REBIND INPUTS"; break;
+        case GameRow::Music: second = "A:FADE  CLICK MUSIC:PLAY"; break;
+        case GameRow::Effect: second = "CLICK S.E.:PLAY  START:BACK"; break;
+        case GameRow::Voice: second = "CLICK VOICE:PLAY START:BACK"; break;
         }
     }
     text(frame, 24, 212, second, DIM);
@@ -241,29 +229,20 @@ std::string OptionsScreen::display_value(DisplayRow row) const
     auto const& s = m_display;
     auto on_off = [](bool flag) { return std::string(flag ? "ON" : "OFF"); };
     switch (row) {
-    case DisplayRow::Fullscreen:
-        return on_off(s.fullscreen);
-    case DisplayRow::Window:
-        return fmt::format("{}X", s.scale);
-    case DisplayRow::View:
-        return s.widescreen ? "WIDESCREEN" : "ORIGINAL";
+    case DisplayRow::Fullscreen: return on_off(s.fullscreen);
+    case DisplayRow::Window: return fmt::format("{}X", s.scale);
+    case DisplayRow::View: return s.widescreen ? "WIDESCREEN" : "ORIGINAL";
     case DisplayRow::Aspect: {
         constexpr std::array<std::string_view, 3> ASPECTS { "10:7 PIXELS", "4:3 DISPLAY", "FILL WINDOW" };
         return std::string(s.widescreen ? "AUTO" : ASPECTS[s.aspect % 3]);
     }
-    case DisplayRow::PixelScale:
-        return s.integer_scale ? "INTEGER" : "FIT";
-    case DisplayRow::Waves:
-        return s.smooth_wave_effects ? "SMOOTH" : "STEPPED";
-    case DisplayRow::CrtFilter:
-        return m_crt_error ? "UNAVAILABLE" : on_off(s.crt);
-    case DisplayRow::Curvature:
-        return fmt::format("{}%", s.crt_curvature);
-    case DisplayRow::Scanlines:
-        return fmt::format("{}%", s.scanlines);
+    case DisplayRow::PixelScale: return s.integer_scale ? "INTEGER" : "FIT";
+    case DisplayRow::Waves: return s.smooth_wave_effects ? "SMOOTH" : "STEPPED";
+    case DisplayRow::CrtFilter: return m_crt_error ? "UNAVAILABLE" : on_off(s.crt);
+    case DisplayRow::Curvature: return fmt::format("{}%", s.crt_curvature);
+    case DisplayRow::Scanlines: return fmt::format("{}%", s.scanlines);
     case DisplayRow::Back:
-    case DisplayRow::Reset:
-        break;
+    case DisplayRow::Reset: break;
     }
     return {};
 }
@@ -311,30 +290,22 @@ std::string_view OptionsScreen::display_help() const
         return "DISPLAY SETTINGS REQUIRE DESKTOP";
     auto const& s = m_display;
     switch (DisplayRow(m_display_row)) {
-    case DisplayRow::Fullscreen:
-        return "DESKTOP FULLSCREEN / F11 TO TOGGLE";
+    case DisplayRow::Fullscreen: return "DESKTOP FULLSCREEN / F11 TO TOGGLE";
     case DisplayRow::Window:
         return s.fullscreen ? "LEAVE FULLSCREEN TO RESIZE WINDOW" : "WINDOW SIZE IN WHOLE PIXEL STEPS";
-    case DisplayRow::View:
-        return "WIDESCREEN FITS WINDOW OR MONITOR";
+    case DisplayRow::View: return "WIDESCREEN FITS WINDOW OR MONITOR";
     case DisplayRow::Aspect:
         return s.widescreen ? "WIDESCREEN CHOOSES ASPECT RATIO" : "NATIVE PIXELS / 4:3 / FILL WINDOW";
-    case DisplayRow::PixelScale:
-        return "INTEGER: SHARP / FIT: LARGER VIEW";
-    case DisplayRow::Waves:
-        return "SMOOTH OR ORIGINAL SCENERY WAVES";
-    case DisplayRow::CrtFilter:
-        return m_crt_error ? CRT_UNAVAILABLE : "PHOSPHOR BEAMS / GRILLE / GLOW";
+    case DisplayRow::PixelScale: return "INTEGER: SHARP / FIT: LARGER VIEW";
+    case DisplayRow::Waves: return "SMOOTH OR ORIGINAL SCENERY WAVES";
+    case DisplayRow::CrtFilter: return m_crt_error ? CRT_UNAVAILABLE : "PHOSPHOR BEAMS / GRILLE / GLOW";
     case DisplayRow::Curvature:
         if (m_crt_error)
             return CRT_UNAVAILABLE;
         return s.crt ? "0: FLAT GLASS / 25: SUBTLE CURVE" : "ENABLE CRT TO ADJUST THE CURVATURE";
-    case DisplayRow::Scanlines:
-        return "0: OFF / 100: DARKEST SCANLINES";
-    case DisplayRow::Back:
-        return "DISPLAY CHANGES APPLY IMMEDIATELY";
-    case DisplayRow::Reset:
-        return "B OR CLICK: RESET DISPLAY ONLY";
+    case DisplayRow::Scanlines: return "0: OFF / 100: DARKEST SCANLINES";
+    case DisplayRow::Back: return "DISPLAY CHANGES APPLY IMMEDIATELY";
+    case DisplayRow::Reset: return "B OR CLICK: RESET DISPLAY ONLY";
     }
     return {};
 }

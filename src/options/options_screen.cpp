@@ -58,8 +58,9 @@ std::int32_t euclid(std::int32_t value, std::int32_t modulus) { return ((value %
 struct Span {
     std::int32_t first, last;
 };
-constexpr std::array<Span, 7> GAME_ROW_LINES { { { 32, 47 }, { 48, 63 }, { 64, 127 }, { 132, 147 }, { 148, 163 },
-                                                 { 164, 179 }, { 180, 195 } } };
+constexpr std::array<Span, 7> GAME_ROW_LINES {
+    { { 32, 47 }, { 48, 63 }, { 64, 127 }, { 132, 147 }, { 148, 163 }, { 164, 179 }, { 180, 195 } }
+};
 constexpr std::array<std::int32_t, 9> DISPLAY_ROW_TOPS { 44, 56, 68, 96, 108, 136, 148, 160, 172 };
 constexpr std::int32_t DISPLAY_ROW_SPAN = 11;
 constexpr std::int32_t BOTTOM_ROW_TOP = 184;
@@ -191,9 +192,7 @@ void OptionsScreen::move_game(std::uint16_t pressed)
     std::int32_t const d = right_minus_left(pressed);
     std::int32_t const h = (pressed & A) ? 1 : (pressed & B) ? -1 : d;
     switch (GameRow(m_game_row)) {
-    case GameRow::Level:
-        change_level(h);
-        break;
+    case GameRow::Level: change_level(h); break;
     case GameRow::Shurikens:
         step_ammo_unlock(h);
         change_shurikens(h);
@@ -201,15 +200,9 @@ void OptionsScreen::move_game(std::uint16_t pressed)
     case GameRow::Controls:
         m_context.options.control = static_cast<std::uint8_t>(euclid(m_context.options.control + h, CONTROL_SCHEMES));
         break;
-    case GameRow::Music:
-        sound_row(SoundList::Music, pressed, d);
-        break;
-    case GameRow::Effect:
-        sound_row(SoundList::Effect, pressed, d);
-        break;
-    case GameRow::Voice:
-        sound_row(SoundList::Voice, pressed, d);
-        break;
+    case GameRow::Music: sound_row(SoundList::Music, pressed, d); break;
+    case GameRow::Effect: sound_row(SoundList::Effect, pressed, d); break;
+    case GameRow::Voice: sound_row(SoundList::Voice, pressed, d); break;
     case GameRow::Back:
         if (pressed & (C | B | START | A))
             leave();
@@ -232,7 +225,8 @@ void OptionsScreen::change_shurikens(std::int32_t h)
     if (h == 0)
         return;
     auto const found = std::ranges::find(SHURIKEN_ORDER, m_context.options.shurikens);
-    std::int32_t const at = found == SHURIKEN_ORDER.end() ? 0 : static_cast<std::int32_t>(found - SHURIKEN_ORDER.begin());
+    std::int32_t const at
+        = found == SHURIKEN_ORDER.end() ? 0 : static_cast<std::int32_t>(found - SHURIKEN_ORDER.begin());
     m_context.options.shurikens = SHURIKEN_ORDER[euclid(at + h, std::int32_t(SHURIKEN_ORDER.size()))];
 }
 
@@ -328,23 +322,20 @@ void OptionsScreen::move_display(std::uint16_t pressed)
             reset_display();
         return;
     }
-    std::int32_t const delta = exactly_one(pressed, LEFT, RIGHT) ? right_minus_left(pressed) : (pressed & (C | B | A)) ? 1 : 0;
+    std::int32_t const delta = exactly_one(pressed, LEFT, RIGHT) ? right_minus_left(pressed)
+        : (pressed & (C | B | A))                                ? 1
+                                                                 : 0;
     change_display_row(delta);
 }
 
 bool OptionsScreen::display_row_enabled(DisplayRow row) const
 {
     switch (row) {
-    case DisplayRow::Window:
-        return !m_display.fullscreen;
-    case DisplayRow::Aspect:
-        return !m_display.widescreen;
-    case DisplayRow::CrtFilter:
-        return !m_crt_error;
-    case DisplayRow::Curvature:
-        return m_display.crt && !m_crt_error;
-    default:
-        return true;
+    case DisplayRow::Window: return !m_display.fullscreen;
+    case DisplayRow::Aspect: return !m_display.widescreen;
+    case DisplayRow::CrtFilter: return !m_crt_error;
+    case DisplayRow::Curvature: return m_display.crt && !m_crt_error;
+    default: return true;
     }
 }
 
@@ -366,31 +357,22 @@ void OptionsScreen::change_display_row(std::int32_t delta)
         value = moved;
     };
     switch (row) {
-    case DisplayRow::Fullscreen:
-        return toggle(s.fullscreen);
-    case DisplayRow::Window:
-        return number(s.scale, 1, 8);
-    case DisplayRow::View:
-        return toggle(s.widescreen);
+    case DisplayRow::Fullscreen: return toggle(s.fullscreen);
+    case DisplayRow::Window: return number(s.scale, 1, 8);
+    case DisplayRow::View: return toggle(s.widescreen);
     case DisplayRow::Aspect: {
         auto const aspect = static_cast<std::size_t>(euclid(static_cast<std::int32_t>(s.aspect % 3) + delta, 3));
         m_changed |= aspect != s.aspect;
         s.aspect = aspect;
         return;
     }
-    case DisplayRow::PixelScale:
-        return toggle(s.integer_scale);
-    case DisplayRow::Waves:
-        return toggle(s.smooth_wave_effects);
-    case DisplayRow::CrtFilter:
-        return toggle(s.crt);
-    case DisplayRow::Curvature:
-        return number(s.crt_curvature, 0, 100);
-    case DisplayRow::Scanlines:
-        return number(s.scanlines, 0, 100);
+    case DisplayRow::PixelScale: return toggle(s.integer_scale);
+    case DisplayRow::Waves: return toggle(s.smooth_wave_effects);
+    case DisplayRow::CrtFilter: return toggle(s.crt);
+    case DisplayRow::Curvature: return number(s.crt_curvature, 0, 100);
+    case DisplayRow::Scanlines: return number(s.scanlines, 0, 100);
     case DisplayRow::Back:
-    case DisplayRow::Reset:
-        return;
+    case DisplayRow::Reset: return;
     }
 }
 
@@ -435,15 +417,9 @@ void OptionsScreen::point_game(std::int32_t x, std::int32_t y, std::optional<boo
     switch (GameRow(row)) {
     case GameRow::Music:
     case GameRow::Effect:
-    case GameRow::Voice:
-        button = alternate ? C : x < 120 ? B : x < 216 ? LEFT : RIGHT;
-        break;
-    case GameRow::Back:
-        button = START;
-        break;
-    default:
-        button = alternate || x < 216 ? LEFT : RIGHT;
-        break;
+    case GameRow::Voice: button = alternate ? C : x < 120 ? B : x < 216 ? LEFT : RIGHT; break;
+    case GameRow::Back: button = START; break;
+    default: button = alternate || x < 216 ? LEFT : RIGHT; break;
     }
     handle_input(button);
 }
@@ -473,8 +449,8 @@ void OptionsScreen::point_display(std::int32_t x, std::int32_t y, std::optional<
         return leave();
     if (*row == DisplayRow::Reset)
         return reset_display();
-    bool const on_slider = (*row == DisplayRow::Curvature || *row == DisplayRow::Scanlines) && x >= SLIDER_LEFT
-        && x <= SLIDER_RIGHT;
+    bool const on_slider
+        = (*row == DisplayRow::Curvature || *row == DisplayRow::Scanlines) && x >= SLIDER_LEFT && x <= SLIDER_RIGHT;
     if (on_slider)
         return set_slider(*row, x, alternate);
     change_display_row(alternate || x < SLIDER_LEFT ? -1 : 1);
@@ -493,7 +469,8 @@ void OptionsScreen::menu_event(input::MenuEvent const& event)
         m_tab_focus = false;
         m_repeat = 0;
         if (m_tab == Tab::Game)
-            select_game_row(static_cast<std::uint8_t>(std::clamp<std::int64_t>(std::int64_t(m_game_row) + scroll->delta, 0, LAST_GAME_ROW)));
+            select_game_row(static_cast<std::uint8_t>(
+                std::clamp<std::int64_t>(std::int64_t(m_game_row) + scroll->delta, 0, LAST_GAME_ROW)));
         else
             m_display_row = static_cast<std::uint8_t>(
                 std::clamp<std::int64_t>(std::int64_t(m_display_row) + scroll->delta, 0, LAST_DISPLAY_ROW));
@@ -526,7 +503,8 @@ void OptionsScreen::menu_event(input::MenuEvent const& event)
         point_display(x, y, click);
 }
 
-void OptionsScreen::display_context(settings::DisplaySettings const& display, std::optional<std::string> const& crt_error)
+void OptionsScreen::display_context(settings::DisplaySettings const& display,
+                                    std::optional<std::string> const& crt_error)
 {
     if (!m_changed)
         m_display = display;

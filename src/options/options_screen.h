@@ -60,7 +60,8 @@ public:
     void draw(render::Frame& frame) override;
     std::string_view name() const override { return "Options"; }
     void menu_event(input::MenuEvent const& event) override;
-    void display_context(settings::DisplaySettings const& display, std::optional<std::string> const& crt_error) override;
+    void display_context(settings::DisplaySettings const& display,
+                         std::optional<std::string> const& crt_error) override;
     std::optional<settings::DisplaySettings> take_display_settings() override;
     std::optional<game_types::GameOptions> options() const override { return m_context.options; }
     void set_options(game_types::GameOptions const& options) override;

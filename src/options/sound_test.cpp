@@ -13,12 +13,9 @@ namespace {
 std::uint64_t table_of(SoundList list)
 {
     switch (list) {
-    case SoundList::Music:
-        return sound_ids::MUSIC_TABLE;
-    case SoundList::Effect:
-        return sound_ids::EFFECT_TABLE;
-    case SoundList::Voice:
-        break;
+    case SoundList::Music: return sound_ids::MUSIC_TABLE;
+    case SoundList::Effect: return sound_ids::EFFECT_TABLE;
+    case SoundList::Voice: break;
     }
     return sound_ids::VOICE_TABLE;
 }
@@ -42,12 +39,9 @@ SoundTest::SoundTest(rom::RomBytes rom)
 std::uint16_t SoundTest::size(SoundList list) const
 {
     switch (list) {
-    case SoundList::Music:
-        return MUSIC_ROWS;
-    case SoundList::Effect:
-        return static_cast<std::uint16_t>(EFFECT_ROWS + m_extra.size());
-    case SoundList::Voice:
-        break;
+    case SoundList::Music: return MUSIC_ROWS;
+    case SoundList::Effect: return static_cast<std::uint16_t>(EFFECT_ROWS + m_extra.size());
+    case SoundList::Voice: break;
     }
     return VOICE_ROWS;
 }

@@ -32,7 +32,7 @@ struct OpenFailure {
 };
 
 enum class Links : uint8_t {
-    Refused,  // a link (or junction) as the path's last part is refused
+    Refused, // a link (or junction) as the path's last part is refused
     Followed,
 };
 
@@ -57,7 +57,10 @@ public:
     int release_descriptor();
 
 private:
-    explicit ReadFile(std::intptr_t handle) : m_handle(handle) { }
+    explicit ReadFile(std::intptr_t handle)
+        : m_handle(handle)
+    {
+    }
     std::intptr_t m_handle;
     uint64_t m_size = 0;
     FileIdentity m_identity;
@@ -72,8 +75,8 @@ Result<FileIdentity> regular_file_identity(std::filesystem::path const& path);
 Result<std::filesystem::path> resolved_path(std::filesystem::path const& path);
 
 enum class Flush : uint8_t {
-    Cached,  // the bytes may reach the disk after the call returns
-    ToDisk,  // the bytes are on the disk when the call returns
+    Cached, // the bytes may reach the disk after the call returns
+    ToDisk, // the bytes are on the disk when the call returns
 };
 
 // Creates or truncates `path` and writes all of `bytes`; the system's text on failure.
@@ -83,8 +86,8 @@ Result<void> write_file(std::filesystem::path const& path, std::span<uint8_t con
 Result<void> move_replacing(std::filesystem::path const& from, std::filesystem::path const& to);
 
 enum class Creation : uint8_t {
-    New,      // fails with `exists` when something is at the path
-    Replace,  // truncates a file that is there
+    New,     // fails with `exists` when something is at the path
+    Replace, // truncates a file that is there
 };
 
 struct CreateFailure {

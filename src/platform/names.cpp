@@ -14,7 +14,8 @@ char lower(char c) { return c >= 'A' && c <= 'Z' ? char(c - 'A' + 'a') : c; }
 
 bool same_letters(std::string_view a, std::string_view b)
 {
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
+    return a.size() == b.size()
+        && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) { return lower(x) == lower(y); });
 }
 
 // The device a component names, whatever extension follows: Windows opens "aux.bin" as AUX in any folder.
@@ -31,7 +32,8 @@ std::optional<std::string> device_of(std::string_view component)
     // COM1 to COM9 and LPT1 to LPT9 (COM0 and LPT0 are plain names).
     if (base.size() == 4 && base[3] >= '1' && base[3] <= '9'
         && (same_letters(base.substr(0, 3), "COM") || same_letters(base.substr(0, 3), "LPT")))
-        return fmt::format("{}{}{}{}", char(lower(base[0]) - 32), char(lower(base[1]) - 32), char(lower(base[2]) - 32), base[3]);
+        return fmt::format("{}{}{}{}", char(lower(base[0]) - 32), char(lower(base[1]) - 32), char(lower(base[2]) - 32),
+                           base[3]);
     return std::nullopt;
 }
 
@@ -55,10 +57,12 @@ std::optional<std::string> windows_path_problem(std::string_view path)
         std::string_view const component = path.substr(at, end - at);
         if (!component.empty() && component != "." && component != "..") {
             if (auto device = device_of(component))
-                return fmt::format("names the device {} (\"{}\"), which Windows opens in every folder instead of a file",
-                    *device, std::string(component));
+                return fmt::format(
+                    "names the device {} (\"{}\"), which Windows opens in every folder instead of a file", *device,
+                    std::string(component));
             if (component.back() == '.' || component.back() == ' ')
-                return fmt::format("has \"{}\", a name ending in a dot or a space, which Windows cannot open as it is written",
+                return fmt::format(
+                    "has \"{}\", a name ending in a dot or a space, which Windows cannot open as it is written",
                     std::string(component));
         }
         at = end + 1;

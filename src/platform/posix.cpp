@@ -35,7 +35,10 @@ FileIdentity identity_of(struct stat const& info) { return { uint64_t(info.st_de
 // Closes on every path out, reporting what the close said.
 class Descriptor {
 public:
-    explicit Descriptor(int fd) : m_fd(fd) { }
+    explicit Descriptor(int fd)
+        : m_fd(fd)
+    {
+    }
     Descriptor(Descriptor const&) = delete;
     Descriptor& operator=(Descriptor const&) = delete;
     ~Descriptor() { close(); }

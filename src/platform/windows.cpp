@@ -60,7 +60,10 @@ HANDLE as_handle(std::intptr_t handle) { return reinterpret_cast<HANDLE>(handle)
 
 class Handle {
 public:
-    explicit Handle(HANDLE handle) : m_handle(handle) { }
+    explicit Handle(HANDLE handle)
+        : m_handle(handle)
+    {
+    }
     Handle(Handle const&) = delete;
     Handle& operator=(Handle const&) = delete;
     ~Handle() { close(); }
@@ -218,7 +221,7 @@ Result<FileIdentity> regular_file_identity(std::filesystem::path const& path)
     if (auto problem = reserved_path_problem(path))
         return fail(*problem);
     Handle handle(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, SHARE_ALL, nullptr, OPEN_EXISTING,
-        FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!handle.valid())
         return fail(system_text(::GetLastError()));
     auto info = regular(handle.get());
@@ -234,13 +237,13 @@ Result<std::filesystem::path> resolved_path(std::filesystem::path const& path)
     // Folders open only with backup semantics; the name comes from the handle, so every link and junction on
     // the way is resolved.
     Handle handle(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, SHARE_ALL, nullptr, OPEN_EXISTING,
-        FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+                                FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!handle.valid())
         return fail(system_text(::GetLastError()));
     std::wstring name(MAX_PATH, L'\0');
     for (;;) {
         DWORD const length = ::GetFinalPathNameByHandleW(handle.get(), name.data(), DWORD(name.size()),
-            FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
+                                                         FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
         if (length == 0)
             return fail(system_text(::GetLastError()));
         if (length < name.size()) {
@@ -264,7 +267,7 @@ Result<void> write_file(std::filesystem::path const& path, std::span<uint8_t con
     if (auto problem = reserved_path_problem(path))
         return fail(*problem);
     Handle handle(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-        CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+                                CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!handle.valid())
         return fail(system_text(::GetLastError()));
     if (::GetFileType(handle.get()) != FILE_TYPE_DISK)
@@ -307,10 +310,12 @@ Expected<std::FILE*, CreateFailure> create_file(std::filesystem::path const& pat
     if (auto problem = reserved_path_problem(path))
         return Unexpected(CreateFailure { false, *problem });
     Handle handle(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-        creation == Creation::New ? CREATE_NEW : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+                                creation == Creation::New ? CREATE_NEW : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
+                                nullptr));
     if (!handle.valid()) {
         DWORD const code = ::GetLastError();
-        return Unexpected(CreateFailure { code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS, system_text(code) });
+        return Unexpected(
+            CreateFailure { code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS, system_text(code) });
     }
     int const descriptor = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle.get()), _O_WRONLY | _O_BINARY);
     if (descriptor < 0)
@@ -411,9 +416,9 @@ void name_thread(char const* name)
     // Windows 10 1607 and later; older systems simply show no name.
     using SetDescription = HRESULT(WINAPI*)(HANDLE, PCWSTR);
     HMODULE kernel = ::GetModuleHandleW(L"kernel32.dll");
-    auto set = kernel ? reinterpret_cast<SetDescription>(
-                   reinterpret_cast<void*>(::GetProcAddress(kernel, "SetThreadDescription")))
-                      : nullptr;
+    auto set = kernel
+        ? reinterpret_cast<SetDescription>(reinterpret_cast<void*>(::GetProcAddress(kernel, "SetThreadDescription")))
+        : nullptr;
     if (set)
         set(::GetCurrentThread(), wide(name).c_str());
 }
@@ -448,7 +453,8 @@ std::optional<std::string> cpu_info()
     wchar_t name[256] {};
     DWORD size = sizeof name;
     if (::RegGetValueW(HKEY_LOCAL_MACHINE, L"HARDWARE\\DESCRIPTION\\System\\CentralProcessor\\0",
-            L"ProcessorNameString", RRF_RT_REG_SZ, nullptr, name, &size) != ERROR_SUCCESS)
+                       L"ProcessorNameString", RRF_RT_REG_SZ, nullptr, name, &size)
+        != ERROR_SUCCESS)
         return std::nullopt;
     return fmt::format("model name\t: {}\n", narrow(name));
 }
@@ -461,9 +467,7 @@ BOOL WINAPI console_event(DWORD event)
 {
     switch (event) {
     case CTRL_C_EVENT:
-    case CTRL_BREAK_EVENT:
-        std::raise(SIGTERM);
-        return TRUE;
+    case CTRL_BREAK_EVENT: std::raise(SIGTERM); return TRUE;
     case CTRL_CLOSE_EVENT:
     case CTRL_LOGOFF_EVENT:
     case CTRL_SHUTDOWN_EVENT:
@@ -472,8 +476,7 @@ BOOL WINAPI console_event(DWORD event)
         // process from there (Windows gives up waiting after a few seconds).
         ::Sleep(30'000);
         return TRUE;
-    default:
-        return FALSE;
+    default: return FALSE;
     }
 }
 

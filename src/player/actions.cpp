@@ -16,11 +16,13 @@ namespace {
 
 bool no_ninjutsu(Anim a)
 {
-    return in_list(a, { Anim::Attack, Anim::AttackAlt, Anim::SecondAttack, Anim::CrouchAttack, Anim::CrouchAttackAlt,
-                        Anim::SecondCrouchAttack, Anim::AirAttack, Anim::AirAttackAlt, Anim::DiveKick,
-                        Anim::SecondAirAttack, Anim::AttackFollowUp, Anim::RunAttack, Anim::HangAttack,
-                        Anim::HangAttackAlt, Anim::SecondHangAttack, Anim::WallKickAttack, Anim::WallKickAttackAlt,
-                        Anim::SecondWallKickAttack, Anim::LightHurt, Anim::KnockBack, Anim::KnockDown,
+    return in_list(a, { Anim::Attack,          Anim::AttackAlt,         Anim::SecondAttack,
+                        Anim::CrouchAttack,    Anim::CrouchAttackAlt,   Anim::SecondCrouchAttack,
+                        Anim::AirAttack,       Anim::AirAttackAlt,      Anim::DiveKick,
+                        Anim::SecondAirAttack, Anim::AttackFollowUp,    Anim::RunAttack,
+                        Anim::HangAttack,      Anim::HangAttackAlt,     Anim::SecondHangAttack,
+                        Anim::WallKickAttack,  Anim::WallKickAttackAlt, Anim::SecondWallKickAttack,
+                        Anim::LightHurt,       Anim::KnockBack,         Anim::KnockDown,
                         Anim::LightHurtAlt });
 }
 
@@ -31,15 +33,16 @@ bool jumpable(Anim p, player_animation::PlayerAnimation const& predicted)
         return true;
     if (p == Anim::Airborne)
         return (predicted.anim_pos >> 8) == 4;
-    return in_list(p, { Anim::Id21, Anim::Id23, Anim::AttackFollowUp, Anim::WalkAlt, Anim::GuardWalkAlt, Anim::Run,
-                        Anim::Id31 });
+    return in_list(
+        p, { Anim::Id21, Anim::Id23, Anim::AttackFollowUp, Anim::WalkAlt, Anim::GuardWalkAlt, Anim::Run, Anim::Id31 });
 }
 
 bool face_by_input(Anim s)
 {
-    return in_list(s, { Anim::Stand, Anim::Walk, Anim::Guard, Anim::GuardWalk, Anim::Crouch, Anim::CrouchWalk,
-                        Anim::CrouchGuard, Anim::CrouchGuardMove, Anim::Airborne, Anim::Somersault, Anim::Run,
-                        Anim::Hang });
+    return in_list(s,
+                   { Anim::Stand, Anim::Walk, Anim::Guard, Anim::GuardWalk, Anim::Crouch, Anim::CrouchWalk,
+                     Anim::CrouchGuard, Anim::CrouchGuardMove, Anim::Airborne, Anim::Somersault, Anim::Run,
+                     Anim::Hang });
 }
 
 bool hang_state(Anim s)
@@ -53,12 +56,18 @@ bool empty_for_hands(std::uint8_t c) { return c == 0 || c == 10 || c == 11; }
 std::uint8_t attack_kind_for(Anim p, bool down_held, bool air)
 {
     switch (p) {
-    case Anim::Id0: case Anim::Stand: case Anim::Walk: case Anim::Guard: case Anim::GuardWalk: case Anim::WalkAlt:
-    case Anim::GuardWalkAlt:
-        return 0;
-    case Anim::Crouch: case Anim::CrouchWalk: case Anim::CrouchGuard: case Anim::CrouchGuardMove:
-    case Anim::CrouchGuardMoveAlt:
-        return 1;
+    case Anim::Id0:
+    case Anim::Stand:
+    case Anim::Walk:
+    case Anim::Guard:
+    case Anim::GuardWalk:
+    case Anim::WalkAlt:
+    case Anim::GuardWalkAlt: return 0;
+    case Anim::Crouch:
+    case Anim::CrouchWalk:
+    case Anim::CrouchGuard:
+    case Anim::CrouchGuardMove:
+    case Anim::CrouchGuardMoveAlt: return 1;
     case Anim::Airborne: return down_held && air ? 4 : 2;
     case Anim::Somersault: return 6;
     case Anim::SecondAirAttack: return air ? 2 : 255;
@@ -183,8 +192,8 @@ void Player::somersault_or_wall_kick(Tick& t)
 
 void Player::try_ceiling_grab(Tick& t)
 {
-    bool may_grab = in_list(t.s, { Anim::AirAttack, Anim::SecondAirAttack, Anim::WallKickAttack,
-                                   Anim::SecondWallKickAttack })
+    bool may_grab
+        = in_list(t.s, { Anim::AirAttack, Anim::SecondAirAttack, Anim::WallKickAttack, Anim::SecondWallKickAttack })
         || ((t.s == Anim::Airborne || t.s == Anim::WallKick) && t.pos > 256 && !t.c_pressed);
     std::uint8_t cc = fold_code(ceiling_code);
     if (!may_grab || animation.finished || !t.prev_ceiling_contact || !up_held || !assets::CEILING_CODES.contains(cc)

@@ -10,7 +10,7 @@
 namespace quillon::player {
 
 struct AttackSpawn {
-    std::uint8_t result = 2; // 0 melee strike, 1 thrown weapon, 2 nothing
+    std::uint8_t result = 2;  // 0 melee strike, 1 thrown weapon, 2 nothing
     bool hud_changed = false; // shuriken count down or attack counter up
 };
 
@@ -30,7 +30,8 @@ public:
     // Stock down unless kind 3, cast counter up, kind 3 sets its flag.
     virtual void record_cast(std::uint8_t kind) = 0;
     virtual AttackSpawn spawn_player_attack(std::uint8_t kind, std::int32_t x, std::int32_t y, bool facing_left,
-                                            bool airborne, std::int32_t vy) = 0;
+                                            bool airborne, std::int32_t vy)
+        = 0;
 };
 
 struct PlayerLinks {

@@ -22,9 +22,9 @@ using player_animation::PlayerAnimation;
 namespace {
 
 // Knock-down speed in pixels a tick, by anim_pos / 64.
-constexpr std::array<std::int32_t, 52> KNOCK_DOWN = { 0, 0, 0, 0, 8, 7, 6, 5, 4, 4, 4, 4, 8, 4, 4, 4, 4, 4,
-                                                      4, 4, 4, 4, 4, 4, 4, 4, 4, 3, 2, 2, 2, 2, 2, 2, 2, 2,
-                                                      2, 2, 2, 2, 2, 2, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0 };
+constexpr std::array<std::int32_t, 52> KNOCK_DOWN
+    = { 0, 0, 0, 0, 8, 7, 6, 5, 4, 4, 4, 4, 8, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4, 4,
+        4, 3, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 2, 1, 1, 0, 0, 0, 0, 0, 0, 0, 0 };
 
 // The body's height for the wall probes and pixel walks, by the predicted animation.
 std::int32_t body_height(Tick const& t)
@@ -62,14 +62,18 @@ void Player::choose_horizontal_speed(Tick& t)
         dx = 0;
     else
         dx = speed_by_state(t);
-    if (t.start_ground && t.start_code == assets::CONVEYOR_RIGHT_CODE) dx += PX;
-    if (t.start_ground && t.start_code == assets::CONVEYOR_LEFT_CODE) dx -= PX;
+    if (t.start_ground && t.start_code == assets::CONVEYOR_RIGHT_CODE)
+        dx += PX;
+    if (t.start_ground && t.start_code == assets::CONVEYOR_LEFT_CODE)
+        dx -= PX;
     dx += push_x;
     push_x = 0;
     // A conveyor ceiling carries a hanging player the other way.
     if (hanging && t.prev_ceiling_contact && hang_action == 2) {
-        if (ceiling_code == assets::CONVEYOR_RIGHT_CODE) dx -= PX;
-        if (ceiling_code == assets::CONVEYOR_LEFT_CODE) dx += PX;
+        if (ceiling_code == assets::CONVEYOR_RIGHT_CODE)
+            dx -= PX;
+        if (ceiling_code == assets::CONVEYOR_LEFT_CODE)
+            dx += PX;
     }
     t.dx = dx;
 }
@@ -81,21 +85,32 @@ std::int32_t Player::speed_by_state(Tick const& t) const
     std::int32_t const default_dx = squat_held ? 0 : crouch_wanted ? dir * 192 : t.walk;
     bool const done = animation.finished && !t.new_hit;
     switch (t.s) {
-    case Anim::Guard: case Anim::GuardWalk: case Anim::CrouchGuard: case Anim::CrouchGuardMove: return dir * 192;
-    case Anim::Attack: case Anim::SecondAttack: case Anim::CrouchAttack: case Anim::SecondCrouchAttack:
-    case Anim::AttackFollowUp: case Anim::HangAttack: case Anim::SecondHangAttack:
-        return 0;
+    case Anim::Guard:
+    case Anim::GuardWalk:
+    case Anim::CrouchGuard:
+    case Anim::CrouchGuardMove: return dir * 192;
+    case Anim::Attack:
+    case Anim::SecondAttack:
+    case Anim::CrouchAttack:
+    case Anim::SecondCrouchAttack:
+    case Anim::AttackFollowUp:
+    case Anim::HangAttack:
+    case Anim::SecondHangAttack: return 0;
     case Anim::Airborne: return on_ground && !t.takeoff ? (t.squat_just ? t.walk : 0) : default_dx;
-    case Anim::Somersault: case Anim::AirAttack: case Anim::SecondAirAttack: return done ? 0 : default_dx;
+    case Anim::Somersault:
+    case Anim::AirAttack:
+    case Anim::SecondAirAttack: return done ? 0 : default_dx;
     case Anim::DiveKick:
         if (done || on_ground || t.kick_cancelled)
             return 0;
         return t.vy_start < 0 && !kick_bounce ? -PX * sign : 768 * sign;
     case Anim::WallKick: return t.pos < 256 ? 0 : wall_kick_speed();
-    case Anim::WallKickAttack: case Anim::SecondWallKickAttack: return done ? 0 : wall_kick_speed();
+    case Anim::WallKickAttack:
+    case Anim::SecondWallKickAttack: return done ? 0 : wall_kick_speed();
     case Anim::RunAttack: return done ? 0 : (on_ground ? 512 : 768) * sign;
     case Anim::Hang: return hang_action != 0 ? t.hang_speed : 0;
-    case Anim::LightHurt: case Anim::LightHurtAlt: return done || was_somersault ? 0 : -PX * sign;
+    case Anim::LightHurt:
+    case Anim::LightHurtAlt: return done || was_somersault ? 0 : -PX * sign;
     case Anim::KnockBack: return done ? 0 : (t.pos < 768 ? -768 : -PX) * sign;
     case Anim::KnockDown: {
         std::size_t i = t.pos / 64;
@@ -342,8 +357,7 @@ void Player::move_vertically(Tick& t)
 {
     std::int32_t const r0 = y >> 8;
     if (t.s != Anim::Somersault && vy < 0 && t.collision) {
-        if (t.q.code_at(t.px, (y + vy) >> 8) == WATER_CODE
-            && t.q.code_at(t.px, (y + 2 * vy) >> 8) != WATER_CODE)
+        if (t.q.code_at(t.px, (y + vy) >> 8) == WATER_CODE && t.q.code_at(t.px, (y + 2 * vy) >> 8) != WATER_CODE)
             terrain_events.push_back({ t.px, r0, 3 });
     }
     t.sinking = on_ground && t.on_code12;

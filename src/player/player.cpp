@@ -36,17 +36,21 @@ bool attack_blocked(Tick const& t, std::uint8_t finished)
 {
     if (t.died)
         return true;
-    if (in_list(t.s, { Anim::Id0, Anim::Stand, Anim::Walk, Anim::Guard, Anim::GuardWalk, Anim::Crouch,
-                       Anim::CrouchWalk, Anim::CrouchGuard, Anim::CrouchGuardMove, Anim::Airborne, Anim::Somersault,
-                       Anim::Id23, Anim::Run, Anim::Id31, Anim::Hang, Anim::Id33, Anim::Ride, Anim::RideJump,
-                       Anim::Board, Anim::BoardJump }))
+    if (in_list(t.s, { Anim::Id0,        Anim::Stand,       Anim::Walk,
+                       Anim::Guard,      Anim::GuardWalk,   Anim::Crouch,
+                       Anim::CrouchWalk, Anim::CrouchGuard, Anim::CrouchGuardMove,
+                       Anim::Airborne,   Anim::Somersault,  Anim::Id23,
+                       Anim::Run,        Anim::Id31,        Anim::Hang,
+                       Anim::Id33,       Anim::Ride,        Anim::RideJump,
+                       Anim::Board,      Anim::BoardJump }))
         return false;
     if (t.s == Anim::SecondAirAttack)
         return t.prev_on_ground;
     if (t.s == Anim::WallKick)
         return !finished && t.prev_on_ground;
-    if (in_list(t.s, { Anim::LightHurt, Anim::KnockBack, Anim::KnockDown, Anim::LightHurtAlt, Anim::RideHurt,
-                       Anim::BoardHurt }))
+    if (in_list(
+            t.s,
+            { Anim::LightHurt, Anim::KnockBack, Anim::KnockDown, Anim::LightHurtAlt, Anim::RideHurt, Anim::BoardHurt }))
         return !finished;
     return true;
 }

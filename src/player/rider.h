@@ -14,7 +14,9 @@ namespace quillon::player {
 class Rider {
 public:
     explicit Rider(Player& player)
-        : m_player(player) { }
+        : m_player(player)
+    {
+    }
 
     std::int32_t& x() const { return m_player.x; }
     std::int32_t& y() const { return m_player.y; }

@@ -52,7 +52,7 @@ struct Tick {
     TerrainQuery& q;
     PlayerContact const& contact;
     PlayerLinks& links;
-    Input buttons; // after forced control
+    Input buttons;           // after forced control
     std::uint8_t forced = 0; // the contact's forced control code, 0 in an uncontrollable state
 
     // As the previous tick left them.

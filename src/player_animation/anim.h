@@ -90,11 +90,14 @@ constexpr bool is_cast(Anim anim) { return id(anim) >= id(Anim::Cast); }
 constexpr bool is_uncontrollable(Anim anim)
 {
     switch (anim) {
-    case Anim::Id30: case Anim::Crushed: case Anim::Id42: case Anim::FallenOut: case Anim::Dead: case Anim::Id54:
-    case Anim::Id62:
-        return true;
-    default:
-        return false;
+    case Anim::Id30:
+    case Anim::Crushed:
+    case Anim::Id42:
+    case Anim::FallenOut:
+    case Anim::Dead:
+    case Anim::Id54:
+    case Anim::Id62: return true;
+    default: return false;
     }
 }
 

@@ -117,15 +117,23 @@ void choose_standing_guard(PlayerAnimation& a, AnimInput const& in)
     } else if (!in.guard_held) {
         settle(a, in);
     } else if (!in.alt_stance) {
-        if (in.pushed_back) set(a, Anim::GuardWalk, 0);
-        else if (in.down_held) set(a, Anim::CrouchGuard, 0);
-        else if (in.dir != 0) keep(a, Anim::GuardWalk, in);
-        else set(a, Anim::Guard, 0);
+        if (in.pushed_back)
+            set(a, Anim::GuardWalk, 0);
+        else if (in.down_held)
+            set(a, Anim::CrouchGuard, 0);
+        else if (in.dir != 0)
+            keep(a, Anim::GuardWalk, in);
+        else
+            set(a, Anim::Guard, 0);
     } else {
-        if (in.pushed_back) set(a, Anim::GuardWalkAlt, 0);
-        else if (in.down_held) set(a, Anim::CrouchGuard, 256);
-        else if (in.dir != 0) keep(a, Anim::GuardWalkAlt, in);
-        else set(a, Anim::Guard, 256);
+        if (in.pushed_back)
+            set(a, Anim::GuardWalkAlt, 0);
+        else if (in.down_held)
+            set(a, Anim::CrouchGuard, 256);
+        else if (in.dir != 0)
+            keep(a, Anim::GuardWalkAlt, in);
+        else
+            set(a, Anim::Guard, 256);
     }
 }
 
@@ -137,8 +145,10 @@ void choose_crouching_guard(PlayerAnimation& a, AnimInput const& in)
         if (in.pushed_back) {
             a.anim = Anim::CrouchGuard;
         } else if (in.down_held || in.head_contact) {
-            if (in.dir != 0) keep(a, offset(Anim::CrouchGuardMove, 4 * in.alt_stance), in);
-            else set(a, Anim::CrouchGuard, stance_pos(in));
+            if (in.dir != 0)
+                keep(a, offset(Anim::CrouchGuardMove, 4 * in.alt_stance), in);
+            else
+                set(a, Anim::CrouchGuard, stance_pos(in));
         } else {
             set(a, Anim::Guard, stance_pos(in));
         }
@@ -153,9 +163,12 @@ void choose_air_attack(PlayerAnimation& a, AnimInput const& in)
     if (a.finished) {
         settle(a, in);
     } else if (in.on_ground) {
-        if (a.anim == Anim::AirAttack) a.anim = Anim::Attack;
-        else if (a.anim == Anim::AirAttackAlt) a.anim = Anim::AttackAlt;
-        else if (a.anim == Anim::SecondAirAttack) a.anim = Anim::SecondAttack;
+        if (a.anim == Anim::AirAttack)
+            a.anim = Anim::Attack;
+        else if (a.anim == Anim::AirAttackAlt)
+            a.anim = Anim::AttackAlt;
+        else if (a.anim == Anim::SecondAirAttack)
+            a.anim = Anim::SecondAttack;
     }
 }
 
@@ -163,9 +176,12 @@ void choose_airborne(PlayerAnimation& a, AnimInput const& in)
 {
     if (!a.finished) {
         if (a.anim_pos > 256) {
-            if (in.vy < 0) a.anim_pos = 256;
-            else if (airborne(in)) a.anim_pos = 768;
-            else if (a.anim_pos < 1024) a.anim_pos = 1024;
+            if (in.vy < 0)
+                a.anim_pos = 256;
+            else if (airborne(in))
+                a.anim_pos = 768;
+            else if (a.anim_pos < 1024)
+                a.anim_pos = 1024;
         }
     } else {
         settle(a, in); // the airborne or wall-kick animation finished
@@ -204,13 +220,17 @@ void choose_hang(PlayerTables const& tables, PlayerAnimation& a, AnimInput const
     std::uint16_t index = a.anim_pos >> 8;
     if (in.ceiling_contact) {
         if ((a.anim_pos & 0xFF) == 0) {
-            if (in.hang_blocked) a.anim_pos = static_cast<std::uint16_t>(tables.hang_stop_frames[index & 7] << 8);
-            else if (a.anim_pos == 1792) a.anim_pos = 256;
+            if (in.hang_blocked)
+                a.anim_pos = static_cast<std::uint16_t>(tables.hang_stop_frames[index & 7] << 8);
+            else if (a.anim_pos == 1792)
+                a.anim_pos = 256;
         }
     } else if (in.edge_support) {
         a.fall_mark = 0;
-        if (in.hanging) set(a, Anim::Hang, 0);
-        else ground_case(a, in);
+        if (in.hanging)
+            set(a, Anim::Hang, 0);
+        else
+            ground_case(a, in);
     } else {
         fall(a, in);
     }
@@ -219,42 +239,63 @@ void choose_hang(PlayerTables const& tables, PlayerAnimation& a, AnimInput const
 void choose_by_state(PlayerTables const& tables, PlayerAnimation& a, AnimInput const& in)
 {
     switch (a.anim) {
-    case Anim::Guard: case Anim::GuardWalk: case Anim::GuardWalkAlt:
-        choose_standing_guard(a, in);
+    case Anim::Guard:
+    case Anim::GuardWalk:
+    case Anim::GuardWalkAlt: choose_standing_guard(a, in); break;
+    case Anim::Attack:
+    case Anim::AttackFollowUp:
+        if (a.finished)
+            settle(a, in);
+        else if (a.anim == Anim::Attack && in.attack_pressed)
+            a.anim = Anim::AttackFollowUp;
         break;
-    case Anim::Attack: case Anim::AttackFollowUp:
-        if (a.finished) settle(a, in);
-        else if (a.anim == Anim::Attack && in.attack_pressed) a.anim = Anim::AttackFollowUp;
-        break;
-    case Anim::AttackAlt: case Anim::SecondAttack: case Anim::AirAttack: case Anim::AirAttackAlt:
-    case Anim::SecondAirAttack:
-        choose_air_attack(a, in);
-        break;
-    case Anim::CrouchGuard: case Anim::CrouchGuardMove: case Anim::CrouchGuardMoveAlt:
-        choose_crouching_guard(a, in);
-        break;
-    case Anim::CrouchAttack: case Anim::CrouchAttackAlt: case Anim::SecondCrouchAttack:
-        if (a.finished) set(a, Anim::Crouch, 0);
+    case Anim::AttackAlt:
+    case Anim::SecondAttack:
+    case Anim::AirAttack:
+    case Anim::AirAttackAlt:
+    case Anim::SecondAirAttack: choose_air_attack(a, in); break;
+    case Anim::CrouchGuard:
+    case Anim::CrouchGuardMove:
+    case Anim::CrouchGuardMoveAlt: choose_crouching_guard(a, in); break;
+    case Anim::CrouchAttack:
+    case Anim::CrouchAttackAlt:
+    case Anim::SecondCrouchAttack:
+        if (a.finished)
+            set(a, Anim::Crouch, 0);
         break;
     case Anim::Airborne: choose_airborne(a, in); break;
-    case Anim::Somersault: case Anim::RunAttack: case Anim::LightHurt: case Anim::KnockBack: case Anim::LightHurtAlt:
+    case Anim::Somersault:
+    case Anim::RunAttack:
+    case Anim::LightHurt:
+    case Anim::KnockBack:
+    case Anim::LightHurtAlt:
         if (a.finished) {
-            if (in.on_ground) set(a, Anim::Crouch, 0);
-            else settle(a, in);
+            if (in.on_ground)
+                set(a, Anim::Crouch, 0);
+            else
+                settle(a, in);
         }
         break;
     case Anim::DiveKick: choose_dive_kick(a, in); break;
     case Anim::WallKick: choose_wall_kick(a, in); break;
     case Anim::Hang: choose_hang(tables, a, in); break;
-    case Anim::HangAttack: case Anim::HangAttackAlt: case Anim::SecondHangAttack:
-        if (a.finished) set(a, Anim::Hang, 0);
+    case Anim::HangAttack:
+    case Anim::HangAttackAlt:
+    case Anim::SecondHangAttack:
+        if (a.finished)
+            set(a, Anim::Hang, 0);
         break;
-    case Anim::WallKickAttack: case Anim::WallKickAttackAlt: case Anim::SecondWallKickAttack: case Anim::KnockDown:
-        if (a.finished) settle(a, in);
+    case Anim::WallKickAttack:
+    case Anim::WallKickAttackAlt:
+    case Anim::SecondWallKickAttack:
+    case Anim::KnockDown:
+        if (a.finished)
+            settle(a, in);
         break;
     default:
         if (is_cast(a.anim)) {
-            if (a.finished) settle(a, in);
+            if (a.finished)
+                settle(a, in);
         } else {
             generic(a, in);
         }
@@ -268,12 +309,18 @@ std::optional<Anim> attack_animation(Anim anim, AnimInput const& in)
     bool first = in.attack_result == 0;
     bool air = !in.on_ground;
     switch (anim) {
-    case Anim::Id0: case Anim::Stand: case Anim::Walk: case Anim::Guard: case Anim::GuardWalk: case Anim::WalkAlt:
-    case Anim::GuardWalkAlt:
-        return first ? offset(Anim::Attack, in.alt_stance) : Anim::SecondAttack;
-    case Anim::Crouch: case Anim::CrouchWalk: case Anim::CrouchGuard: case Anim::CrouchGuardMove:
-    case Anim::CrouchGuardMoveAlt:
-        return first ? offset(Anim::CrouchAttack, in.alt_stance) : Anim::SecondCrouchAttack;
+    case Anim::Id0:
+    case Anim::Stand:
+    case Anim::Walk:
+    case Anim::Guard:
+    case Anim::GuardWalk:
+    case Anim::WalkAlt:
+    case Anim::GuardWalkAlt: return first ? offset(Anim::Attack, in.alt_stance) : Anim::SecondAttack;
+    case Anim::Crouch:
+    case Anim::CrouchWalk:
+    case Anim::CrouchGuard:
+    case Anim::CrouchGuardMove:
+    case Anim::CrouchGuardMoveAlt: return first ? offset(Anim::CrouchAttack, in.alt_stance) : Anim::SecondCrouchAttack;
     case Anim::Airborne:
         return air && in.down_held ? Anim::DiveKick
             : first                ? offset(Anim::AirAttack, in.alt_stance)
@@ -295,9 +342,12 @@ std::optional<Anim> attack_animation(Anim anim, AnimInput const& in)
 // Without an attack: a hang action, a drop, the squat, or the guard starting.
 void apply_move_action(PlayerAnimation& a, AnimInput const& in)
 {
-    if (in.hang_action == 0) set(a, Anim::Airborne, 768);
-    else if (in.hang_action == 1) set(a, Anim::Airborne, 256);
-    else if (in.dropping_through) set(a, Anim::Airborne, 768);
+    if (in.hang_action == 0)
+        set(a, Anim::Airborne, 768);
+    else if (in.hang_action == 1)
+        set(a, Anim::Airborne, 256);
+    else if (in.dropping_through)
+        set(a, Anim::Airborne, 768);
     else if (in.squat_started && a.anim != Anim::LightHurt && a.anim != Anim::FallenOut && a.anim != Anim::LightHurtAlt)
         set(a, Anim::Airborne, 0);
     else if (in.guard_held && !in.any_pressed) {

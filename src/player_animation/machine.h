@@ -28,10 +28,10 @@ struct AnimInput {
     Anim hit_anim = Anim::Id0;
     std::int32_t vy = 0;
     std::int32_t dir = 0;
-    std::uint8_t on_ground = 0, squat_started = 0, dir_pressed = 0, run_active = 0, crouch_wanted = 0,
-                 down_held = 0, guard_held = 0, attack_pressed = 0, any_pressed = 0, pushed_back = 0,
-                 ceiling_contact = 0, hang_blocked = 0, hanging = 0, dropping_through = 0, head_contact = 0,
-                 edge_support = 0, wall_blocked = 0, blocked_standing = 0, soft_landing = 0, alt_stance = 0;
+    std::uint8_t on_ground = 0, squat_started = 0, dir_pressed = 0, run_active = 0, crouch_wanted = 0, down_held = 0,
+                 guard_held = 0, attack_pressed = 0, any_pressed = 0, pushed_back = 0, ceiling_contact = 0,
+                 hang_blocked = 0, hanging = 0, dropping_through = 0, head_contact = 0, edge_support = 0,
+                 wall_blocked = 0, blocked_standing = 0, soft_landing = 0, alt_stance = 0;
     std::uint8_t attack_result = 2;
     std::uint8_t hang_action = 2;
     std::uint8_t forced_transition = 255;

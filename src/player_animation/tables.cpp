@@ -45,8 +45,8 @@ Result<PlayerTables> parse_player_animations(rom::RomBytes rom)
                 frames = made.frames;
         }
         if (!frames)
-            frames = std::make_shared<std::vector<std::uint8_t> const>(rom.begin() + static_cast<std::ptrdiff_t>(start + 1),
-                                                                       rom.begin() + static_cast<std::ptrdiff_t>(p));
+            frames = std::make_shared<std::vector<std::uint8_t> const>(
+                rom.begin() + static_cast<std::ptrdiff_t>(start + 1), rom.begin() + static_cast<std::ptrdiff_t>(p));
         std::uint8_t speed = TRY(rom::read_byte(rom, start));
         tables.animations.push_back({ frames, n, start, p + 1, speed });
     }

@@ -51,7 +51,8 @@ Result<DmaList> read_player_dma_list(rom::RomBytes rom, std::uint64_t frame)
             return fail("invalid player DMA register");
         std::uint64_t low = TRY(rom::read_byte(rom, p)), high = TRY(rom::read_byte(rom, p + 1));
         std::uint64_t length = 2 * (high * 256 + low);
-        std::uint64_t source = 2 * (std::uint64_t { TRY(rom::read_byte(rom, p + 3)) } * 65536 + TRY(rom::read_word(rom, p + 4)));
+        std::uint64_t source
+            = 2 * (std::uint64_t { TRY(rom::read_byte(rom, p + 3)) } * 65536 + TRY(rom::read_word(rom, p + 4)));
         std::uint64_t destination = TRY(rom::read_word(rom, p + 6));
         if (length == 0 || destination % 2 != 0 || destination + length > VRAM_SIZE)
             return fail("odd destination or oversized player DMA transfer");
@@ -81,7 +82,8 @@ Result<void> apply_player_dma(rom::RomBytes rom, std::vector<PlayerDma> const& t
     return {};
 }
 
-Result<BuiltFrame> build_player_frame(rom::RomBytes rom, std::uint64_t frame, std::uint16_t mapping, PlayerVram const& vram)
+Result<BuiltFrame> build_player_frame(rom::RomBytes rom, std::uint64_t frame, std::uint16_t mapping,
+                                      PlayerVram const& vram)
 {
     std::uint16_t offset = TRY(rom::read_word(rom, rom::SPRITE_MAPPING_TABLE + 2 * std::uint64_t { mapping }));
     auto sprite = TRY(rom::read_sprite_mapping(rom, mapping));
@@ -111,7 +113,8 @@ Result<BuiltFrame> build_player_frame(rom::RomBytes rom, std::uint64_t frame, st
                 out.cells.push_back(cell);
             }
         }
-        out.pieces.push_back({ { first, out.cells.size() }, piece.x_offset, piece.y_offset, piece.width, piece.height });
+        out.pieces.push_back(
+            { { first, out.cells.size() }, piece.x_offset, piece.y_offset, piece.width, piece.height });
     }
     out.mapping_end = rom::SPRITE_MAPPING_TABLE + offset + 4 + 6 * sprite.pieces.size();
     return out;
@@ -231,8 +234,8 @@ std::string PlayerAssets::describe() const
             for (std::size_t i = 0; i < def.frames->size(); ++i)
                 list += fmt::format("{}{}", i ? ", " : "", (*def.frames)[i]);
             list += "]";
-            out += fmt::format("animation {}: ${:06x}..${:06x}, speed {}/256, frames {}\n", def.index, def.start, def.end,
-                               def.speed, list);
+            out += fmt::format("animation {}: ${:06x}..${:06x}, speed {}/256, frames {}\n", def.index, def.start,
+                               def.end, def.speed, list);
         }
     }
     for (std::size_t n = 0; n < frames.size(); ++n) {

@@ -62,7 +62,7 @@ struct PlayerVram {
 };
 
 struct PlayerAssets {
-    std::vector<PlayerFrame> frames;                              // 202
+    std::vector<PlayerFrame> frames;                                 // 202
     std::vector<std::pair<std::uint16_t, PlayerFrame>> extra_frames; // keys 29 and 31
     std::shared_ptr<player_animation::PlayerTables const> tables;
 
@@ -82,6 +82,7 @@ struct BuiltFrame {
     std::vector<PlayerPiece> pieces;
     std::uint64_t mapping_end = 0;
 };
-Result<BuiltFrame> build_player_frame(rom::RomBytes rom, std::uint64_t frame, std::uint16_t mapping, PlayerVram const& vram);
+Result<BuiltFrame> build_player_frame(rom::RomBytes rom, std::uint64_t frame, std::uint16_t mapping,
+                                      PlayerVram const& vram);
 
 } // namespace quillon::player_assets

@@ -6,8 +6,8 @@
 
 namespace quillon::player_assets {
 
-void draw_player_frame(PlayerFrame const& frame, render::Frame& target, render::Lines const& lines, std::int32_t x, std::int32_t y,
-                       bool facing, std::uint8_t exchange)
+void draw_player_frame(PlayerFrame const& frame, render::Frame& target, render::Lines const& lines, std::int32_t x,
+                       std::int32_t y, bool facing, std::uint8_t exchange)
 {
     // Origins this far from the screen's centre put every sprite off the screen.
     if (std::abs(std::int64_t { x } - 160) > 255 || std::abs(std::int64_t { y } - 112) > 255)
@@ -42,7 +42,7 @@ void draw_player_frame(PlayerFrame const& frame, render::Frame& target, render::
         for (std::size_t i = 0; i < count; ++i) {
             auto const& cell = frame.cells[first + i];
             cells[i].cell = render::SpriteCell { cell.tile, x + (facing ? -cell.x - 8 : cell.x), y + cell.y,
-                                         render::Flip { facing != cell.hflip, cell.vflip } };
+                                                 render::Flip { facing != cell.hflip, cell.vflip } };
             cells[i].art = painted ? (*painted)[first + i] : nullptr;
         }
         target.sprite_art(sprite, palette, std::span<render::SpriteCellArt const>(cells.data(), count));
@@ -61,8 +61,8 @@ render::Tile checkered(render::Tile const& tile)
     return out;
 }
 
-void draw_player_frame_checkered(PlayerFrame const& frame, render::Frame& target, render::Lines const& lines, std::int32_t x,
-                                 std::int32_t y, bool facing)
+void draw_player_frame_checkered(PlayerFrame const& frame, render::Frame& target, render::Lines const& lines,
+                                 std::int32_t x, std::int32_t y, bool facing)
 {
     PlayerFrame copy = frame;
     copy.frame.reset();
@@ -71,8 +71,8 @@ void draw_player_frame_checkered(PlayerFrame const& frame, render::Frame& target
     draw_player_frame(copy, target, lines, x, y, facing, 0);
 }
 
-void draw_gallery_player_frame(PlayerFrame const& frame, render::Frame& target, render::Lines const& lines, std::int32_t x,
-                               std::int32_t y, bool facing)
+void draw_gallery_player_frame(PlayerFrame const& frame, render::Frame& target, render::Lines const& lines,
+                               std::int32_t x, std::int32_t y, bool facing)
 {
     draw_player_frame(frame, target, lines, x, y, facing, 0);
 }

@@ -23,7 +23,10 @@ std::optional<render::Tile> tile_at(TileMap const& tiles, std::uint32_t number);
 // A tile source over one map alone.
 class MapTileSource final : public render::TileSource {
 public:
-    explicit MapTileSource(TileMap const& tiles) : m_tiles(tiles) { }
+    explicit MapTileSource(TileMap const& tiles)
+        : m_tiles(tiles)
+    {
+    }
     std::optional<render::Tile> tile(std::uint32_t number) const override { return tile_at(m_tiles, number); }
 
 private:

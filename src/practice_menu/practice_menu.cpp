@@ -29,10 +29,7 @@ constexpr render::Color LOCKED { 128, 140, 160 };
 constexpr std::uint32_t KIND_ROWS = 2;
 constexpr std::size_t MESSAGE_CHARS = 34;
 
-std::int32_t direction(std::uint16_t buttons)
-{
-    return ((buttons & DOWN) ? 1 : 0) - ((buttons & UP) ? 1 : 0);
-}
+std::int32_t direction(std::uint16_t buttons) { return ((buttons & DOWN) ? 1 : 0) - ((buttons & UP) ? 1 : 0); }
 
 bool inside(std::int32_t v, std::int32_t low, std::int32_t high) { return v >= low && v <= high; }
 
@@ -119,7 +116,8 @@ std::optional<modes::Transition> PracticeMenu::update(std::uint16_t held, std::u
     std::int32_t const dir = direction(held);
     std::int32_t const step = direction(pressed);
     std::uint16_t const before = m_repeat;
-    auto const count_up = [this] { m_repeat = m_repeat == 0xFFFF ? m_repeat : static_cast<std::uint16_t>(m_repeat + 1); };
+    auto const count_up
+        = [this] { m_repeat = m_repeat == 0xFFFF ? m_repeat : static_cast<std::uint16_t>(m_repeat + 1); };
     if (dir != m_repeat_direction) {
         m_repeat = 1;
         m_repeat_direction = dir;
@@ -199,7 +197,7 @@ void PracticeMenu::draw(render::Frame& frame)
     frame.center_content();
     frame.clear(BACKGROUND);
     std::string_view const heading = m_kind == PracticeKind::Unchosen ? "PRACTICE"
-                                   : m_kind == PracticeKind::Explore  ? "EXPLORE"
+        : m_kind == PracticeKind::Explore                             ? "EXPLORE"
                                                                       : "TIME TRIAL";
     draw_line(frame, 24, 16, heading, GOLD);
     draw_line(frame, 184, 16, "A/ESC/VIEW BACK", TEXT);
@@ -243,8 +241,8 @@ void add_practice_menu(std::shared_ptr<modes::SceneBuilders> const& builders)
     std::weak_ptr<modes::SceneBuilders const> const self = builders;
     builders->practice_menu = [self](modes::SceneContext context, profile::Data snapshot, modes::PracticeKind kind,
                                      std::optional<stage::StageId> stage, std::string message) -> modes::ModePtr {
-        return std::make_unique<PracticeMenu>(std::move(context), std::move(snapshot), kind, stage,
-                                              std::move(message), self.lock());
+        return std::make_unique<PracticeMenu>(std::move(context), std::move(snapshot), kind, stage, std::move(message),
+                                              self.lock());
     };
 }
 

@@ -22,8 +22,8 @@ bool Run::same_stored(Run const& other) const
 {
     // The fields of the walk above; the tracking state is the game's scratch.
     auto stored = [](Run const& r) {
-        return std::tie(r.id, r.stats, r.practice, r.level, r.candidates, r.cleared, r.best_rounds,
-            r.completed_stages, r.round_ticks, r.round_died, r.round_start_ammo, r.initial_ammo);
+        return std::tie(r.id, r.stats, r.practice, r.level, r.candidates, r.cleared, r.best_rounds, r.completed_stages,
+                        r.round_ticks, r.round_died, r.round_start_ammo, r.initial_ammo);
     };
     return stored(*this) == stored(other);
 }

@@ -75,8 +75,8 @@ struct FightTracker {
     static constexpr std::uint8_t TRACKING = 0;
     static constexpr std::uint8_t MIJIN_USED = 1; // bit 0 while tracking
 
-    Stats snapshot;              // the run's counters when the fight began
-    std::uint64_t fight_id = 0;  // the achievement the fight is for, 8..20
+    Stats snapshot;             // the run's counters when the fight began
+    std::uint64_t fight_id = 0; // the achievement the fight is for, 8..20
     std::uint64_t target_hits = 0;
     bool jumped = false;
     bool touched_floor = false;
@@ -182,9 +182,9 @@ void walk(Io& io, Record& r)
 
 struct Data {
     std::uint32_t version = 0;
-    std::uint64_t next_run = 0; // highest run id handed out so far
-    Stats lifetime;             // untainted runs
-    Stats practice;             // tainted runs
+    std::uint64_t next_run = 0;                      // highest run id handed out so far
+    Stats lifetime;                                  // untainted runs
+    Stats practice;                                  // tainted runs
     std::map<std::uint64_t, std::uint64_t> unlocked; // achievement -> unlock time, seconds since 1970
     std::map<std::uint64_t, Stats> credited;         // run id -> counters already added
     std::set<std::uint64_t> tainted;

@@ -97,14 +97,12 @@ ProfileStore ProfileStore::load(std::optional<std::filesystem::path> path)
     std::string text;
     std::string error;
     switch (read_text(*store.m_path, text, error)) {
-    case Loaded::Missing:
-        return store;
+    case Loaded::Missing: return store;
     case Loaded::Failed:
         store.m_notice = "PROFILE READ ERROR: " + error;
         store.m_read_only = true;
         return store;
-    case Loaded::Text:
-        break;
+    case Loaded::Text: break;
     }
     auto parsed = read_profile(text);
     if (!parsed) {

@@ -27,7 +27,6 @@ constexpr std::array<Explanation, 4> EXPLANATIONS { {
       "YOUR PROFILE COULD NOT BE OPENED. THE ORIGINAL FILE IS PRESERVED. NEW PROGRESS CANNOT BE SAVED." },
 } };
 
-
 constexpr std::uint64_t TICKS_PER_HOUR = 216'000;
 constexpr std::uint64_t TICKS_PER_DAY = 5'184'000;
 
@@ -84,7 +83,8 @@ std::string to_screen_chars(std::string_view text)
         // One "?" for each character, however many bytes it takes.
         std::size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC0 ? 2 : 1;
         std::size_t taken = 1;
-        while (taken < length && i + taken < text.size() && (static_cast<unsigned char>(text[i + taken]) & 0xC0) == 0x80)
+        while (taken < length && i + taken < text.size()
+               && (static_cast<unsigned char>(text[i + taken]) & 0xC0) == 0x80)
             ++taken;
         out.push_back('?');
         i += taken;

@@ -81,7 +81,10 @@ std::uint64_t clamp_u(std::int64_t v, std::uint64_t low, std::uint64_t high)
     return std::min(static_cast<std::uint64_t>(v), high);
 }
 
-std::string stat_text(std::uint64_t value, bool time) { return time ? format_play_time(value) : abbreviate_count(value); }
+std::string stat_text(std::uint64_t value, bool time)
+{
+    return time ? format_play_time(value) : abbreviate_count(value);
+}
 std::string exact_text(std::uint64_t value, bool time)
 {
     return time ? exact_play_time(value) : fmt::format("{}", value);
@@ -344,8 +347,9 @@ void ProfileScreen::draw_achievement_row(render::Frame& frame, std::uint64_t ind
     Achievement const& achievement = ACHIEVEMENTS[index];
     bool const unlocked = m_profile.unlocked.contains(index);
     if (unlocked) {
-        constexpr std::array<std::pair<std::int32_t, std::int32_t>, 7> CHECK { {
-            { 0, 3 }, { 1, 4 }, { 2, 5 }, { 3, 4 }, { 4, 3 }, { 5, 2 }, { 6, 1 } } };
+        constexpr std::array<std::pair<std::int32_t, std::int32_t>, 7> CHECK {
+            { { 0, 3 }, { 1, 4 }, { 2, 5 }, { 3, 4 }, { 4, 3 }, { 5, 2 }, { 6, 1 } }
+        };
         for (auto const& [dx, dy] : CHECK)
             if (y + 2 + dy <= 223)
                 frame.pixel(25 + dx, y + 2 + dy, GREEN);
@@ -464,8 +468,7 @@ void ProfileScreen::draw_lower_panel(render::Frame& frame) const
     if (auto const index = achievement_at(state.cursor)) {
         Achievement const& achievement = ACHIEVEMENTS[*index];
         bool const unlocked = m_profile.unlocked.contains(*index);
-        draw_text(frame, 16, 160,
-                  fmt::format("{} - {} POINTS", unlocked ? "UNLOCKED" : "LOCKED", achievement.points),
+        draw_text(frame, 16, 160, fmt::format("{} - {} POINTS", unlocked ? "UNLOCKED" : "LOCKED", achievement.points),
                   unlocked ? GREEN : GOLD);
         auto const lines = wrap_text(achievement.description, WRAP);
         for (std::size_t i = 0; i < lines.size(); ++i)
@@ -482,8 +485,8 @@ void ProfileScreen::draw_tabs(render::Frame& frame, bool statistics) const
         TabLabel const& tab = TABS[t];
         std::string_view const label = statistics ? tab.statistics : tab.achievements;
         bool const current = t == m_tab;
-        bool const pointed = m_pointer && inside(m_pointer_x, tab.x, tab.x + tab.width - 1)
-                             && inside(m_pointer_y, 36, 51);
+        bool const pointed
+            = m_pointer && inside(m_pointer_x, tab.x, tab.x + tab.width - 1) && inside(m_pointer_y, 36, 51);
         frame.rect(tab.x, 36, tab.width, 16, current || pointed ? HIGHLIGHT : TAB);
         if (current)
             frame.rect(tab.x, 51, tab.width, 1, GOLD);
@@ -516,10 +519,10 @@ void ProfileScreen::draw(render::Frame& frame)
     } else {
         std::string_view status;
         if (statistics)
-            status = m_tab == 2           ? "BEST COMPLETED STANDARD RUNS"
-                   : !m_profile.last_run ? "NO RUN RECORDED YET"
-                   : m_profile.last_run->practice ? "LATEST RUN: PRACTICE"
-                                                  : "LATEST RUN: STANDARD";
+            status = m_tab == 2                ? "BEST COMPLETED STANDARD RUNS"
+                : !m_profile.last_run          ? "NO RUN RECORDED YET"
+                : m_profile.last_run->practice ? "LATEST RUN: PRACTICE"
+                                               : "LATEST RUN: STANDARD";
         else
             status = m_profile.last_run && m_profile.last_run->practice ? "PRACTICE RUN - NO NEW UNLOCKS"
                                                                         : "LOCAL ACHIEVEMENTS";
@@ -569,8 +572,8 @@ void ProfileScreen::draw(render::Frame& frame)
 void add_profile_screen(std::shared_ptr<modes::SceneBuilders> const& builders)
 {
     std::weak_ptr<modes::SceneBuilders const> const self = builders;
-    builders->profile_screen = [self](modes::SceneContext context, Data snapshot, std::string notice,
-                                      std::uint8_t tab) -> modes::ModePtr {
+    builders->profile_screen
+        = [self](modes::SceneContext context, Data snapshot, std::string notice, std::uint8_t tab) -> modes::ModePtr {
         return std::make_unique<ProfileScreen>(std::move(context), std::move(snapshot), std::move(notice),
                                                tab == 1 ? ProfilePage::Statistics : ProfilePage::Achievements,
                                                self.lock());

@@ -24,7 +24,7 @@ inline int64_t texel_at(float position, int64_t side)
 // than branches: clear texels and priority marks fall in no pattern a predictor could learn.
 template <bool Mirrored>
 void write_masked(uint32_t* pixels, uint8_t* high, uint32_t const* values, uint8_t const* alpha, std::size_t count,
-    bool behind, uint8_t marking)
+                  bool behind, uint8_t marking)
 {
     for (std::size_t i = 0; i < count; ++i) {
         std::ptrdiff_t const at = Mirrored ? -std::ptrdiff_t(i) : std::ptrdiff_t(i);
@@ -41,7 +41,8 @@ void write_masked(uint32_t* pixels, uint8_t* high, uint32_t const* values, uint8
 // stack stalls the load that passes it.
 template <bool Opaque>
 QUILLON_WIDE_TARGET inline uint32_t write_block_wide(uint32_t* pixels, uint8_t* high, uint32_t const* values,
-    uint8_t const* alpha, std::size_t i, uint32_t n, bool mirrored, bool test, bool store, uint8_t marking)
+                                                     uint8_t const* alpha, std::size_t i, uint32_t n, bool mirrored,
+                                                     bool test, bool store, uint8_t marking)
 {
     __mmask16 const lanes = __mmask16((1u << n) - 1);
     __m512i texels;
@@ -50,11 +51,11 @@ QUILLON_WIDE_TARGET inline uint32_t write_block_wide(uint32_t* pixels, uint8_t* 
         // Texel i + k reads values[-(i + k)]: the n texels from values[-(i + n - 1)], reversed.
         std::ptrdiff_t const low = -std::ptrdiff_t(i + n - 1);
         __m512i const order = _mm512_sub_epi32(_mm512_set1_epi32(int(n - 1)),
-            _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+                                               _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
         texels = _mm512_permutexvar_epi32(order, _mm512_maskz_loadu_epi32(lanes, values + low));
         if (!Opaque) {
-            __m128i const byte_order = _mm_sub_epi8(_mm_set1_epi8(char(n - 1)),
-                _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
+            __m128i const byte_order = _mm_sub_epi8(
+                _mm_set1_epi8(char(n - 1)), _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15));
             opacity = _mm_shuffle_epi8(_mm_maskz_loadu_epi8(lanes, alpha + low), byte_order);
         }
     } else {
@@ -83,7 +84,7 @@ QUILLON_WIDE_TARGET inline uint32_t write_block_wide(uint32_t* pixels, uint8_t* 
 // A row whose texels are all opaque (Opaque) or each opaque or clear.
 template <bool Opaque>
 QUILLON_WIDE_TARGET void write_row_wide(uint32_t* pixels, uint8_t* high, uint32_t const* values, uint8_t const* alpha,
-    std::size_t count, bool mirrored, bool test, bool store, uint8_t marking)
+                                        std::size_t count, bool mirrored, bool test, bool store, uint8_t marking)
 {
     for (std::size_t i = 0; i < count; i += 16) {
         uint32_t const n = uint32_t(std::min<std::size_t>(16, count - i));
@@ -143,10 +144,10 @@ uint32_t Frame::encode_color(std::array<uint8_t, 4> const& texel, Palette const&
     }
     uint32_t const entry = slot.index * 16 + best;
     Color const reference = palette[best];
-    Color const color {texel[0], texel[1], texel[2]};
+    Color const color { texel[0], texel[1], texel[2] };
     if (color == reference)
         return entry;
-    Tint const tint {color, reference, entry};
+    Tint const tint { color, reference, entry };
     auto [at, added] = m_art.tint_entries.try_emplace(tint, uint32_t(m_art.tints.size()));
     if (added)
         m_art.tints.push_back(tint);
@@ -155,7 +156,7 @@ uint32_t Frame::encode_color(std::array<uint8_t, 4> const& texel, Palette const&
 
 std::shared_ptr<EncodedArt const> Frame::replacement_entries(Slot slot, Replacement const& art, uint32_t scale)
 {
-    ArtKey const key {&art, slot.index, scale};
+    ArtKey const key { &art, slot.index, scale };
     if (auto found = m_art.entries.find(key); found != m_art.entries.end())
         return found->second;
     uint32_t const side = 8 * scale;
@@ -181,7 +182,8 @@ std::shared_ptr<EncodedArt const> Frame::replacement_entries(Slot slot, Replacem
         bool opaque = false, clear = false, partial = false;
         for (uint32_t x = 0; x < side; ++x) {
             std::size_t const source = std::size_t(y * art.scale / scale) * source_side + x * art.scale / scale;
-            std::array<uint8_t, 4> const texel = source < art.pixels.size() ? art.pixels[source] : std::array<uint8_t, 4> {};
+            std::array<uint8_t, 4> const texel
+                = source < art.pixels.size() ? art.pixels[source] : std::array<uint8_t, 4> {};
             uint32_t entry = 0;
             if (texel[3] != 0) {
                 uint32_t const rgb = uint32_t(texel[0]) | uint32_t(texel[1]) << 8 | uint32_t(texel[2]) << 16;
@@ -196,7 +198,10 @@ std::shared_ptr<EncodedArt const> Frame::replacement_entries(Slot slot, Replacem
             clear = clear || texel[3] == 0;
             partial = partial || (texel[3] != 0 && texel[3] != 255);
         }
-        encoded->rows[y] = partial ? RowKind::Mixed : opaque && clear ? RowKind::Cutout : opaque ? RowKind::Opaque : RowKind::Clear;
+        encoded->rows[y] = partial ? RowKind::Mixed
+            : opaque && clear      ? RowKind::Cutout
+            : opaque               ? RowKind::Opaque
+                                   : RowKind::Clear;
     }
     m_art.bytes += cost;
     m_art.entries.emplace(key, encoded);
@@ -217,7 +222,7 @@ std::shared_ptr<EncodedArt const> Frame::tile_art(Tile const& tile, Slot slot)
     auto encoded = art ? replacement_entries(slot, *art, m_hd->scale) : nullptr;
     // Art the cache had no room for is asked for again next time.
     if (!art || encoded)
-        recent = {tile.bytes, slot.index, encoded};
+        recent = { tile.bytes, slot.index, encoded };
     return encoded;
 }
 
@@ -233,14 +238,15 @@ void Frame::hd_texel(std::size_t t, uint32_t entry, uint8_t alpha)
                 return;
         } else {
             float const weight = float(alpha) / 255.0f;
-            entry = BLEND | append_blend({{entry, hd.pixels[t], 0, 0}, {weight, 1.0f - weight, 0.0f, 0.0f}});
+            entry = BLEND | append_blend({ { entry, hd.pixels[t], 0, 0 }, { weight, 1.0f - weight, 0.0f, 0.0f } });
         }
     }
     hd.pixels[t] = entry;
     hd.high[t] = m_marking;
 }
 
-void Frame::hd_art_row(std::size_t t, EncodedArt const& art, uint32_t row, uint32_t column, std::size_t count, bool mirrored)
+void Frame::hd_art_row(std::size_t t, EncodedArt const& art, uint32_t row, uint32_t column, std::size_t count,
+                       bool mirrored)
 {
     RowKind const kind = art.rows[row];
     if (kind == RowKind::Clear || count == 0)
@@ -320,12 +326,13 @@ void Frame::art_tile_rows(EncodedArt const& encoded, int64_t px, int64_t y, Flip
             int64_t const dy = r * scale + s;
             int64_t const sy = flip.y ? side - 1 - dy : dy;
             hd_art_row(std::size_t((native * scale + s) * hd_width + px * scale + first), encoded, uint32_t(sy), column,
-                std::size_t(last - first), flip.x);
+                       std::size_t(last - first), flip.x);
         }
     }
 }
 
-void Frame::hd_tile_run(Tile const& tile, Slot slot, ScreenPoint screen, uint32_t first, uint32_t row, uint32_t run, Flip flip)
+void Frame::hd_tile_run(Tile const& tile, Slot slot, ScreenPoint screen, uint32_t first, uint32_t row, uint32_t run,
+                        Flip flip)
 {
     int64_t const x = int64_t(screen.x) + m_origin_x;
     int64_t const y = screen.y;
@@ -338,7 +345,7 @@ void Frame::hd_tile_run(Tile const& tile, Slot slot, ScreenPoint screen, uint32_
     int64_t const left = std::clamp<int64_t>(-x, 0, run);
     int64_t const to_edge = std::max<int64_t>(int64_t(m_width) - x, 0);
     int64_t const to_clip = std::max<int64_t>(int64_t(m_end) - y * m_width - std::max<int64_t>(x, 0), 0) + left;
-    int64_t const right = std::min<int64_t>({int64_t(run), to_edge, to_clip});
+    int64_t const right = std::min<int64_t>({ int64_t(run), to_edge, to_clip });
     if (left >= right)
         return;
     auto const art = m_hd ? replacement(tile, slot) : nullptr;
@@ -359,7 +366,8 @@ void Frame::hd_tile_run(Tile const& tile, Slot slot, ScreenPoint screen, uint32_
         art_run_rows(*encoded, x + left, y, int64_t(first) + left, row & 7, right - left, flip);
 }
 
-void Frame::art_run_rows(EncodedArt const& encoded, int64_t x, int64_t y, int64_t first, uint32_t row, int64_t run, Flip flip)
+void Frame::art_run_rows(EncodedArt const& encoded, int64_t x, int64_t y, int64_t first, uint32_t row, int64_t run,
+                         Flip flip)
 {
     uint32_t const L = encoded.scale;
     uint32_t const S = m_hd->scale;
@@ -373,7 +381,8 @@ void Frame::art_run_rows(EncodedArt const& encoded, int64_t x, int64_t y, int64_
         uint32_t const source_row = uint32_t(ty * L / S);
         std::size_t const out = (std::size_t(y) * S + sy) * hd_width + std::size_t(x) * S;
         if (L == S) {
-            hd_art_row(out, encoded, source_row, uint32_t(flip.x ? 8 * int64_t(S) - 1 - fx : fx), std::size_t(count), flip.x);
+            hd_art_row(out, encoded, source_row, uint32_t(flip.x ? 8 * int64_t(S) - 1 - fx : fx), std::size_t(count),
+                       flip.x);
             continue;
         }
         if (encoded.rows[source_row] == RowKind::Clear)
@@ -389,7 +398,8 @@ void Frame::art_run_rows(EncodedArt const& encoded, int64_t x, int64_t y, int64_
     }
 }
 
-void Frame::hd_tile_span(Tile const& tile, Slot slot, ScreenPoint screen, std::span<TileSample const> samples, Flip flip)
+void Frame::hd_tile_span(Tile const& tile, Slot slot, ScreenPoint screen, std::span<TileSample const> samples,
+                         Flip flip)
 {
     if (!m_hd)
         return;
@@ -419,7 +429,7 @@ void Frame::hd_tile_span(Tile const& tile, Slot slot, ScreenPoint screen, std::s
         bool const blank = encoded
             ? std::all_of(encoded->rows.begin(), encoded->rows.end(), [](RowKind k) { return k == RowKind::Clear; })
             : std::all_of(tile.bytes.begin(), tile.bytes.end(), [](uint8_t b) { return b == 0; });
-        m_art.last_span = {tile.bytes, slot.index, std::move(encoded), blank};
+        m_art.last_span = { tile.bytes, slot.index, std::move(encoded), blank };
     }
     if (cell.blank)
         return;

@@ -43,7 +43,8 @@ public:
     // The art for a tile drawn with CRAM line `line`; none for a fixed palette.
     virtual std::shared_ptr<Replacement const> replacement(Tile const& tile, std::optional<uint8_t> line) const = 0;
     // One replacement per cell of player frame `id`, in the cells' order; none when the pack has no art for it.
-    virtual std::shared_ptr<ReplacementList const> player_frame_art(uint64_t id, std::span<PlayerCell const> cells) const = 0;
+    virtual std::shared_ptr<ReplacementList const> player_frame_art(uint64_t id,
+                                                                    std::span<PlayerCell const> cells) const = 0;
 };
 
 // The presentation plane at `scale` texels per native pixel; exists exactly while an art pack is attached.
@@ -57,8 +58,8 @@ struct HdPlane {
 
 // An artwork colour that follows a live palette colour in proportion.
 struct Tint {
-    Color color;     // the artwork's colour
-    Color reference; // the palette colour it was matched to
+    Color color;        // the artwork's colour
+    Color reference;    // the palette colour it was matched to
     uint32_t entry = 0; // plain slot entry (slot * 16 + index) whose live colour it follows
     friend constexpr bool operator==(Tint const&, Tint const&) = default;
     friend constexpr auto operator<=>(Tint const& a, Tint const& b)
@@ -116,8 +117,8 @@ struct ArtCache {
     std::vector<Tint> tints;
     std::map<Tint, uint32_t> tint_entries;
     std::map<ArtKey, std::shared_ptr<EncodedArt const>> entries;
-    std::size_t bytes = 0; // accounted size of the encoded art
-    bool dirty = false;    // a fade moved slot numbers; the next clear resets
+    std::size_t bytes = 0;                // accounted size of the encoded art
+    bool dirty = false;                   // a fade moved slot numbers; the next clear resets
     std::size_t budget = ART_CACHE_BYTES; // tests lower it
     SpanArt last_span;
     // Whole tiles drawn lately, by a hash of tile and slot: a frame draws the same few tiles many times over, and

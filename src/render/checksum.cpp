@@ -70,8 +70,8 @@ QUILLON_WIDE_TARGET inline void fold_groups(WideState& state, uint8_t const* dat
             // Bit k of the next low byte: bit k of x, flipped by the product of x's lower bits.
             __m512i const known = _mm512_permutex2var_epi8(state.products_low, x[q], state.products_high);
             uint64_t const steps = _mm512_test_epi8_mask(_mm512_xor_si512(known, b[q]), bit);
-            uint64_t const inclusive = uint64_t(_mm_cvtsi128_si64(
-                _mm_clmulepi64_si128(_mm_cvtsi64_si128(int64_t(steps)), _mm_set1_epi64x(-1), 0)));
+            uint64_t const inclusive = uint64_t(
+                _mm_cvtsi128_si64(_mm_clmulepi64_si128(_mm_cvtsi64_si128(int64_t(steps)), _mm_set1_epi64x(-1), 0)));
             uint64_t const low_bits = (inclusive << 1) ^ state.low[k];
             state.low[k] ^= uint64_t(0) - uint64_t(__builtin_parityll(steps));
             uint64_t const x_bits = low_bits ^ _mm512_test_epi8_mask(b[q], bit);
@@ -84,8 +84,8 @@ QUILLON_WIDE_TARGET inline void fold_groups(WideState& state, uint8_t const* dat
             __m256i const x_half = half ? _mm512_extracti64x4_epi64(x[q], 1) : _mm512_castsi512_si256(x[q]);
             __m256i const l_half = half ? _mm512_extracti64x4_epi64(l, 1) : _mm512_castsi512_si256(l);
             __m512i const d = _mm512_sub_epi16(_mm512_cvtepu8_epi16(x_half), _mm512_cvtepu8_epi16(l_half));
-            __m128i const parts[4] = {_mm512_extracti32x4_epi32(d, 0), _mm512_extracti32x4_epi32(d, 1),
-                _mm512_extracti32x4_epi32(d, 2), _mm512_extracti32x4_epi32(d, 3)};
+            __m128i const parts[4] = { _mm512_extracti32x4_epi32(d, 0), _mm512_extracti32x4_epi32(d, 1),
+                                       _mm512_extracti32x4_epi32(d, 2), _mm512_extracti32x4_epi32(d, 3) };
             for (unsigned chunk = 0; chunk < 4; ++chunk) {
                 __m512i& sum = state.sums[half * 4 + chunk];
                 sum = _mm512_add_epi64(_mm512_mullo_epi64(sum, state.lane_step), _mm512_cvtepi16_epi64(parts[chunk]));
@@ -147,9 +147,9 @@ bool processor_has_them()
 {
 #ifdef QUILLON_WIDE
     __builtin_cpu_init();
-    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")
-        && __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl")
-        && __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("pclmul");
+    return __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") && __builtin_cpu_supports("avx512dq")
+        && __builtin_cpu_supports("avx512vl") && __builtin_cpu_supports("avx512vbmi")
+        && __builtin_cpu_supports("pclmul");
 #else
     return false;
 #endif

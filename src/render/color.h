@@ -17,7 +17,7 @@ struct Color {
     friend constexpr bool operator==(Color, Color) = default;
 };
 
-inline constexpr Color BLACK {0, 0, 0};
+inline constexpr Color BLACK { 0, 0, 0 };
 
 // Sixteen colours, indexed by a 4-bit colour index.
 using Palette = std::array<Color, 16>;
@@ -73,14 +73,26 @@ public:
         Palette colors {};
     };
 
-    PaletteRef() : m_kind(Fixed {}) {}
-    PaletteRef(Cram cram) : m_kind(cram) {}
-    PaletteRef(Fixed fixed) : m_kind(fixed) {}
+    PaletteRef()
+        : m_kind(Fixed {})
+    {
+    }
+    PaletteRef(Cram cram)
+        : m_kind(cram)
+    {
+    }
+    PaletteRef(Fixed fixed)
+        : m_kind(fixed)
+    {
+    }
     // A plain palette is a fixed reference.
-    PaletteRef(Palette const& colors) : m_kind(Fixed {colors}) {}
+    PaletteRef(Palette const& colors)
+        : m_kind(Fixed { colors })
+    {
+    }
 
-    static PaletteRef cram(uint8_t line, Palette const& colors) { return Cram {line, colors}; }
-    static PaletteRef fixed(Palette const& colors) { return Fixed {colors}; }
+    static PaletteRef cram(uint8_t line, Palette const& colors) { return Cram { line, colors }; }
+    static PaletteRef fixed(Palette const& colors) { return Fixed { colors }; }
 
     bool is_cram() const { return std::holds_alternative<Cram>(m_kind); }
     // The CRAM line, or none for a fixed palette.

@@ -16,12 +16,12 @@ struct Fade {
     uint8_t step = 0;
 
     // Out(step): step decrements of every nibble (0 = unchanged, 14 = black).
-    static constexpr Fade out(uint8_t step) { return {Kind::Out, step}; }
+    static constexpr Fade out(uint8_t step) { return { Kind::Out, step }; }
     // In(step): step increments from black toward the palette (0 = black, 14 = unchanged).
-    static constexpr Fade in(uint8_t step) { return {Kind::In, step}; }
+    static constexpr Fade in(uint8_t step) { return { Kind::In, step }; }
 
     // One update further: the step plus one, at most FADE_STEPS.
-    constexpr Fade advance() const { return {kind, step >= FADE_STEPS ? FADE_STEPS : uint8_t(step + 1)}; }
+    constexpr Fade advance() const { return { kind, step >= FADE_STEPS ? FADE_STEPS : uint8_t(step + 1) }; }
     constexpr bool finished() const { return step >= FADE_STEPS; }
     // Whether applying this fade leaves every colour as it is.
     constexpr bool is_identity() const

@@ -70,7 +70,7 @@ QUILLON_WIDE_TARGET void draw_tile_wide(TileSpan const& span, uint32_t* pixels, 
         __mmask8 const write = __mmask8(opaque >> (8 * dy + first_x)) & visible;
         if ((rows & (1u << dy)) && write != 0)
             rows::write_entries_wide(rows::tile_row_entries_wide(indices, dy, first_x, base), write, visible, rule,
-                pixels, high);
+                                     pixels, high);
     }
 }
 
@@ -90,21 +90,21 @@ struct RunClip {
 // Consecutive runs of one line whose first pixel is at frame column `px`; `pixels` and `high` point at the
 // line's column 0.
 void write_runs_portable(std::span<IndexRun const> runs, int64_t px, int64_t end, HighRule rule, uint32_t* pixels,
-    uint8_t* high)
+                         uint8_t* high)
 {
     for (IndexRun const& run : runs) {
         RunClip const clip(run, px, end);
         int64_t const at = px + clip.first;
         if (clip.first < clip.last && run.packed != 0)
             write_row_portable(run.packed >> (4 * clip.first), unsigned(clip.last - clip.first), run.slot.index * 16,
-                rule, pixels + at, high + at);
+                               rule, pixels + at, high + at);
         px += clip.count;
     }
 }
 
 #ifdef QUILLON_WIDE
 QUILLON_WIDE_TARGET void write_runs_wide(std::span<IndexRun const> runs, int64_t px, int64_t end, HighRule rule,
-    uint32_t* pixels, uint8_t* high)
+                                         uint32_t* pixels, uint8_t* high)
 {
     for (IndexRun const& run : runs) {
         int64_t const count = std::min<uint32_t>(run.count, 8);
@@ -121,7 +121,7 @@ QUILLON_WIDE_TARGET void write_runs_wide(std::span<IndexRun const> runs, int64_t
             int64_t const at = px + clip.first;
             if (clip.first < clip.last)
                 write_row_wide(run.packed >> (4 * clip.first), __mmask8((1u << (clip.last - clip.first)) - 1), base,
-                    rule, pixels + at, high + at);
+                               rule, pixels + at, high + at);
         }
         px += count;
     }
@@ -151,7 +151,7 @@ ViewRange world_view(uint32_t width, int32_t camera_x, int32_t world_width)
     } else {
         left = std::clamp<int64_t>(camera_x - (frame_width - WIDTH) / 2, 0, world_width - frame_width) - camera_x;
     }
-    return {saturate<int32_t>(left), saturate<int32_t>(left + frame_width)};
+    return { saturate<int32_t>(left), saturate<int32_t>(left + frame_width) };
 }
 
 Frame::Frame(uint32_t width)
@@ -185,10 +185,7 @@ void Frame::clip_lines(std::optional<uint32_t> line)
     m_end = line ? std::min(*line, HEIGHT) * m_width : m_width * HEIGHT;
 }
 
-void Frame::set_clip_end(uint32_t end)
-{
-    m_end = std::min(end, m_width * HEIGHT) / m_width * m_width;
-}
+void Frame::set_clip_end(uint32_t end) { m_end = std::min(end, m_width * HEIGHT) / m_width * m_width; }
 
 Slot Frame::slot(PaletteRef const& palette)
 {
@@ -197,7 +194,7 @@ Slot Frame::slot(PaletteRef const& palette)
     // Newest first: tiles in one palette come in runs, and a fade's copies shadow their originals.
     for (std::size_t i = m_slots.size(); i-- > 0;) {
         if (m_slots[i].cram == cram && std::memcmp(m_slots[i].colors.data(), colors.data(), sizeof(Palette)) == 0)
-            return Slot {uint32_t(i)};
+            return Slot { uint32_t(i) };
     }
     if (m_slots.size() >= SLOT_LIMIT) {
         std::array<uint8_t, 256> identity;
@@ -205,15 +202,15 @@ Slot Frame::slot(PaletteRef const& palette)
             identity[v] = uint8_t(v);
         bake(identity);
     }
-    m_slots.push_back({colors, cram});
-    return Slot {uint32_t(m_slots.size() - 1)};
+    m_slots.push_back({ colors, cram });
+    return Slot { uint32_t(m_slots.size() - 1) };
 }
 
 void Frame::change_cram_line(CramChange const& change)
 {
     // After every change at or above its line: display-line order, and the later of two changes wins.
     auto at = std::upper_bound(m_changes.begin(), m_changes.end(), change.line,
-        [](uint32_t line, CramChange const& existing) { return line < existing.line; });
+                               [](uint32_t line, CramChange const& existing) { return line < existing.line; });
     m_changes.insert(at, change);
     drop_images();
 }
@@ -437,8 +434,8 @@ void Frame::tile_rows(Tile const& tile, Slot slot, int32_t x, int32_t y, Flip fl
     tile_rows_with_art(tile, slot, x, y, flip, rows, nullptr);
 }
 
-void Frame::tile_rows_with_art(
-    Tile const& tile, Slot slot, int32_t x, int32_t y, Flip flip, uint8_t rows, Replacement const* art)
+void Frame::tile_rows_with_art(Tile const& tile, Slot slot, int32_t x, int32_t y, Flip flip, uint8_t rows,
+                               Replacement const* art)
 {
     // Without an HD plane a blank tile changes nothing (with one, a pack may paint it).
     if (!m_hd && blank(tile))
@@ -477,8 +474,15 @@ void Frame::tile_rows_with_art(
         }
         return;
     }
-    TileSpan const span {&tile, flip, rows, unsigned(first_x), unsigned(last_x - first_x), unsigned(first_y),
-        unsigned(last_y), base, high_rule(m_marking, m_behind, m_high_marked)};
+    TileSpan const span { &tile,
+                          flip,
+                          rows,
+                          unsigned(first_x),
+                          unsigned(last_x - first_x),
+                          unsigned(first_y),
+                          unsigned(last_y),
+                          base,
+                          high_rule(m_marking, m_behind, m_high_marked) };
     std::size_t const first = std::size_t(y + first_y) * m_width + std::size_t(px + first_x);
 #ifdef QUILLON_WIDE
     if (wide::enabled()) {
@@ -496,7 +500,7 @@ uint32_t Frame::append_blend(PixelBlend const& blend)
 }
 
 void Frame::filtered_pixel(int32_t x, int32_t y, std::array<std::optional<Sample>, 4> const& samples,
-    std::array<float, 4> const& weights)
+                           std::array<float, 4> const& weights)
 {
     int64_t const px = int64_t(x) + m_origin_x;
     if (px < 0 || px >= m_width || y < 0 || uint32_t(y) >= HEIGHT)
@@ -520,7 +524,7 @@ void Frame::filtered_pixel(int32_t x, int32_t y, std::array<std::optional<Sample
 }
 
 void Frame::filtered_horizontal_span(ScreenPoint screen, float offset, int32_t source_x,
-    std::array<std::optional<Sample>, 9> const& samples, uint32_t run)
+                                     std::array<std::optional<Sample>, 9> const& samples, uint32_t run)
 {
     int64_t const x = int64_t(screen.x) + m_origin_x;
     if (screen.y < 0 || uint32_t(screen.y) >= HEIGHT)
@@ -556,7 +560,7 @@ void Frame::filtered_horizontal_span(ScreenPoint screen, float offset, int32_t s
         uint32_t const b_entry = b ? slot_entry(b->slot, b->index) : underneath;
         uint32_t entry = a_entry;
         if (fraction != 0.0f && a_entry != b_entry)
-            entry = BLEND | append_blend({{a_entry, b_entry, 0, 0}, {1.0f - fraction, fraction, 0.0f, 0.0f}});
+            entry = BLEND | append_blend({ { a_entry, b_entry, 0, 0 }, { 1.0f - fraction, fraction, 0.0f, 0.0f } });
         write_native(uint32_t(i), entry);
     }
 }

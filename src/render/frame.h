@@ -177,14 +177,14 @@ public:
     void tile_rows(Tile const& tile, Slot slot, int32_t x, int32_t y, Flip flip, uint8_t rows);
     // As tile_rows, with a replacement image given (or looked up in the art pack) for the HD plane.
     void tile_rows_with_art(Tile const& tile, Slot slot, int32_t x, int32_t y, Flip flip, uint8_t rows,
-        Replacement const* art);
+                            Replacement const* art);
     // Bilinear plane sampling: up to four samples with weights blended into one pixel.
     void filtered_pixel(int32_t x, int32_t y, std::array<std::optional<Sample>, 4> const& samples,
-        std::array<float, 4> const& weights);
+                        std::array<float, 4> const& weights);
     // A run of `run` pixels sampled at a fractional offset from nine samples (source columns source_x..+8).
     // Frames without an HD plane only.
     void filtered_horizontal_span(ScreenPoint screen, float offset, int32_t source_x,
-        std::array<std::optional<Sample>, 9> const& samples, uint32_t run);
+                                  std::array<std::optional<Sample>, 9> const& samples, uint32_t run);
 
     // ---- sprite layer
     // The combat's drawing layer (0 or 1) of the sprites given from now on; each recorded entry keeps it for
@@ -255,7 +255,8 @@ public:
     std::shared_ptr<EncodedArt const> replacement_entries(Slot slot, Replacement const& art, uint32_t scale);
     // One native scanline run of tile row `row` (0..7): `run` pixels from tile column `first` (counted in
     // unflipped order) at `screen`; with replacement art its texels go to the HD plane. The stage's planes.
-    void hd_tile_run(Tile const& tile, Slot slot, ScreenPoint screen, uint32_t first, uint32_t row, uint32_t run, Flip flip);
+    void hd_tile_run(Tile const& tile, Slot slot, ScreenPoint screen, uint32_t first, uint32_t row, uint32_t run,
+                     Flip flip);
     // One HD texel row span at `screen` (in texels, X relative to the console screen's left edge) whose texels
     // sample one tile where `samples` say; only the HD plane is written. The stage's planes, off whole pixels.
     void hd_tile_span(Tile const& tile, Slot slot, ScreenPoint screen, std::span<TileSample const> samples, Flip flip);
@@ -279,12 +280,14 @@ private:
     void art_tile_rows(EncodedArt const& encoded, int64_t px, int64_t y, Flip flip, uint8_t rows);
     // The HD half of a scanline run: `run` pixels of tile row `row` from tile column `first`, clipped, at frame
     // pixel (x, y).
-    void art_run_rows(EncodedArt const& encoded, int64_t x, int64_t y, int64_t first, uint32_t row, int64_t run, Flip flip);
+    void art_run_rows(EncodedArt const& encoded, int64_t x, int64_t y, int64_t first, uint32_t row, int64_t run,
+                      Flip flip);
     // One HD texel write of (entry, alpha) at texel index t, without the clip test.
     void hd_texel(std::size_t t, uint32_t entry, uint8_t alpha);
     // `count` texels of texel row `row` of encoded art to consecutive texels from t, read from `column` on, right
     // to left when mirrored.
-    void hd_art_row(std::size_t t, EncodedArt const& art, uint32_t row, uint32_t column, std::size_t count, bool mirrored);
+    void hd_art_row(std::size_t t, EncodedArt const& art, uint32_t row, uint32_t column, std::size_t count,
+                    bool mirrored);
     uint32_t encode_color(std::array<uint8_t, 4> const& texel, Palette const& palette, Slot slot);
 
     uint32_t m_width;

@@ -112,7 +112,7 @@ alignas(64) constexpr std::array<uint8_t, 64> RGB_ORDER = [] {
 // bytes go out in a whole 64-byte store where there is room past them (what follows is resolved later and
 // overwrites the rest), as a masked store costs several times more.
 QUILLON_WIDE_TARGET uint32_t resolve_run_wide(uint32_t const* source, uint32_t count, uint32_t const* table,
-    uint32_t table_size, uint32_t tint_count, uint8_t* dest, std::size_t room)
+                                              uint32_t table_size, uint32_t tint_count, uint8_t* dest, std::size_t room)
 {
     __m512i const byte_order = _mm512_load_si512(RGB_ORDER.data());
     __m512i const limit = _mm512_set1_epi32(int(table_size));
@@ -175,7 +175,7 @@ uint32_t Frame::resolve_entry(uint32_t entry, uint32_t limit, uint32_t depth) co
         if (number >= m_blends.size() || number >= limit || depth >= BLEND_DEPTH_LIMIT)
             return 0;
         PixelBlend const& blend = m_blends[number];
-        float sums[3] = {0.0f, 0.0f, 0.0f};
+        float sums[3] = { 0.0f, 0.0f, 0.0f };
         for (std::size_t k = 0; k < 4; ++k) {
             float const weight = blend.weights[k];
             if (weight == 0.0f)
@@ -203,9 +203,9 @@ void Frame::resolve_tints()
         Tint const& tint = tints[n];
         // A tint kept from an earlier frame may name a slot this frame lacks; no pixel uses it.
         uint32_t const live = tint.entry < known ? m_table[tint.entry] : 0;
-        uint32_t const live_channels[3] = {red(live), green(live), blue(live)};
-        uint32_t const color[3] = {tint.color.r, tint.color.g, tint.color.b};
-        uint32_t const reference[3] = {tint.reference.r, tint.reference.g, tint.reference.b};
+        uint32_t const live_channels[3] = { red(live), green(live), blue(live) };
+        uint32_t const color[3] = { tint.color.r, tint.color.g, tint.color.b };
+        uint32_t const reference[3] = { tint.reference.r, tint.reference.g, tint.reference.b };
         uint32_t const total = reference[0] + reference[1] + reference[2];
         uint32_t const live_total = live_channels[0] + live_channels[1] + live_channels[2];
         uint32_t out[3];
@@ -218,8 +218,8 @@ void Frame::resolve_tints()
     }
 }
 
-void Frame::resolve_pixels(
-    std::span<uint32_t const> plane, uint32_t row_width, uint32_t scale, std::vector<uint8_t>& out)
+void Frame::resolve_pixels(std::span<uint32_t const> plane, uint32_t row_width, uint32_t scale,
+                           std::vector<uint8_t>& out)
 {
     std::size_t const known = m_slots.size() * 16;
     for (std::size_t s = 0; s < m_slots.size(); ++s) {
@@ -258,7 +258,8 @@ void Frame::resolve_pixels(
 #ifdef QUILLON_WIDE
             if (wide)
                 x += resolve_run_wide(source + x, row_width - x, table, table_size, uint32_t(m_art.tints.size()),
-                    dest + std::size_t(x) * 3, out.size() - std::size_t(dest - out.data()) - std::size_t(x) * 3);
+                                      dest + std::size_t(x) * 3,
+                                      out.size() - std::size_t(dest - out.data()) - std::size_t(x) * 3);
 #endif
             for (uint32_t const stop = std::min(row_width, x + 16); x < stop; ++x) {
                 uint32_t const entry = source[x];
@@ -280,7 +281,7 @@ std::span<uint8_t const> Frame::rgb()
         resolve_pixels(m_pixels, m_width, 1, m_rgb);
         m_rgb_valid = true;
     }
-    return {m_rgb.data(), bytes};
+    return { m_rgb.data(), bytes };
 }
 
 std::span<uint8_t const> Frame::presentation_rgb()
@@ -292,13 +293,10 @@ std::span<uint8_t const> Frame::presentation_rgb()
         resolve_pixels(hd.pixels, m_width * hd.scale, hd.scale, hd.rgb);
         hd.rgb_valid = true;
     }
-    return {hd.rgb.data(), hd.pixels.size() * 3};
+    return { hd.rgb.data(), hd.pixels.size() * 3 };
 }
 
-uint64_t Frame::checksum()
-{
-    return fnv1a64(rgb());
-}
+uint64_t Frame::checksum() { return fnv1a64(rgb()); }
 
 Result<void> Frame::write_ppm(std::ostream& output, Picture picture)
 {
@@ -373,7 +371,7 @@ void Frame::fade(Fade fade)
     for (uint32_t s = 0; s < first; ++s) {
         PaletteSlot copy = m_slots[s];
         for (Color& c : copy.colors)
-            c = {table[c.r], table[c.g], table[c.b]};
+            c = { table[c.r], table[c.g], table[c.b] };
         m_slots.push_back(copy);
     }
     uint32_t const shift = first * 16;

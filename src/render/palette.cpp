@@ -13,7 +13,7 @@ constexpr uint8_t level_channel(unsigned level) { return uint8_t(level * 255 / 7
 Color lumora_color(uint16_t word)
 {
     // Each channel is a nibble whose bit 0 the console ignores.
-    return {level_channel((word >> 1) & 7), level_channel((word >> 5) & 7), level_channel((word >> 9) & 7)};
+    return { level_channel((word >> 1) & 7), level_channel((word >> 5) & 7), level_channel((word >> 9) & 7) };
 }
 
 Palette cram_palette(std::span<uint16_t const, 16> words)
@@ -34,8 +34,8 @@ std::array<Palette, 4> cram_palettes(std::span<uint16_t const, 64> words)
 
 Lines cram_lines(std::array<Palette, 4> const& palettes)
 {
-    return {PaletteRef::cram(0, palettes[0]), PaletteRef::cram(1, palettes[1]), PaletteRef::cram(2, palettes[2]),
-        PaletteRef::cram(3, palettes[3])};
+    return { PaletteRef::cram(0, palettes[0]), PaletteRef::cram(1, palettes[1]), PaletteRef::cram(2, palettes[2]),
+             PaletteRef::cram(3, palettes[3]) };
 }
 
 uint8_t Fade::channel(uint8_t value) const
@@ -50,7 +50,7 @@ uint8_t Fade::channel(uint8_t value) const
 uint16_t fade_step(uint16_t current, uint16_t target)
 {
     uint16_t result = 0;
-    for (uint16_t unit : {uint16_t(0x100), uint16_t(0x010), uint16_t(0x001)}) {
+    for (uint16_t unit : { uint16_t(0x100), uint16_t(0x010), uint16_t(0x001) }) {
         uint16_t mask = uint16_t(unit * 0xF);
         uint16_t from = current & mask;
         uint16_t to = target & mask;

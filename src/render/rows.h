@@ -25,13 +25,13 @@ struct HighRule {
 // is already `marking`: the unmarked pixels that `behind` lets through, or every pixel of an unmarked frame.
 inline HighRule high_rule(bool marking, bool behind, bool marked)
 {
-    return {behind && marked, marking || (marked && !behind), uint8_t(marking)};
+    return { behind && marked, marking || (marked && !behind), uint8_t(marking) };
 }
 
 // Eight indices of `packed`, the first in the low bits, at `pixels` and `high`; the first `columns` are
 // written, index 0 leaves its pixel alone.
 inline void write_row_portable(uint32_t packed, unsigned columns, uint32_t base, HighRule rule, uint32_t* pixels,
-    uint8_t* high)
+                               uint8_t* high)
 {
     // Selects instead of branches: transparent pixels fall in no pattern the predictor could learn.
     for (unsigned dx = 0; dx < columns; ++dx) {
@@ -47,7 +47,7 @@ inline void write_row_portable(uint32_t packed, unsigned columns, uint32_t base,
 // write_row_portable for the columns whose bit is set in `visible`; `base` holds the slot entry base in
 // every lane.
 QUILLON_WIDE_TARGET inline void write_row_wide(uint32_t packed, __mmask8 visible, __m256i base, HighRule rule,
-    uint32_t* pixels, uint8_t* high)
+                                               uint32_t* pixels, uint8_t* high)
 {
     __m256i const shifts = _mm256_setr_epi32(0, 4, 8, 12, 16, 20, 24, 28);
     __m256i const nibbles = _mm256_srlv_epi32(_mm256_set1_epi32(int(packed)), shifts);
@@ -98,7 +98,7 @@ QUILLON_WIDE_TARGET inline __m256i tile_row_entries_wide(__m512i indices, unsign
 
 // Eight entries at `pixels` where `write` is set (the opaque pixels among the `visible` ones), with the marks.
 QUILLON_WIDE_TARGET inline void write_entries_wide(__m256i entries, __mmask8 write, __mmask8 visible, HighRule rule,
-    uint32_t* pixels, uint8_t* high)
+                                                   uint32_t* pixels, uint8_t* high)
 {
     if (rule.test) {
         __m128i const flags = _mm_maskz_loadu_epi8(visible, high);
@@ -110,13 +110,15 @@ QUILLON_WIDE_TARGET inline void write_entries_wide(__m256i entries, __mmask8 wri
 }
 
 // Slot entries of sixteen indices a step; the entries done, the rest left to the caller.
-QUILLON_WIDE_TARGET inline std::size_t widen_indices_wide(std::span<uint8_t const> indices, uint32_t base, uint32_t* pixels)
+QUILLON_WIDE_TARGET inline std::size_t widen_indices_wide(std::span<uint8_t const> indices, uint32_t base,
+                                                          uint32_t* pixels)
 {
     __m512i const bases = _mm512_set1_epi32(int(base));
     __m512i const low_nibble = _mm512_set1_epi32(15);
     std::size_t i = 0;
     for (; i + 16 <= indices.size(); i += 16) {
-        __m512i const wide = _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<__m128i const*>(indices.data() + i)));
+        __m512i const wide
+            = _mm512_cvtepu8_epi32(_mm_loadu_si128(reinterpret_cast<__m128i const*>(indices.data() + i)));
         _mm512_storeu_si512(pixels + i, _mm512_add_epi32(_mm512_and_si512(wide, low_nibble), bases));
     }
     return i;

@@ -20,7 +20,7 @@ uint16_t HwSprite::sat_x() const
 namespace {
 
 SpriteTable::Entry sat_entry(HwSprite const& sprite, PaletteRef const& palette, bool high, uint32_t end,
-    size_t first_cell, size_t cell_count)
+                             size_t first_cell, size_t cell_count)
 {
     SpriteTable::Entry entry;
     entry.sprite = sprite;
@@ -47,7 +47,7 @@ void Frame::sprite(HwSprite const& sprite, PaletteRef const& palette, std::span<
         m_sat.entries.push_back(sat_entry(sprite, palette, m_marking, m_end, m_sat.cells.size(), cells.size()));
         m_sat.entries.back().layer = m_sprite_layer;
         for (auto const& cell : cells)
-            m_sat.cells.push_back({cell.tile, cell.x, cell.y, cell.flip, nullptr});
+            m_sat.cells.push_back({ cell.tile, cell.x, cell.y, cell.flip, nullptr });
         return;
     }
     Slot const s = slot(palette);
@@ -61,7 +61,7 @@ void Frame::sprite_art(HwSprite const& sprite, PaletteRef const& palette, std::s
         m_sat.entries.push_back(sat_entry(sprite, palette, m_marking, m_end, m_sat.cells.size(), cells.size()));
         m_sat.entries.back().layer = m_sprite_layer;
         for (auto const& cell : cells)
-            m_sat.cells.push_back({cell.cell.tile, cell.cell.x, cell.cell.y, cell.cell.flip, cell.art});
+            m_sat.cells.push_back({ cell.cell.tile, cell.cell.x, cell.cell.y, cell.cell.flip, cell.art });
         return;
     }
     Slot const s = slot(palette);
@@ -110,7 +110,8 @@ void Frame::draw_sprite_table(uint32_t first, uint32_t end)
     end = std::min<uint32_t>(end, uint32_t(m_sat.entries.size()));
     for (uint32_t k = first; k < end; ++k) {
         SpriteTable::Entry const& entry = m_sat.entries[k];
-        Slot const s = entry.cram ? slot(PaletteRef::cram(*entry.cram, entry.colors)) : slot(PaletteRef::fixed(entry.colors));
+        Slot const s
+            = entry.cram ? slot(PaletteRef::cram(*entry.cram, entry.colors)) : slot(PaletteRef::fixed(entry.colors));
         mark_high_sprites(entry.high);
         m_end = entry.end;
         uint32_t const span = 8 * uint32_t(entry.sprite.height);
@@ -121,7 +122,8 @@ void Frame::draw_sprite_table(uint32_t first, uint32_t end)
                 rows = 0;
                 for (int32_t dy = 0; dy < 8; ++dy) {
                     int64_t const offset = int64_t(cell.y) + dy - entry.sprite.y;
-                    bool const hidden = offset >= 0 && offset < int64_t(span) && m_sat.rows[*entry.rows + size_t(offset)] == 0;
+                    bool const hidden
+                        = offset >= 0 && offset < int64_t(span) && m_sat.rows[*entry.rows + size_t(offset)] == 0;
                     if (!hidden)
                         rows |= uint8_t(1u << dy);
                 }
@@ -138,14 +140,14 @@ void Frame::draw_sprite_table(uint32_t first, uint32_t end)
 void Frame::overlay_rect(int32_t x, int32_t y, int32_t w, int32_t h, Color color)
 {
     if (m_sat.recording) {
-        m_sat.overlays.push_back({uint32_t(m_sat.entries.size()), x, y, w, h, color});
+        m_sat.overlays.push_back({ uint32_t(m_sat.entries.size()), x, y, w, h, color });
         return;
     }
     rect(x, y, w, h, color);
 }
 
 void draw_mapping(Frame& frame, std::span<MappingPiece const> pieces, Lines const& lines, uint16_t base, int32_t x,
-    int32_t y, bool facing, SatWriter writer, TileSource const& tiles)
+                  int32_t y, bool facing, SatWriter writer, TileSource const& tiles)
 {
     if (writer == SatWriter::Object) {
         if (base == 0xFFFF) {
@@ -167,7 +169,7 @@ void draw_mapping(Frame& frame, std::span<MappingPiece const> pieces, Lines cons
         uint16_t const attribute = uint16_t(base + piece.attributes);
         int64_t const dy = flip_object_y ? -(int64_t(piece.y) + 8 * height) : int64_t(piece.y);
         int64_t const sx = facing ? int64_t(x) - (8 * width + int64_t(piece.x)) : int64_t(x) + piece.x;
-        HwSprite sprite {int32_t(sx), int32_t(int64_t(y) + dy), width, height, writer};
+        HwSprite sprite { int32_t(sx), int32_t(int64_t(y) + dy), width, height, writer };
         bool const hflip = (attribute & 0x0800) != 0;
         bool const vflip = (attribute & 0x1000) != 0;
         size_t count = 0;
@@ -179,7 +181,9 @@ void draw_mapping(Frame& frame, std::span<MappingPiece const> pieces, Lines cons
                 uint32_t const g = hflip ? width - 1 - c : c;
                 int64_t const cx = facing ? int64_t(x) - (int64_t(piece.x) + 8 * g) - 8 : int64_t(x) + piece.x + 8 * g;
                 uint32_t const row = vflip ? height - 1 - r : r;
-                cells[count++] = {{*tile, int32_t(cx), int32_t(int64_t(y) + dy + 8 * row), {hflip != facing, vflip}}, nullptr};
+                cells[count++]
+                    = { { *tile, int32_t(cx), int32_t(int64_t(y) + dy + 8 * row), { hflip != facing, vflip } },
+                        nullptr };
             }
         }
         frame.sprite_art(sprite, lines[(attribute >> 13) & 3], std::span(cells.data(), count));

@@ -24,8 +24,8 @@ enum class SatWriter : uint8_t {
 };
 
 struct HwSprite {
-    int32_t x = 0; // screen X of the top left corner
-    int32_t y = 0; // display line of the top edge
+    int32_t x = 0;      // screen X of the top left corner
+    int32_t y = 0;      // display line of the top edge
     uint8_t width = 1;  // in 8-pixel cells
     uint8_t height = 1; // in 8-pixel cells
     SatWriter writer = SatWriter::Object;
@@ -69,7 +69,7 @@ struct SpriteTable {
         std::optional<uint8_t> cram;
         bool high = false;
         uint8_t layer = 0; // the frame's sprite layer when recorded
-        uint32_t end = 0; // the frame's clip end when recorded
+        uint32_t end = 0;  // the frame's clip end when recorded
         uint32_t first_cell = 0;
         uint32_t cell_count = 0;
         std::optional<uint32_t> rows; // start of its row visibility block
@@ -122,6 +122,6 @@ public:
 
 // Records (or draws) the sprites of one sprite mapping for an object at (x, y).
 void draw_mapping(Frame& frame, std::span<MappingPiece const> pieces, Lines const& lines, uint16_t base, int32_t x,
-    int32_t y, bool facing, SatWriter writer, TileSource const& tiles);
+                  int32_t y, bool facing, SatWriter writer, TileSource const& tiles);
 
 } // namespace quillon::render

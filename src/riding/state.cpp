@@ -83,7 +83,8 @@ Result<SurfFall> read_surf_fall(rom::RomBytes rom)
     f.shift_a = TRY(shift_count(rom, 0x26D54));
     f.shift_b = TRY(shift_count(rom, 0x26D5E));
     f.gravity = TRY(rom::read_signed_word(rom, 0x21AE0));
-    f.bytes = std::int32_t { TRY(rom::read_byte(rom, 0x26CF5)) } | std::int32_t { TRY(rom::read_byte(rom, 0x26D05)) } << 16;
+    f.bytes
+        = std::int32_t { TRY(rom::read_byte(rom, 0x26CF5)) } | std::int32_t { TRY(rom::read_byte(rom, 0x26D05)) } << 16;
     f.speed = static_cast<std::int32_t>(TRY(rom::read_long(rom, 0x26D1A)));
     f.word_a = TRY(rom::read_word(rom, 0x26CD4));
     f.word_b = TRY(rom::read_word(rom, 0x26CE2));
@@ -134,8 +135,8 @@ Result<SpecialState> load_special_mode(rom::RomBytes rom, stage::StageId id, sta
     return std::move(*built);
 }
 
-std::uint64_t riding_frame(player_animation::PlayerTables const& tables, SpecialState const& s,
-                           bool down_held, std::int32_t d)
+std::uint64_t riding_frame(player_animation::PlayerTables const& tables, SpecialState const& s, bool down_held,
+                           std::int32_t d)
 {
     std::uint64_t frame = 0;
     if (s.ride_anim < tables.animations.size()) {

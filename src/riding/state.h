@@ -163,7 +163,7 @@ Result<BoardPin> read_board_pin(rom::RomBytes rom);
 Result<std::vector<std::uint32_t>> read_cue_positions(rom::RomBytes rom, std::uint64_t selector);
 
 // The frame the rider shows; d is the steering (-1, 0, 1), down_held the player's crouch.
-std::uint64_t riding_frame(player_animation::PlayerTables const& tables, SpecialState const& state,
-                           bool down_held, std::int32_t d);
+std::uint64_t riding_frame(player_animation::PlayerTables const& tables, SpecialState const& state, bool down_held,
+                           std::int32_t d);
 
 } // namespace quillon::riding

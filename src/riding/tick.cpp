@@ -25,11 +25,22 @@ constexpr std::int32_t VIEW_LEFT = 32, VIEW_RIGHT = 288;
 constexpr bool stance(std::uint64_t anim)
 {
     switch (anim) {
-    case 3: case 4: case 5: case 6: case 10: case 11: case 12: case 13: case 15: case 18: case 19: case 24: case 27:
-    case 34: case 35:
-        return true;
-    default:
-        return false;
+    case 3:
+    case 4:
+    case 5:
+    case 6:
+    case 10:
+    case 11:
+    case 12:
+    case 13:
+    case 15:
+    case 18:
+    case 19:
+    case 24:
+    case 27:
+    case 34:
+    case 35: return true;
+    default: return false;
     }
 }
 
@@ -43,7 +54,6 @@ std::uint8_t count_up(std::uint8_t n) { return n == 255 ? n : static_cast<std::u
 
 // Keeps the sub-pixel of an 8.8 value while setting its whole pixels.
 std::int32_t at_pixel(std::int32_t pixels, std::int32_t old) { return pixels * 256 | (old & 0xFF); }
-
 
 // Ticks an animation lasts, rounded up.
 std::uint8_t duration(PlayerTables const& tables, std::uint64_t anim)
@@ -59,8 +69,8 @@ std::uint8_t duration(PlayerTables const& tables, std::uint64_t anim)
 
 bool stops_auto_run(std::vector<game_types::GameSignal> const& signals)
 {
-    return std::ranges::any_of(
-        signals, [](auto const& s) { return std::holds_alternative<game_types::signal::FightStart>(s); });
+    return std::ranges::any_of(signals,
+                               [](auto const& s) { return std::holds_alternative<game_types::signal::FightStart>(s); });
 }
 
 // One riding tick's inputs and what its steps hand each other.
@@ -405,8 +415,8 @@ struct Ride {
         if (!s.surf)
             return;
         bool const plain = out.cast == NO_CAST && !s.hurt_ticks && !s.kicking && !attacking();
-        bool const settling = paused || kick_ended
-            || (previous_anim == id(Anim::BoardJump) && !s.airborne && !s.jump_delay);
+        bool const settling
+            = paused || kick_ended || (previous_anim == id(Anim::BoardJump) && !s.airborne && !s.jump_delay);
         bool const riding_pose = anim == id(Anim::Board) || (anim == id(Anim::BoardJump) && !s.jump_delay);
         if (landed && plain)
             frame = 187;

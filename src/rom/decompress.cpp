@@ -10,7 +10,11 @@ char const* const EXCEEDS_LIMIT = "decoded data exceeds output limit";
 // Stream bytes are consumed one at a time, each bounds-checked.
 class Stream {
 public:
-    Stream(RomBytes rom, std::uint64_t position) : m_rom(rom), m_position(position) {}
+    Stream(RomBytes rom, std::uint64_t position)
+        : m_rom(rom)
+        , m_position(position)
+    {
+    }
 
     Result<std::uint8_t> next()
     {

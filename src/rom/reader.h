@@ -91,8 +91,8 @@ inline Result<std::uint64_t> read_long_usize(RomBytes rom, std::uint64_t positio
 
 // N consecutive words; the callers' fixed records come in these sizes only.
 template <std::size_t N>
-    requires(N == 2 || N == 3 || N == 4 || N == 5 || N == 6 || N == 7 || N == 8 || N == 16)
-Result<std::array<std::uint16_t, N>> read_words(RomBytes rom, std::uint64_t position)
+requires(N == 2 || N == 3 || N == 4 || N == 5 || N == 6 || N == 7 || N == 8
+         || N == 16) Result<std::array<std::uint16_t, N>> read_words(RomBytes rom, std::uint64_t position)
 {
     std::array<std::uint16_t, N> words {};
     for (std::size_t i = 0; i < N; ++i)

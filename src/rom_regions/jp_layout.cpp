@@ -11,11 +11,8 @@ namespace {
 // Only the telling rows of the full 647-row table.
 constexpr JpRange BUILTIN_RANGES[] = {
     { 0x000000, 0x000A86, 0x000000 }, // identity; holds the cartridge header
-    { 0x000B86, 0x000BCC, 0x000A86 },
-    { 0x000C0C, 0x001E18, 0x000ACC },
-    { 0x001E24, 0x002020, 0x001CD8 },
-    { 0x00A42E, 0x00A62E, 0x00A00C },
-    { 0x064B0C, 0x0AF21C, 0x064B0C }, // the largest stretch, identity
+    { 0x000B86, 0x000BCC, 0x000A86 }, { 0x000C0C, 0x001E18, 0x000ACC }, { 0x001E24, 0x002020, 0x001CD8 },
+    { 0x00A42E, 0x00A62E, 0x00A00C }, { 0x064B0C, 0x0AF21C, 0x064B0C }, // the largest stretch, identity
     { 0x0FD586, 0x0FF2A8, 0x0FD3F8 },
 };
 
@@ -90,4 +87,3 @@ rom::RomImage relocate_jp_image(rom::RomBytes image, JpLayout const& layout)
 }
 
 } // namespace quillon::rom_regions
-

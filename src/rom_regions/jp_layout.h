@@ -18,7 +18,7 @@ struct JpRange {
 // Where the JP release keeps each stretch of the US layout, and the positions
 // of the 16-bit JP addresses that move with them.
 struct JpLayout {
-    std::span<JpRange const> ranges;       // ascending and disjoint on both sides
+    std::span<JpRange const> ranges; // ascending and disjoint on both sides
     std::span<std::uint64_t const> word_fixups;
     bool complete = false; // only a complete layout may rebuild a JP image
 };

@@ -20,20 +20,14 @@ constexpr std::uint64_t JP_UNRELOCATED_FROM = 0x39DE2;
 std::string_view describe(Region region)
 {
     switch (region) {
-    case Region::Us:
-        return "USA (1993 retail)";
-    case Region::Eu:
-        return "Europe (1993 retail)";
-    case Region::Jp:
-        return "Japan / Korea (The Super Ombrel II, 1993 retail)";
+    case Region::Us: return "USA (1993 retail)";
+    case Region::Eu: return "Europe (1993 retail)";
+    case Region::Jp: return "Japan / Korea (The Super Ombrel II, 1993 retail)";
     }
     return "unknown";
 }
 
-bool is_canonical_jp(rom::RomBytes image)
-{
-    return image.size() == CANONICAL_JP_SIZE && image[REGION_BYTE_AT] == 'J';
-}
+bool is_canonical_jp(rom::RomBytes image) { return image.size() == CANONICAL_JP_SIZE && image[REGION_BYTE_AT] == 'J'; }
 
 Result<Region> identify_region(rom::RomBytes image)
 {

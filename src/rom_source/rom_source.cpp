@@ -50,7 +50,8 @@ std::string size_error(std::filesystem::path const& path, std::uintmax_t size)
         held += fmt::format(" ({} MiB)", size / rom::ROM_SIZE);
     else if (size != 0 && size % KIB == 0)
         held += fmt::format(" ({} KiB)", size / KIB);
-    return fmt::format("{} {}, but a cartridge image is exactly 1 MiB (1048576 bytes). {}", platform::utf8(path), held, CHOOSE);
+    return fmt::format("{} {}, but a cartridge image is exactly 1 MiB (1048576 bytes). {}", platform::utf8(path), held,
+                       CHOOSE);
 }
 
 // What is at the path, when it cannot be an image whatever its content.
@@ -67,9 +68,9 @@ Result<rom_regions::Region> identify(std::filesystem::path const& path, rom::Rom
 {
     // Without the maker text it is no cartridge of this game at all; say so rather than only what to choose.
     if (!std::equal(rom_regions::MAKER_TEXT.begin(), rom_regions::MAKER_TEXT.end(),
-            image.begin() + rom_regions::MAKER_TEXT_AT))
-        return fail(fmt::format("{} is not an Ombrel III cartridge image (no \"{}\" at ${:X}). {}", platform::utf8(path),
-            rom_regions::MAKER_TEXT, rom_regions::MAKER_TEXT_AT, CHOOSE));
+                    image.begin() + rom_regions::MAKER_TEXT_AT))
+        return fail(fmt::format("{} is not an Ombrel III cartridge image (no \"{}\" at ${:X}). {}",
+                                platform::utf8(path), rom_regions::MAKER_TEXT, rom_regions::MAKER_TEXT_AT, CHOOSE));
     auto region = rom_regions::identify_region(image);
     if (!region)
         return fail(path_error(path, region.error()));
@@ -128,10 +129,7 @@ Located locate_rom(std::optional<std::filesystem::path> const& rom, Environment 
     return located;
 }
 
-Located locate_rom(std::optional<std::filesystem::path> const& rom)
-{
-    return locate_rom(rom, process_environment());
-}
+Located locate_rom(std::optional<std::filesystem::path> const& rom) { return locate_rom(rom, process_environment()); }
 
 std::filesystem::path resolve_rom_path(std::optional<std::filesystem::path> const& rom, Environment const& environment)
 {
@@ -181,7 +179,7 @@ Result<rom::RomImage> read(Located const& located, std::FILE* log)
 {
     if (located.missing_remembered)
         return fail(fmt::format("The remembered ROM file {} does not exist (named in {}).",
-            platform::utf8(*located.missing_remembered), platform::utf8(located.remembered_in)));
+                                platform::utf8(*located.missing_remembered), platform::utf8(located.remembered_in)));
     return read(located.path, log);
 }
 
@@ -202,7 +200,7 @@ Result<void> remember_rom_path(std::filesystem::path const& path, std::optional<
         return fail("The ROM path cannot be saved as UTF-8.");
     // Written beside the target, then moved over it, so a crash never leaves half a path.
     return files::write_replacing(target, { reinterpret_cast<uint8_t const*>(text.data()), text.size() }, ".tmp",
-        files::Durability::Cached);
+                                  files::Durability::Cached);
 }
 
 Result<void> remember_rom_path(std::filesystem::path const& path)

@@ -15,16 +15,15 @@
 
 namespace quillon::rom_source {
 
-inline constexpr std::array<std::string_view, 3> DEFAULT_NAMES { "ombrel3_us.bin", "ombrel3_eu.bin",
-                                                                 "ombrel3_jp.bin" };
+inline constexpr std::array<std::string_view, 3> DEFAULT_NAMES { "ombrel3_us.bin", "ombrel3_eu.bin", "ombrel3_jp.bin" };
 inline constexpr std::string_view REMEMBERED_NAME = "rom-path.txt";
 inline constexpr char const* ROM_ENV = "QUILLON_ROM";
 
 // What the search consults, so that tests can supply their own.
 struct Environment {
     std::optional<std::filesystem::path> executable; // absent when the platform cannot tell
-    std::optional<std::string> rom_variable;          // QUILLON_ROM
-    std::optional<std::filesystem::path> config;      // the settings file
+    std::optional<std::string> rom_variable;         // QUILLON_ROM
+    std::optional<std::filesystem::path> config;     // the settings file
     std::filesystem::path fallback;
 };
 
@@ -62,8 +61,7 @@ Result<rom::RomImage> read(Located const& located, std::FILE* log = stderr);
 
 // Stores the path's canonical absolute form in rom-path.txt beside the
 // settings file; does nothing without a settings path.
-Result<void> remember_rom_path(std::filesystem::path const& path,
-                               std::optional<std::filesystem::path> const& config);
+Result<void> remember_rom_path(std::filesystem::path const& path, std::optional<std::filesystem::path> const& config);
 Result<void> remember_rom_path(std::filesystem::path const& path);
 
 } // namespace quillon::rom_source

@@ -44,11 +44,11 @@ Result<std::array<std::uint16_t, 16>> read_palette(rom::RomBytes rom, std::uint8
 }
 
 void draw_block(render::Frame& frame, text::FontSet const& font, text::TextBlock const& block, std::size_t count,
-    std::int32_t scale, render::Color colour)
+                std::int32_t scale, render::Color colour)
 {
     auto const [x0, y0] = text_origin(block.video_address);
     std::string_view const characters(reinterpret_cast<char const*>(block.characters.data()),
-        std::min(count, block.characters.size()));
+                                      std::min(count, block.characters.size()));
     text::draw_text(frame, font, characters, x0, y0, block.width, text::GlyphStyle { std::nullopt, scale, colour });
 }
 
@@ -98,7 +98,7 @@ Result<vdp::Vdp> build_portrait(rom::RomBytes rom, std::uint32_t round)
     for (std::size_t i = 0; i < names.size(); ++i)
         names[i] = static_cast<std::uint16_t>(i);
     vdp.write_name_block(header.address, static_cast<std::uint16_t>(std::min<std::uint32_t>(header.width, 0xFFFF)),
-        header.base_attribute, names);
+                         header.base_attribute, names);
     vdp.cram = TRY(front_vdp::read_palette_set(rom, PORTRAIT_PALETTE_SET));
     return vdp;
 }
@@ -116,7 +116,8 @@ Result<CardArt> build_card_art(rom::RomBytes rom, std::uint32_t i)
     TRY(front_vdp::load_flag_lz_byte_map(vdp, rom, CARD_OVERLAY_MAP));
     vdp.cram = TRY(front_vdp::read_palette_set(rom, CARD_PALETTE_SET));
     std::array<std::uint8_t, 3> const ids { TRY(rom::read_byte(rom, CARD_PALETTE_IDS + 4 * i)),
-        TRY(rom::read_byte(rom, CARD_PALETTE_IDS + 4 * i + 1)), TRY(rom::read_byte(rom, CARD_LINE3_IDS + 2 * i)) };
+                                            TRY(rom::read_byte(rom, CARD_PALETTE_IDS + 4 * i + 1)),
+                                            TRY(rom::read_byte(rom, CARD_LINE3_IDS + 2 * i)) };
     for (std::size_t line = 0; line < ids.size(); ++line) {
         auto const words = TRY(read_palette(rom, ids[line]));
         std::copy(words.begin(), words.end(), vdp.cram.begin() + std::ptrdiff_t(16 * (line + 1)));
@@ -139,7 +140,7 @@ Result<CardArt> build_card_art(rom::RomBytes rom, std::uint32_t i)
 }
 
 std::vector<MarkerSprite> place_markers(vdp::Vdp& vdp, rom::SpriteMapping const& mapping,
-    std::span<MarkerRecord const> records)
+                                        std::span<MarkerRecord const> records)
 {
     std::vector<MarkerSprite> markers;
     std::size_t const entries = records.size() * mapping.pieces.size();
@@ -162,7 +163,8 @@ std::vector<MarkerSprite> place_markers(vdp::Vdp& vdp, rom::SpriteMapping const&
 
 void CardArt::animate(rom::RomBytes rom, std::uint32_t t)
 {
-    std::int32_t const d = std::min<std::int32_t>(scroll, std::max<std::int32_t>(std::int32_t(t) - CARD_SCROLL_START, 0));
+    std::int32_t const d
+        = std::min<std::int32_t>(scroll, std::max<std::int32_t>(std::int32_t(t) - CARD_SCROLL_START, 0));
     for (auto& line : vdp.line_scroll)
         line.plane_b = static_cast<std::int16_t>(-d);
     for (MarkerSprite const& marker : markers)
@@ -180,8 +182,8 @@ RoundScreen::RoundScreen(modes::ModePtr held, Scenes scenes, bool around_game)
     , m_around_game(around_game)
 {
     if (game::Game* game = held_game()) {
-        auto [title, tally] = text::read_round_screen_texts(game->rom_bytes(), text::ROUND_CLEAR_TITLE,
-            text::ROUND_CLEAR_TALLY);
+        auto [title, tally]
+            = text::read_round_screen_texts(game->rom_bytes(), text::ROUND_CLEAR_TITLE, text::ROUND_CLEAR_TALLY);
         m_clear_title = std::move(title);
         m_clear_tally = std::move(tally);
     }
@@ -230,15 +232,10 @@ void RoundScreen::build_art(Phase phase, std::uint16_t timer)
     switch (phase) {
     case Phase::FadeOut:
     case Phase::ClearFadeOut:
-    case Phase::CardFadeOut:
-        m_fade = render::Fade::out(0);
-        break;
+    case Phase::CardFadeOut: m_fade = render::Fade::out(0); break;
     case Phase::Portrait:
-    case Phase::Card:
-        m_fade = render::Fade::in(0);
-        break;
-    default:
-        break;
+    case Phase::Card: m_fade = render::Fade::in(0); break;
+    default: break;
     }
     game::Game* game = held_game();
     if (phase == Phase::Portrait) {
@@ -323,9 +320,7 @@ std::optional<modes::Transition> RoundScreen::update(std::uint16_t, std::uint16_
             m_phase = Phase::Tally;
         break;
     }
-    case Phase::Tally:
-        tally();
-        break;
+    case Phase::Tally: tally(); break;
     case Phase::TallyDone:
         if (skip || m_timer < 2)
             build_art(Phase::ClearFadeOut, 0);
@@ -449,8 +444,10 @@ void RoundScreen::draw_clear(render::Frame& frame, game::Game const& game) const
 void add_round_screens(game::GameScreens& screens, std::shared_ptr<modes::SceneBuilders> const& builders)
 {
     std::weak_ptr<modes::SceneBuilders const> const self = builders;
-    screens.stage_clear = [self](modes::ModePtr held) { return RoundScreen::stage_clear(std::move(held), self.lock()); };
-    builders->round_card = [self](modes::ModePtr held) { return RoundScreen::around_game(std::move(held), self.lock()); };
+    screens.stage_clear
+        = [self](modes::ModePtr held) { return RoundScreen::stage_clear(std::move(held), self.lock()); };
+    builders->round_card
+        = [self](modes::ModePtr held) { return RoundScreen::around_game(std::move(held), self.lock()); };
 }
 
 } // namespace quillon::round_screens

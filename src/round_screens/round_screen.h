@@ -49,12 +49,12 @@ inline constexpr std::array<std::uint64_t, 4> CARD_TILE_SETS { 0x3A1D4, 0xBE8C, 
 inline constexpr std::uint64_t CARD_MAP = 0xE90E;
 inline constexpr std::uint64_t CARD_OVERLAY_MAP = 0xE950;
 inline constexpr std::uint32_t CARD_PALETTE_SET = 9;
-inline constexpr std::uint64_t CARD_PALETTE_IDS = 0xBA54;   // lines 1 and 2, four bytes a round
-inline constexpr std::uint64_t CARD_LINE3_IDS = 0xBA70;     // two bytes a round
-inline constexpr std::uint64_t CARD_SCROLL = 0xBA7E;        // four bytes a round
-inline constexpr std::uint64_t CARD_MARKERS = 0xEB34;       // eight bytes a round
+inline constexpr std::uint64_t CARD_PALETTE_IDS = 0xBA54; // lines 1 and 2, four bytes a round
+inline constexpr std::uint64_t CARD_LINE3_IDS = 0xBA70;   // two bytes a round
+inline constexpr std::uint64_t CARD_SCROLL = 0xBA7E;      // four bytes a round
+inline constexpr std::uint64_t CARD_MARKERS = 0xEB34;     // eight bytes a round
 inline constexpr std::uint16_t CARD_MARKER_MAPPING = 880;
-inline constexpr std::uint64_t CARD_FRAMES = 0xEB24;        // four map pointers
+inline constexpr std::uint64_t CARD_FRAMES = 0xEB24; // four map pointers
 inline constexpr std::uint32_t CARD_ROUNDS = 7;
 inline constexpr std::uint32_t PORTRAIT_ROUNDS = 6;
 
@@ -90,7 +90,7 @@ struct MarkerRecord {
 // from entry 0. The whole set is counted first: when it would not fit the
 // sprite table, or the mapping has no pieces, nothing is written.
 std::vector<MarkerSprite> place_markers(vdp::Vdp& vdp, rom::SpriteMapping const& mapping,
-    std::span<MarkerRecord const> records);
+                                        std::span<MarkerRecord const> records);
 
 // The next round's card picture with its markers, and the scroll that moves both.
 struct CardArt {

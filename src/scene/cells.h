@@ -92,7 +92,7 @@ public:
     // high-priority pass passes over rows without a high cell.
     template <class Cells>
     std::span<std::uint16_t const> read(Cells const& cells, std::int64_t cx, std::int64_t cy, std::size_t count,
-        std::uint8_t filter)
+                                        std::uint8_t filter)
     {
         static_assert(Cells::PERIOD <= WINDOW);
         std::int64_t const from = Cells::PERIOD != 0 ? 0 : cx;
@@ -103,7 +103,7 @@ public:
             for (std::size_t i = 0; i < fill; ++i)
                 row.words[i] = cells(from + std::int64_t(i), cy);
             row.admitted = std::any_of(row.words.begin(), row.words.begin() + std::ptrdiff_t(fill),
-                [&](std::uint16_t word) { return admits(word, filter); });
+                                       [&](std::uint16_t word) { return admits(word, filter); });
             for (std::size_t i = fill; Cells::PERIOD != 0 && i < row.words.size(); ++i)
                 row.words[i] = row.words[i - fill];
             row.cy = cy;
@@ -113,7 +113,7 @@ public:
         if (!row.admitted)
             return {};
         std::size_t const at = Cells::PERIOD != 0 ? std::size_t(floor_mod(cx, Cells::PERIOD)) : 0;
-        return {row.words.data() + at, count};
+        return { row.words.data() + at, count };
     }
 
     // Whether the filter may admit a cell of row cy: for a repeating source whether it admits one of the row's

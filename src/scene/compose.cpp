@@ -12,7 +12,10 @@ namespace {
 // The scene's tile image, tile numbers taken modulo 2048.
 class SceneryTiles final : public render::TileSource {
 public:
-    explicit SceneryTiles(std::vector<stage::TileBytes> const& tiles) : m_tiles(tiles) {}
+    explicit SceneryTiles(std::vector<stage::TileBytes> const& tiles)
+        : m_tiles(tiles)
+    {
+    }
     std::optional<render::Tile> tile(std::uint32_t number) const override
     {
         std::size_t const index = number % stage::TILE_COUNT;
@@ -36,7 +39,8 @@ void draw_scenery(StageScene const& scene, render::Frame& frame)
     std::int32_t const d = frame.world_camera_delta();
     std::int32_t const camera_x = scene.scroll.camera_x;
     std::int64_t const m = stage::plane_b_line_offset(view, 0, camera_x);
-    std::int64_t const t = stage::plane_b_line_offset(view, 0, std::int32_t(std::uint32_t(camera_x) + std::uint32_t(d)));
+    std::int64_t const t
+        = stage::plane_b_line_offset(view, 0, std::int32_t(std::uint32_t(camera_x) + std::uint32_t(d)));
     std::int64_t const shift = d + m - t - 128;
     render::Lines const lines = render::cram_lines(scene.palettes);
     SceneryTiles const tiles(scene.assets.tiles);
@@ -58,16 +62,17 @@ void draw_scenery(StageScene const& scene, render::Frame& frame)
         for (auto const& piece : set.pieces) {
             std::int64_t const x = mod512(piece.x_offset + gx) + shift;
             std::int64_t const y = mod512(piece.y_offset + gy) - 128;
-            render::MappingPiece const alone {piece.width, piece.height, 0, 0, piece.attributes};
-            render::draw_mapping(frame, std::span(&alone, 1), lines, 0, std::int32_t(x), std::int32_t(y), false, render::SatWriter::Scenery, tiles);
+            render::MappingPiece const alone { piece.width, piece.height, 0, 0, piece.attributes };
+            render::draw_mapping(frame, std::span(&alone, 1), lines, 0, std::int32_t(x), std::int32_t(y), false,
+                                 render::SatWriter::Scenery, tiles);
         }
     }
 }
 
 } // namespace
 
-void draw_stage_planes(StageScene const& scene, render::Frame& frame, std::uint32_t first, std::uint32_t count, bool clip,
-    std::uint32_t clip_line)
+void draw_stage_planes(StageScene const& scene, render::Frame& frame, std::uint32_t first, std::uint32_t count,
+                       bool clip, std::uint32_t clip_line)
 {
     std::uint8_t const filter = scene.effect(EFFECT_PRIORITY) ? FILTER_LOW : FILTER_ALL;
     if (scene.layers == 1) {
@@ -77,7 +82,8 @@ void draw_stage_planes(StageScene const& scene, render::Frame& frame, std::uint3
     draw_plane_back(scene, frame, first, count, filter);
     if (scene.layers != 2)
         draw_plane_front(scene, frame, first, count, filter);
-    frame.clip_lines(clip ? std::optional<std::uint32_t>(std::min<std::uint32_t>(clip_line, render::HEIGHT)) : std::nullopt);
+    frame.clip_lines(clip ? std::optional<std::uint32_t>(std::min<std::uint32_t>(clip_line, render::HEIGHT))
+                          : std::nullopt);
     if (!(scene.scroll.event_ticks && *scene.scroll.event_ticks > 5))
         draw_scenery(scene, frame);
     frame.clip_lines(std::nullopt);

@@ -23,7 +23,8 @@ inline constexpr std::size_t EFFECT_COUNT = 4;
 using EffectSwitches = std::array<bool, EFFECT_COUNT>;
 
 // The command-line word of each switch, in Effect order.
-inline constexpr std::array<std::string_view, EFFECT_COUNT> EFFECT_NAMES {"palette", "parallax", "priority", "vegetation"};
+inline constexpr std::array<std::string_view, EFFECT_COUNT> EFFECT_NAMES { "palette", "parallax", "priority",
+                                                                           "vegetation" };
 
 // The switch a command-line word names.
 constexpr std::optional<Effect> effect_named(std::string_view word)
@@ -37,7 +38,7 @@ constexpr std::optional<Effect> effect_named(std::string_view word)
 // Every switch on but the named ones; a word that names none is an error.
 inline Result<EffectSwitches> effect_switches(std::span<std::string const> disabled)
 {
-    EffectSwitches switches {true, true, true, true};
+    EffectSwitches switches { true, true, true, true };
     for (auto const& word : disabled) {
         auto const effect = effect_named(word);
         if (!effect)

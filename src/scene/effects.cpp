@@ -24,7 +24,7 @@ static void copy_patch(stage::AnimPatch const& patch, std::span<stage::TileBytes
 }
 
 static void apply_entries(std::span<stage::AnimEntry const> entries, std::uint64_t e, std::uint64_t frame_of_camera,
-    std::span<stage::TileBytes> tiles)
+                          std::span<stage::TileBytes> tiles)
 {
     for (auto const& entry : entries) {
         if (e < entry.start || entry.patches.empty())
@@ -39,7 +39,7 @@ static void apply_entries(std::span<stage::AnimEntry const> entries, std::uint64
 }
 
 void step_tile_animation(stage::TileAnimation& animation, bool camera_trigger, std::int32_t x,
-    std::span<stage::TileBytes> tiles)
+                         std::span<stage::TileBytes> tiles)
 {
     animation.steps += 1;
     std::uint64_t const t = animation.steps;
@@ -69,7 +69,7 @@ struct Tables {
     std::span<std::uint8_t const> bytes;
 
     // An address below the copy wraps far past its end.
-    static std::uint64_t at(std::uint32_t address) { return std::uint64_t {address} - stage::PALETTE_TABLES; }
+    static std::uint64_t at(std::uint32_t address) { return std::uint64_t { address } - stage::PALETTE_TABLES; }
     std::uint8_t byte(std::uint32_t address) const { return rom::byte_or_zero(bytes, at(address)); }
     std::uint16_t word(std::uint32_t address) const { return rom::word_or_zero(bytes, at(address)); }
     void words(std::array<std::uint16_t, 64>& cram, std::size_t first, std::size_t count, std::uint32_t address) const
@@ -84,14 +84,16 @@ void rotate(std::array<std::uint16_t, 64>& cram, std::size_t first, std::size_t 
     if (first >= end || end > cram.size())
         return;
     if (reverse)
-        std::rotate(cram.begin() + std::ptrdiff_t(first), cram.begin() + std::ptrdiff_t(end) - 1, cram.begin() + std::ptrdiff_t(end));
+        std::rotate(cram.begin() + std::ptrdiff_t(first), cram.begin() + std::ptrdiff_t(end) - 1,
+                    cram.begin() + std::ptrdiff_t(end));
     else
-        std::rotate(cram.begin() + std::ptrdiff_t(first), cram.begin() + std::ptrdiff_t(first) + 1, cram.begin() + std::ptrdiff_t(end));
+        std::rotate(cram.begin() + std::ptrdiff_t(first), cram.begin() + std::ptrdiff_t(first) + 1,
+                    cram.begin() + std::ptrdiff_t(end));
 }
 
 // The camera's palette for line 2, then the flash table the 1-1 event starts.
 std::optional<std::uint8_t> step_camera_palette(stage::PaletteEffect& effect, std::array<std::uint16_t, 64>& cram,
-    Tables const& tables, PaletteStepInputs const& inputs)
+                                                Tables const& tables, PaletteStepInputs const& inputs)
 {
     std::int64_t const f = std::int64_t(inputs.x) - 4096;
     if (!effect.camera_palette_off && f >= 0)
@@ -112,7 +114,7 @@ std::optional<std::uint8_t> step_camera_palette(stage::PaletteEffect& effect, st
 // Cycling words every fourth step, then the lightning: after 300 quiet steps a flash sequence whose new
 // flags sound the thunder.
 std::optional<std::uint8_t> step_lightning(stage::PaletteEffect& effect, std::array<std::uint16_t, 64>& cram,
-    Tables const& tables, PaletteStepInputs const& inputs, std::uint32_t t)
+                                           Tables const& tables, PaletteStepInputs const& inputs, std::uint32_t t)
 {
     if ((t & 3) == 0) {
         std::uint32_t const n = (t >> 3) & 7;
@@ -152,19 +154,17 @@ std::optional<std::uint8_t> step_lightning(stage::PaletteEffect& effect, std::ar
 } // namespace
 
 std::optional<std::uint8_t> step_palette_effect(stage::PaletteEffect& effect, std::array<std::uint16_t, 64>& cram,
-    PaletteStepInputs const& inputs)
+                                                PaletteStepInputs const& inputs)
 {
     effect.step = std::uint8_t(effect.step + 1);
     std::uint32_t const t = effect.step;
     for (auto const& cycle : effect.cycles)
         if ((t & cycle.mask) == 0)
             rotate(cram, cycle.first, cycle.end, cycle.reverse != 0);
-    Tables const tables {effect.tables};
+    Tables const tables { effect.tables };
     switch (effect.routine) {
-    case 0x0BC8:
-        return step_camera_palette(effect, cram, tables, inputs);
-    case 0x0D38:
-        return step_lightning(effect, cram, tables, inputs, t);
+    case 0x0BC8: return step_camera_palette(effect, cram, tables, inputs);
+    case 0x0D38: return step_lightning(effect, cram, tables, inputs, t);
     case 0x0FA6: {
         std::uint32_t const g = t & 3;
         tables.words(cram, 39, 4, 0x0E9E + 10 * g);
@@ -181,9 +181,7 @@ std::optional<std::uint8_t> step_palette_effect(stage::PaletteEffect& effect, st
             cram[57] = tables.word(0x102E + k);
         }
         return std::nullopt;
-    case 0x10A2:
-        cram[47] = tables.word(0x1082 + ((t >> 2) & 0x1E));
-        return std::nullopt;
+    case 0x10A2: cram[47] = tables.word(0x1082 + ((t >> 2) & 0x1E)); return std::nullopt;
     case 0x1120: {
         std::uint8_t const b = tables.byte(0x1110 + ((t >> 2) & 15));
         cram[44] = b;
@@ -216,8 +214,7 @@ std::optional<std::uint8_t> step_palette_effect(stage::PaletteEffect& effect, st
             }
         }
         return std::nullopt;
-    default:
-        return std::nullopt;
+    default: return std::nullopt;
     }
 }
 
@@ -253,8 +250,8 @@ void StageScene::step_effects(bool reload, bool paused)
 
 void StageScene::tick_effects()
 {
-    auto const step = stage::tick_scroll_counters(scroll, assets.data.scroll_rule, assets.data.stage, assets.effects.sine,
-        assets.effects.event_background.has_value());
+    auto const step = stage::tick_scroll_counters(scroll, assets.data.scroll_rule, assets.data.stage,
+                                                  assets.effects.sine, assets.effects.event_background.has_value());
     if (step.started) {
         assets.effects.palette_effect.camera_palette_off = 1;
         assets.effects.palette_effect.flash_flags = 0;

@@ -23,7 +23,7 @@ public:
     // admit(word) accepts is handed to span(word, texel x relative to the console screen, texel row, samples).
     template <class Cells, class Admit, class Span>
     void draw(render::Frame const& frame, Cells const& cells, std::int32_t line, float h, Columns const& columns,
-        bool wave, Admit const& admit, Span const& span)
+              bool wave, Admit const& admit, Span const& span)
     {
         if (m_x.empty())
             prepare(frame, columns, wave);
@@ -36,7 +36,7 @@ public:
                 return;
             float const y = float(t) / float(scale);
             for (std::size_t k = i; k < j; ++k)
-                m_samples[k] = {m_fraction[k], m_column[k] + y - 8.0f * float(row)};
+                m_samples[k] = { m_fraction[k], m_column[k] + y - 8.0f * float(row) };
             span(word, m_first + std::int64_t(i), t, std::span(m_samples).subspan(i, j - i));
         };
         std::int64_t const top = scale * line, bottom = scale * (line + 1);

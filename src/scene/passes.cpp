@@ -28,7 +28,10 @@ public:
     using Buffer = std::array<render::IndexRun, 64>;
 
     LineRuns(render::Frame& frame, Buffer& runs, std::int64_t x, std::int32_t line)
-        : m_frame(frame), m_runs(runs), m_x(x), m_line(line)
+        : m_frame(frame)
+        , m_runs(runs)
+        , m_x(x)
+        , m_line(line)
     {
     }
     ~LineRuns() { flush(); }
@@ -38,7 +41,7 @@ public:
     {
         if (m_size == m_runs.size())
             flush();
-        m_runs[m_size++] = {packed, std::uint32_t(count), slot};
+        m_runs[m_size++] = { packed, std::uint32_t(count), slot };
         m_width += count;
     }
 
@@ -92,7 +95,10 @@ struct Pass {
     // The texel positions of the high-resolution way, sized at its first line.
     mutable HdLine hd_line;
 
-    Pass(StageScene const& s, render::Frame& f, std::uint8_t filter_) : scene(s), frame(f), filter(filter_)
+    Pass(StageScene const& s, render::Frame& f, std::uint8_t filter_)
+        : scene(s)
+        , frame(f)
+        , filter(filter_)
     {
         for (std::uint8_t n = 0; n < 4; ++n)
             slots[n] = frame.slot(render::PaletteRef::cram(n, scene.palettes[n]));
@@ -119,7 +125,7 @@ struct Pass {
             std::uint32_t const column = (word & 0x0800) ? 7 - i : i;
             std::uint8_t const index = tile_pixel(tile, column, row);
             if (index != 0)
-                out[i] = render::Sample {slot_of(word), index};
+                out[i] = render::Sample { slot_of(word), index };
         }
     }
 
@@ -158,8 +164,9 @@ struct Pass {
             std::size_t const count = std::size_t((first + pixels + 7) / 8);
             auto const window = words.read(cells, cx, cy, count, filter);
             if (!window.empty())
-                frame.cell_rows(std::int32_t(x), band.line, std::uint32_t(pixels),
-                    {window, scene.assets.tiles, slots, std::uint32_t(first), std::uint32_t(row), band.rows, filter});
+                frame.cell_rows(
+                    std::int32_t(x), band.line, std::uint32_t(pixels),
+                    { window, scene.assets.tiles, slots, std::uint32_t(first), std::uint32_t(row), band.rows, filter });
             x += pixels;
             cx += std::int64_t(count);
             first = 0;
@@ -167,21 +174,22 @@ struct Pass {
     }
 
     // A cell's run through the frame's art path, which draws a pack's replacement into the HD plane.
-    void art_run(std::uint16_t word, std::int64_t x, std::int32_t line, std::int64_t first, std::int64_t row, std::int64_t n) const
+    void art_run(std::uint16_t word, std::int64_t x, std::int32_t line, std::int64_t first, std::int64_t row,
+                 std::int64_t n) const
     {
         if (!admits(word, filter))
             return;
         render::Tile tile;
         tile.bytes = tile_of(word);
-        frame.hd_tile_run(tile, slot_of(word), {std::int32_t(x), line}, std::uint32_t(first), std::uint32_t(row),
-            std::uint32_t(n), {(word & 0x0800) != 0, (word & 0x1000) != 0});
+        frame.hd_tile_run(tile, slot_of(word), { std::int32_t(x), line }, std::uint32_t(first), std::uint32_t(row),
+                          std::uint32_t(n), { (word & 0x0800) != 0, (word & 0x1000) != 0 });
     }
 
     template <class Cells>
     void exact(Cells const& cells, std::int32_t line, std::int64_t h, Columns const& columns) const
     {
         if (flat(columns)) {
-            exact_rows(cells, {line, h, line + std::int64_t(columns[0]), 1});
+            exact_rows(cells, { line, h, line + std::int64_t(columns[0]), 1 });
             return;
         }
         std::int64_t const right = frame.view_right();
@@ -191,7 +199,7 @@ struct Pass {
             std::int64_t const c = std::clamp<std::int64_t>(floor_div(x, 16), 0, 19);
             std::int64_t const sy = line + std::int64_t(columns[std::size_t(c)]);
             std::int64_t const sx = x + h;
-            std::int64_t const n = std::min({right - x, 16 - floor_mod(x, 16), 8 - floor_mod(sx, 8)});
+            std::int64_t const n = std::min({ right - x, 16 - floor_mod(x, 16), 8 - floor_mod(sx, 8) });
             std::uint16_t const word = cells(floor_div(sx, 8), floor_div(sy, 8));
             if (art) {
                 art_run(word, x, line, floor_mod(sx, 8), floor_mod(sy, 8), n);
@@ -215,7 +223,7 @@ struct Pass {
             std::int64_t const sy = line + std::int64_t(columns[std::size_t(c)]);
             std::int64_t const o = saturate<std::int64_t>(std::floor(double(x) + h));
             std::int64_t const b = floor_div(o, 8);
-            std::int64_t n = std::min({right - x, 16 - floor_mod(x, 16), 8 - floor_mod(o, 8)});
+            std::int64_t n = std::min({ right - x, 16 - floor_mod(x, 16), 8 - floor_mod(o, 8) });
             // The last pixel's source must stay in cell b.
             if (n > 1 && floor_div(saturate<std::int64_t>(std::floor(double(x + n - 1) + h)), 8) != b)
                 n -= 1;
@@ -223,7 +231,8 @@ struct Pass {
             decode_cell_row(cells(b, cy), row, decoded.data());
             decode_cell_row(cells(b + 1, cy), row, decoded.data() + 8);
             std::copy(decoded.begin(), decoded.begin() + 9, samples.begin());
-            frame.filtered_horizontal_span({std::int32_t(x), line}, h, std::int32_t(8 * b), samples, std::uint32_t(n));
+            frame.filtered_horizontal_span({ std::int32_t(x), line }, h, std::int32_t(8 * b), samples,
+                                           std::uint32_t(n));
             x += n;
         }
     }
@@ -241,7 +250,7 @@ struct Pass {
             float const oxf = std::floor(xs), oyf = std::floor(ys);
             float const fx = xs - oxf, fy = ys - oyf;
             std::int64_t const ox = saturate<std::int64_t>(oxf), oy = saturate<std::int64_t>(oyf);
-            std::array<float, 4> const weights {(1 - fx) * (1 - fy), fx * (1 - fy), (1 - fx) * fy, fx * fy};
+            std::array<float, 4> const weights { (1 - fx) * (1 - fy), fx * (1 - fy), (1 - fx) * fy, fx * fy };
             std::int64_t const cx = floor_div(ox, 8), cy = floor_div(oy, 8);
             bool const across = fx != 0 && floor_mod(ox, 8) == 7;
             bool const down = fy != 0 && floor_mod(oy, 8) == 7;
@@ -249,12 +258,14 @@ struct Pass {
             std::uint16_t const wr = across ? cells(cx + 1, cy) : wa;
             std::uint16_t const wd = down ? cells(cx, cy + 1) : wa;
             std::uint16_t const wg = across && down ? cells(cx + 1, cy + 1) : down ? wd : across ? wr : wa;
-            std::array<std::uint16_t, 4> const words {wa, wr, wd, wg};
-            if (filter != FILTER_ALL && std::none_of(words.begin(), words.end(), [&](std::uint16_t word) { return (word >> 15) == filter; }))
+            std::array<std::uint16_t, 4> const words { wa, wr, wd, wg };
+            if (filter != FILTER_ALL
+                && std::none_of(words.begin(), words.end(), [&](std::uint16_t word) { return (word >> 15) == filter; }))
                 continue;
             std::int64_t const tx0 = floor_mod(ox, 8), ty0 = floor_mod(oy, 8);
             std::array<std::pair<std::int64_t, std::int64_t>, 4> const taps {
-                std::pair {tx0, ty0}, {(tx0 + 1) % 8, ty0}, {tx0, (ty0 + 1) % 8}, {(tx0 + 1) % 8, (ty0 + 1) % 8}};
+                std::pair { tx0, ty0 }, { (tx0 + 1) % 8, ty0 }, { tx0, (ty0 + 1) % 8 }, { (tx0 + 1) % 8, (ty0 + 1) % 8 }
+            };
             std::array<std::optional<render::Sample>, 4> samples;
             for (std::size_t k = 0; k < 4; ++k) {
                 std::uint16_t const word = words[k];
@@ -265,7 +276,7 @@ struct Pass {
                 std::uint32_t const row = (word & 0x1000) ? std::uint32_t(7 - ty) : std::uint32_t(ty);
                 std::uint8_t const index = tile_pixel(tile_of(word), column, row);
                 if (index != 0)
-                    samples[k] = render::Sample {slot_of(word), index};
+                    samples[k] = render::Sample { slot_of(word), index };
             }
             frame.filtered_pixel(std::int32_t(x), line, samples, weights);
         }
@@ -281,12 +292,13 @@ struct Pass {
         else
             strip(cells, line, h, columns);
         frame.native_only(false);
-        hd_line.draw(frame, cells, line, h, columns, wave, [&](std::uint16_t word) { return admits(word, filter); },
+        hd_line.draw(
+            frame, cells, line, h, columns, wave, [&](std::uint16_t word) { return admits(word, filter); },
             [&](std::uint16_t word, std::int64_t x, std::int64_t y, std::span<render::TileSample const> samples) {
                 render::Tile tile;
                 tile.bytes = tile_of(word);
-                frame.hd_tile_span(tile, slot_of(word), {saturate<std::int32_t>(x), saturate<std::int32_t>(y)}, samples,
-                    {(word & 0x0800) != 0, (word & 0x1000) != 0});
+                frame.hd_tile_span(tile, slot_of(word), { saturate<std::int32_t>(x), saturate<std::int32_t>(y) },
+                                   samples, { (word & 0x0800) != 0, (word & 0x1000) != 0 });
             });
     }
 
@@ -309,7 +321,7 @@ struct Pass {
     // cell row one tile row after another are drawn together.
     template <class Cells, class Offset>
     void draw_lines(Cells const& cells, std::uint32_t first, std::uint32_t last, Offset const& offset,
-        Columns const& columns, bool wave) const
+                    Columns const& columns, bool wave) const
     {
         bool const exact_way = !wave && flat(columns);
         // Without a pack and a column wave a line draws only cells of its cell row, whichever way.
@@ -324,7 +336,7 @@ struct Pass {
                 draw_line(cells, std::int32_t(line), h, columns, wave);
                 continue;
             }
-            ExactRows const next {std::int32_t(line), saturate<std::int64_t>(h), line + std::int64_t(columns[0]), 1};
+            ExactRows const next { std::int32_t(line), saturate<std::int64_t>(h), line + std::int64_t(columns[0]), 1 };
             if (band.continued_by(next)) {
                 ++band.rows;
                 continue;
@@ -359,7 +371,8 @@ std::array<std::int32_t, stage::SCROLL_COLUMNS> plane_a_columns(StageScene const
     }
     if (scene.column_override)
         return *scene.column_override;
-    return stage::evaluate_column_term(scene.assets.data.scroll_rule.plane_a_columns, stage::scroll_inputs(scene.scroll));
+    return stage::evaluate_column_term(scene.assets.data.scroll_rule.plane_a_columns,
+                                       stage::scroll_inputs(scene.scroll));
 }
 
 std::array<std::int32_t, stage::SCROLL_COLUMNS> plane_b_columns(StageScene const& scene)
@@ -370,7 +383,8 @@ std::array<std::int32_t, stage::SCROLL_COLUMNS> plane_b_columns(StageScene const
         std::copy(both.begin() + stage::SCROLL_COLUMNS, both.end(), values.begin());
         return values;
     }
-    return stage::evaluate_column_term(scene.assets.data.scroll_rule.plane_b_columns, stage::scroll_inputs(scene.scroll));
+    return stage::evaluate_column_term(scene.assets.data.scroll_rule.plane_b_columns,
+                                       stage::scroll_inputs(scene.scroll));
 }
 
 // The smooth sine columns of the override's column wave.
@@ -399,14 +413,14 @@ void draw_block_tiles(Pass const& pass, stage::Metatile const& block, std::int64
         render::Tile tile;
         tile.bytes = pass.tile_of(word);
         pass.frame.tile_slot(tile, pass.slot_of(word), std::int32_t(x + 8 * (k & 1)), std::int32_t(y + 8 * (k >> 1)),
-            {(word & 0x0800) != 0, (word & 0x1000) != 0});
+                             { (word & 0x0800) != 0, (word & 0x1000) != 0 });
     }
 }
 
 // The blocks of layout row `by` from bx to `last` at line y, as the tiles the frame's tile path would draw:
 // each run of blocks the layout holds as two strips of cell rows, eight lines each.
 void draw_block_runs(Pass const& pass, LayoutCells const& cells, std::int64_t bx, std::int64_t last, std::int64_t by,
-    std::int64_t camera_x, std::int64_t y)
+                     std::int64_t camera_x, std::int64_t y)
 {
     std::array<std::uint16_t, LineWords::WINDOW> upper, lower;
     while (bx <= last) {
@@ -419,16 +433,18 @@ void draw_block_runs(Pass const& pass, LayoutCells const& cells, std::int64_t bx
                 break;
             upper[n] = (*block)[0], upper[n + 1] = (*block)[1];
             lower[n] = (*block)[2], lower[n + 1] = (*block)[3];
-            admitted = admitted || std::any_of(block->begin(), block->end(), [&](auto word) { return admits(word, pass.filter); });
+            admitted = admitted
+                || std::any_of(block->begin(), block->end(), [&](auto word) { return admits(word, pass.filter); });
         }
         if (n == 0)
             ++bx;
         if (!admitted)
             continue;
         auto const x = std::int32_t(16 * start - camera_x);
-        for (auto const& [words, dy] : {std::pair {std::span(upper.data(), n), 0}, {std::span(lower.data(), n), 8}})
+        for (auto const& [words, dy] :
+             { std::pair { std::span(upper.data(), n), 0 }, { std::span(lower.data(), n), 8 } })
             pass.frame.cell_rows(x, std::int32_t(y + dy), std::uint32_t(8 * n),
-                {words, pass.scene.assets.tiles, pass.slots, 0, 0, 8, pass.filter});
+                                 { words, pass.scene.assets.tiles, pass.slots, 0, 0, 8, pass.filter });
     }
 }
 
@@ -440,7 +456,7 @@ void draw_layout_shortcut(Pass const& pass, std::uint32_t first, std::uint32_t c
     if (data.scroll_rule.plane_a_columns.kind == stage::ColumnKind::CameraYOffset)
         v += std::int64_t(scene.scroll.vertical_offset) + (scene.scroll.bob >> 16);
     std::int64_t const camera_x = scene.scroll.camera_x;
-    LayoutCells const cells {data};
+    LayoutCells const cells { data };
     std::int64_t const bx0 = std::max<std::int64_t>(floor_div(pass.frame.view_left() + camera_x, 16), 0);
     std::int64_t const bx1 = floor_div(std::int64_t(pass.frame.view_right()) - 1 + camera_x, 16);
     std::int64_t const by0 = floor_div(v, 16);
@@ -461,7 +477,7 @@ void draw_layout_shortcut(Pass const& pass, std::uint32_t first, std::uint32_t c
 } // namespace
 
 void draw_name_table_plane(StageScene const& scene, render::Frame& frame, std::uint32_t first, std::uint32_t count,
-    stage::BackgroundPlane const& plane, std::uint8_t filter)
+                           stage::BackgroundPlane const& plane, std::uint8_t filter)
 {
     Pass const pass(scene, frame, filter);
     bool const smooth = frame.smooth_wave_effects;
@@ -490,11 +506,12 @@ void draw_name_table_plane(StageScene const& scene, render::Frame& frame, std::u
         float const scroll = line < 224 ? float(plane.line_scroll[line]) : 0.0f;
         return float(std::int64_t(scene.scroll.camera_x) - std::int64_t(scroll) - plane.x);
     };
-    pass.draw_lines(NameTableCells {plane.plane}, first, std::min<std::uint32_t>(first + count, render::HEIGHT), offset,
-        columns, wave);
+    pass.draw_lines(NameTableCells { plane.plane }, first, std::min<std::uint32_t>(first + count, render::HEIGHT),
+                    offset, columns, wave);
 }
 
-void draw_plane_front(StageScene const& scene, render::Frame& frame, std::uint32_t first, std::uint32_t count, std::uint8_t filter)
+void draw_plane_front(StageScene const& scene, render::Frame& frame, std::uint32_t first, std::uint32_t count,
+                      std::uint8_t filter)
 {
     if (scene.background && scene.background->plane_a) {
         draw_name_table_plane(scene, frame, first, count, *scene.background->plane_a, filter);
@@ -512,12 +529,15 @@ void draw_plane_front(StageScene const& scene, render::Frame& frame, std::uint32
         Columns const columns = wave ? sine_columns(scene) : to_float(integer_columns);
         std::int32_t const d = frame.world_camera_delta();
         auto offset = [&](std::uint32_t line) {
-            return stage::plane_a_line_offset_smooth(view, line, std::int32_t(std::uint32_t(camera_x) + std::uint32_t(d)), smooth) - float(d);
+            return stage::plane_a_line_offset_smooth(view, line,
+                                                     std::int32_t(std::uint32_t(camera_x) + std::uint32_t(d)), smooth)
+                - float(d);
         };
-        pass.draw_lines(NameTableCells {*data.plane_a_overlay}, first, last, offset, columns, wave);
+        pass.draw_lines(NameTableCells { *data.plane_a_overlay }, first, last, offset, columns, wave);
         return;
     }
-    bool shortcut = std::all_of(integer_columns.begin(), integer_columns.end(), [&](std::int32_t v) { return v == integer_columns[0]; })
+    bool shortcut = std::all_of(integer_columns.begin(), integer_columns.end(),
+                                [&](std::int32_t v) { return v == integer_columns[0]; })
         && !(smooth && (data.scroll_rule.routine == 0x207C || scene.scroll.wobble.present));
     if (shortcut && first < last) {
         std::int32_t const offset = stage::plane_a_line_offset(view, first, camera_x);
@@ -529,10 +549,11 @@ void draw_plane_front(StageScene const& scene, render::Frame& frame, std::uint32
         return;
     }
     auto offset = [&](std::uint32_t line) { return stage::plane_a_line_offset_smooth(view, line, camera_x, smooth); };
-    pass.draw_lines(LayoutCells {data}, first, last, offset, to_float(integer_columns), false);
+    pass.draw_lines(LayoutCells { data }, first, last, offset, to_float(integer_columns), false);
 }
 
-void draw_plane_back(StageScene const& scene, render::Frame& frame, std::uint32_t first, std::uint32_t count, std::uint8_t filter)
+void draw_plane_back(StageScene const& scene, render::Frame& frame, std::uint32_t first, std::uint32_t count,
+                     std::uint8_t filter)
 {
     if (scene.background && scene.background->plane_b) {
         draw_name_table_plane(scene, frame, first, count, *scene.background->plane_b, filter);
@@ -552,10 +573,10 @@ void draw_plane_back(StageScene const& scene, render::Frame& frame, std::uint32_
     };
     auto const& event = scene.assets.effects.event_background;
     if (event && scene.scroll.event_ticks.value_or(0) > 1) {
-        pass.draw_lines(EventCells {event->map}, first, last, offset, columns, false);
+        pass.draw_lines(EventCells { event->map }, first, last, offset, columns, false);
         return;
     }
-    pass.draw_lines(NameTableCells {scene.assets.data.plane_b}, first, last, offset, columns, false);
+    pass.draw_lines(NameTableCells { scene.assets.data.plane_b }, first, last, offset, columns, false);
 }
 
 } // namespace quillon::scene

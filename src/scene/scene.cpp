@@ -8,10 +8,7 @@
 
 namespace quillon::scene {
 
-std::uint8_t default_palette_line(std::uint8_t view)
-{
-    return view == 1 ? 3 : view == 2 ? 2 : 1;
-}
+std::uint8_t default_palette_line(std::uint8_t view) { return view == 1 ? 3 : view == 2 ? 2 : 1; }
 
 void StageScene::refresh_palettes()
 {
@@ -55,17 +52,17 @@ std::pair<std::int64_t, std::int64_t> StageScene::camera_x_range() const
 {
     auto const& data = assets.data;
     if (data.scroll_rule.fixed_camera_x)
-        return {*data.scroll_rule.fixed_camera_x, *data.scroll_rule.fixed_camera_x};
+        return { *data.scroll_rule.fixed_camera_x, *data.scroll_rule.fixed_camera_x };
     if (camera_limits)
         return *camera_limits;
-    return {data.camera_bounds.x_min, data.camera_bounds.x_max};
+    return { data.camera_bounds.x_min, data.camera_bounds.x_max };
 }
 
 void StageScene::set_camera(std::int32_t x, std::int32_t y)
 {
     scroll.camera_x = x;
     scroll.camera_y = y;
-    scroll.plane_b_y = std::int64_t {y} * 65536;
+    scroll.plane_b_y = std::int64_t { y } * 65536;
 }
 
 void reset_scene_effects(StageScene& scene)

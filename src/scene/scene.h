@@ -43,7 +43,7 @@ struct StageScene {
     std::optional<std::pair<std::int32_t, std::int32_t>> camera_limits;
     std::optional<std::array<std::int32_t, stage::SCROLL_COLUMNS>> column_override;
     // Palette, parallax, priority, vegetation; true means on. Change through set_effect.
-    EffectSwitches effects {true, true, true, true};
+    EffectSwitches effects { true, true, true, true };
     std::optional<SceneCramChange> cram_change;
     std::uint8_t view = 0;
     std::uint8_t backdrop = 0; // palette line in bits 4-5, colour index in bits 0-3
@@ -60,7 +60,7 @@ struct StageScene {
 
     stage::ScrollView scroll_view() const
     {
-        return {assets.data.scroll_rule, assets.data.stage, assets.effects.sine, scroll};
+        return { assets.data.scroll_rule, assets.data.stage, assets.effects.sine, scroll };
     }
     // Converts the CRAM words into the RGB palettes.
     void refresh_palettes();
@@ -85,13 +85,15 @@ inline constexpr std::uint8_t FILTER_HIGH = 1;
 inline constexpr std::uint8_t FILTER_ALL = 2;
 
 // Display lines first .. first + count - 1 of plane A (front) or plane B (back).
-void draw_plane_front(StageScene const& scene, render::Frame& frame, std::uint32_t first, std::uint32_t count, std::uint8_t filter);
-void draw_plane_back(StageScene const& scene, render::Frame& frame, std::uint32_t first, std::uint32_t count, std::uint8_t filter);
+void draw_plane_front(StageScene const& scene, render::Frame& frame, std::uint32_t first, std::uint32_t count,
+                      std::uint8_t filter);
+void draw_plane_back(StageScene const& scene, render::Frame& frame, std::uint32_t first, std::uint32_t count,
+                     std::uint8_t filter);
 void draw_name_table_plane(StageScene const& scene, render::Frame& frame, std::uint32_t first, std::uint32_t count,
-    stage::BackgroundPlane const& plane, std::uint8_t filter);
+                           stage::BackgroundPlane const& plane, std::uint8_t filter);
 
 // Both plane passes as the layers and effects ask, then the scenery sprites (clipped at `clip_line` when clip is set).
-void draw_stage_planes(StageScene const& scene, render::Frame& frame, std::uint32_t first, std::uint32_t count, bool clip,
-    std::uint32_t clip_line);
+void draw_stage_planes(StageScene const& scene, render::Frame& frame, std::uint32_t first, std::uint32_t count,
+                       bool clip, std::uint32_t clip_line);
 
 } // namespace quillon::scene

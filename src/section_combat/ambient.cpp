@@ -23,7 +23,12 @@ bool stepped_by_creator(AmbientKind kind)
 {
     using enum AmbientKind;
     switch (kind) {
-    case BossOrb: case GuardEscort: case DroppedMount: case BoardPiece: case RidingTrail: case BossPart: return true;
+    case BossOrb:
+    case GuardEscort:
+    case DroppedMount:
+    case BoardPiece:
+    case RidingTrail:
+    case BossPart: return true;
     default: return false;
     }
 }
@@ -32,7 +37,8 @@ std::int32_t negate(std::int32_t v) { return wrap32(-std::int64_t(v)); }
 
 std::int16_t sine_at(combat::CombatRomTables const& tables, std::int64_t angle)
 {
-    if (tables.sine_table.empty()) return 0;
+    if (tables.sine_table.empty())
+        return 0;
     return tables.sine_table[std::size_t(floor_mod(angle, std::int64_t(tables.sine_table.size())))];
 }
 
@@ -73,7 +79,8 @@ void pair_by(AmbientObject& object, combat::WordPairs const& pairs, std::int64_t
 bool count_down_below_zero(AmbientObject& object)
 {
     object.timer = add_wrapping(object.timer, -1);
-    if (object.timer < 0) end(object);
+    if (object.timer < 0)
+        end(object);
     return object.live == 0;
 }
 
@@ -85,7 +92,8 @@ void bouncing_debris(UpdateScope& scope, AmbientObject& object)
     std::uint16_t const flips = tables.debris_flips[(object.age >> 3) & 3] & 0x1800;
     object.attr = std::uint16_t((object.attr & ~0x1800) | flips);
     if (object.step == 0) {
-        if (!scope.terrain.is_solid(object.x, object.y)) return;
+        if (!scope.terrain.is_solid(object.x, object.y))
+            return;
         object.timer = add_wrapping(object.timer, -1);
         if (object.timer < 0) {
             object.step = 1;
@@ -106,7 +114,8 @@ void drifting_leaf(UpdateScope& scope, AmbientObject& object)
 {
     auto const& tables = scope.ctx.tables();
     if (object.step == 0) {
-        if (object.age % 8 != 0) return;
+        if (object.age % 8 != 0)
+            return;
         object.x = add_wrapping(object.x, tables.leaf_drift_steps[3 - (object.timer & 3)]);
         object.timer = add_wrapping(object.timer, 1);
         if (object.timer == 8) {
@@ -135,7 +144,8 @@ void bouncing_piece(UpdateScope& scope, AmbientObject& object)
         }
     }
     object.timer = add_wrapping(object.timer, -1);
-    if (object.timer < 0) end(object);
+    if (object.timer < 0)
+        end(object);
 }
 
 Motion blown_particle(AmbientObject& object)
@@ -156,7 +166,8 @@ void rising_sway(UpdateScope& scope, AmbientObject& object)
     std::int64_t const swing = ((std::int64_t(c >> 2) + 4 * std::int64_t(c)) * 40) >> 16;
     object.x = add_wrapping(object.origin_x, swing);
     object.phase_word = (object.phase_word + 1) & 127;
-    if (std::int64_t(object.y) > std::int64_t(scope.ctx.view().camera_y) + 200) end(object);
+    if (std::int64_t(object.y) > std::int64_t(scope.ctx.view().camera_y) + 200)
+        end(object);
 }
 
 std::uint8_t drip_byte(combat::DripTable const& drip, std::uint8_t code) { return drip.drip_bytes[code & 15]; }
@@ -180,16 +191,19 @@ Motion drip(UpdateScope& scope, AmbientObject& object)
         // Still inside its ceiling: it slides down until the cell below lets it go.
         std::int32_t const old_y = object.y;
         object.y = add_wrapping(object.y, 8);
-        if (drip_byte(drip, scope.terrain.cell_code(object.x, add_wrapping(old_y, 9))) != 0) return Motion::Move;
+        if (drip_byte(drip, scope.terrain.cell_code(object.x, add_wrapping(old_y, 9))) != 0)
+            return Motion::Move;
         object.attr = drip.drop_attrs[1];
         object.ay = drip.drop_gravity;
         object.step = 1;
-        if (drip_byte(drip, scope.terrain.cell_code(object.x, object.y)) == 0) return Motion::Move;
+        if (drip_byte(drip, scope.terrain.cell_code(object.x, object.y)) == 0)
+            return Motion::Move;
         landed();
         break;
     }
     case 1:
-        if (drip_byte(drip, scope.terrain.cell_code(object.x, object.y)) == 0) return Motion::Move;
+        if (drip_byte(drip, scope.terrain.cell_code(object.x, object.y)) == 0)
+            return Motion::Move;
         landed();
         break;
     case 2: break;
@@ -201,14 +215,16 @@ Motion drip(UpdateScope& scope, AmbientObject& object)
         object.attr = drip.drop_attrs[3];
         object.step = 3;
         object.timer = add_wrapping(drip.spread_time, -1);
-        if (object.timer < 0) end(object);
+        if (object.timer < 0)
+            end(object);
     }
     return Motion::Move;
 }
 
 Motion splash_spot(UpdateScope& scope, AmbientObject& object)
 {
-    if (count_down_below_zero(object)) return Motion::FlagOnly;
+    if (count_down_below_zero(object))
+        return Motion::FlagOnly;
     auto const& spots = scope.ctx.tables().drip.spots;
     std::size_t const index = 3 * std::size_t(object.step) + ((object.timer >> 3) & 3);
     if (index >= spots.size()) {
@@ -223,7 +239,8 @@ Motion splash_spot(UpdateScope& scope, AmbientObject& object)
 
 Motion falling_drop(UpdateScope& scope, AmbientObject& object)
 {
-    if (count_down_below_zero(object)) return Motion::None;
+    if (count_down_below_zero(object))
+        return Motion::None;
     auto const& frame = scope.ctx.tables().drip.drop_frames[(object.timer >> 3) & 3];
     std::uint16_t const old_attr = object.attr;
     object.mapping = frame.mapping;
@@ -235,7 +252,8 @@ Motion falling_drop(UpdateScope& scope, AmbientObject& object)
 
 Motion sided_particle(UpdateScope& scope, AmbientObject& object)
 {
-    if (count_down_below_zero(object)) return Motion::None;
+    if (count_down_below_zero(object))
+        return Motion::None;
     auto const& frame = scope.ctx.tables().drip.frame_list[(object.timer >> 2) & 7];
     object.mapping = frame.mapping;
     object.layer = frame.all_high != object.side;
@@ -284,7 +302,8 @@ void launcher(UpdateScope& scope, AmbientObject& object)
     auto const& p = scope.ctx.tables().leader_decorations;
     if (object.step == 0) {
         object.timer = add_wrapping(object.timer, -1);
-        if (object.timer > 0) return;
+        if (object.timer > 0)
+            return;
         object.step = 1;
         object.timer = std::int32_t(p.launcher_flight_time);
         object.vx = object.phase_word < p.launcher_spots.size() ? p.launcher_spots[object.phase_word].vx : 0;
@@ -300,14 +319,16 @@ void launcher(UpdateScope& scope, AmbientObject& object)
         return;
     }
     object.timer = add_wrapping(object.timer, -1);
-    if (object.timer <= 0) end(object);
+    if (object.timer <= 0)
+        end(object);
 }
 
 void launcher_spark(UpdateScope& scope, AmbientObject& object)
 {
     object.timer = add_wrapping(object.timer, -1);
     launcher_spark_frame(scope.ctx.tables().leader_decorations, object);
-    if (object.timer <= 0) end(object);
+    if (object.timer <= 0)
+        end(object);
 }
 
 bool has_size(combat::HitBox const& box) { return box.half_w >= 1 && box.half_h > 0; }
@@ -325,11 +346,14 @@ Motion falling_block(UpdateScope& scope, AmbientObject& object)
     } else if (object.step == 1) {
         object.timer = add_wrapping(object.timer, -1);
         object.y = add_wrapping(object.y, 1);
-        if (object.timer <= 0) object.step = 2;
+        if (object.timer <= 0)
+            object.step = 2;
     }
     auto const& ctx = scope.ctx;
-    auto const block = combat::mapping_box_at(ctx.mappings(), object.mapping, object.x, object.y, combat::Facing::Right);
-    auto const player = combat::mapping_box_at(ctx.mappings(), 1, ctx.view().player_x, ctx.view().player_y, combat::Facing::Right);
+    auto const block
+        = combat::mapping_box_at(ctx.mappings(), object.mapping, object.x, object.y, combat::Facing::Right);
+    auto const player
+        = combat::mapping_box_at(ctx.mappings(), 1, ctx.view().player_x, ctx.view().player_y, combat::Facing::Right);
     if (has_size(block) && player.half_w > 0 && player.half_h > 0 && combat::overlaps(block, player))
         scope.ctx.signals().push_back(game_types::signal::PushPlayer { std::int32_t(p.block_push) });
     return Motion::Move;
@@ -341,7 +365,8 @@ void orbit(UpdateScope& scope, AmbientObject& object)
         std::int32_t const old_timer = object.timer;
         object.phase_word = std::uint16_t(object.phase_word + object.step);
         object.timer = add_wrapping(object.timer, -1);
-        if ((old_timer & 7) == 0) object.mapping = std::uint16_t(object.mapping - 1);
+        if ((old_timer & 7) == 0)
+            object.mapping = std::uint16_t(object.mapping - 1);
     }
     auto const& tables = scope.ctx.tables();
     std::int64_t const s = sine_at(tables, object.phase_word);
@@ -351,7 +376,8 @@ void orbit(UpdateScope& scope, AmbientObject& object)
     std::int64_t const cx = std::int64_t(wrap32(c * 0x11000)) >> 16;
     object.x = add_wrapping(object.origin_x, std::int64_t(wrap32(cx * r)) >> 16);
     object.y = add_wrapping(object.origin_y, std::int64_t(wrap32(s * r)) >> 16);
-    if (object.timer <= 0) end(object);
+    if (object.timer <= 0)
+        end(object);
 }
 
 void spinning_piece(AmbientObject& object)
@@ -364,10 +390,12 @@ void spinning_piece(AmbientObject& object)
     object.timer = add_wrapping(object.timer, -1);
     if (object.timer <= 0) {
         object.timer = std::max<std::int32_t>(object.frame_div, 1);
-        if (object.step > 0) object.step = std::uint8_t(object.step - 1);
+        if (object.step > 0)
+            object.step = std::uint8_t(object.step - 1);
         object.mapping = std::uint16_t(object.mapping + 1);
     }
-    if (object.step == 0) end(object);
+    if (object.step == 0)
+        end(object);
 }
 
 void timed_frames(UpdateScope& scope, AmbientObject& object)
@@ -394,8 +422,11 @@ Motion run_kind_rule(UpdateScope& scope, AmbientObject& object)
     auto const& tables = scope.ctx.tables();
     std::int64_t const age = object.age;
     switch (object.kind) {
-    case Sparkle: case ImpactSpark: frame_by(object, tables.sparkle_frames, age - 1); break;
-    case Debris: frame_by(object, tables.debris_frames, (age - 1) / (object.frame_div == 0 ? 2 : object.frame_div)); break;
+    case Sparkle:
+    case ImpactSpark: frame_by(object, tables.sparkle_frames, age - 1); break;
+    case Debris:
+        frame_by(object, tables.debris_frames, (age - 1) / (object.frame_div == 0 ? 2 : object.frame_div));
+        break;
     case Shard: frame_by(object, tables.shard_frames, (age - 1) / 2); break;
     case SmallShard:
         object.flip ^= 1;
@@ -409,11 +440,15 @@ Motion run_kind_rule(UpdateScope& scope, AmbientObject& object)
     case BurstDebris: frame_by(object, tables.burst_debris_frames, (age - 1) / 8); break;
     case Scatter: pair_by(object, tables.scatter_frames, age); break;
     case BouncingPiece: bouncing_piece(scope, object); break;
-    case KaruraBurst: case KaruraFlutter: case KaruraSpark: {
-        auto const answer = combat::karura_particle_update(tables.karura_particles, object, scope.terrain,
-                                                                    scope.ctx.random());
-        if (!answer.lives) end(object);
-        else object.mapping = answer.mapping;
+    case KaruraBurst:
+    case KaruraFlutter:
+    case KaruraSpark: {
+        auto const answer
+            = combat::karura_particle_update(tables.karura_particles, object, scope.terrain, scope.ctx.random());
+        if (!answer.lives)
+            end(object);
+        else
+            object.mapping = answer.mapping;
         break;
     }
     case MuzzleFlash: pair_by(object, tables.muzzle_flash_frames, age - 1); break;
@@ -433,7 +468,8 @@ Motion run_kind_rule(UpdateScope& scope, AmbientObject& object)
     case Launcher: launcher(scope, object); break;
     case LauncherSpark: launcher_spark(scope, object); break;
     case FallingBlock: return falling_block(scope, object);
-    case Orbit: case OrbitingSpark: orbit(scope, object); break;
+    case Orbit:
+    case OrbitingSpark: orbit(scope, object); break;
     case Ember: break;
     case SpinningPiece: spinning_piece(object); break;
     case TimedSpark: timed_frames(scope, object); break;
@@ -464,7 +500,8 @@ void move(AmbientObject& object, std::int32_t camera_x, std::int32_t camera_y)
 void push_hit_spark(std::vector<AmbientObject>& ambient, std::vector<std::uint16_t> const& frames, AmbientKind kind,
                     std::int32_t x, std::int32_t y)
 {
-    if (frames.empty()) return;
+    if (frames.empty())
+        return;
     AmbientObject spark;
     spark.x = x;
     spark.y = y;
@@ -479,10 +516,10 @@ void make_hit_sparks(CombatContext& context)
         std::uint8_t const kind = std::exchange(slot.hit_from_kind, enemies::HIT_FROM_NONE);
         if (kind == enemies::HIT_FROM_HURT)
             push_hit_spark(context.objects().ambient_objects, context.data().tables.hurt_spark_frames,
-                AmbientKind::HurtSpark, slot.hit_from_x, slot.hit_from_y);
+                           AmbientKind::HurtSpark, slot.hit_from_x, slot.hit_from_y);
         else if (kind == enemies::HIT_FROM_DEFEAT)
             push_hit_spark(context.objects().ambient_objects, context.data().tables.defeat_spark_frames,
-                AmbientKind::DefeatSpark, slot.hit_from_x, slot.hit_from_y);
+                           AmbientKind::DefeatSpark, slot.hit_from_x, slot.hit_from_y);
     }
 }
 
@@ -490,7 +527,8 @@ void make_hit_sparks(CombatContext& context)
 void step_push_back(HandOvers& context, std::int32_t player_x, CombatOutcome& outcome)
 {
     auto& effect = context.timed_effect;
-    if (effect.tag == PUSH_BACK_NONE) return;
+    if (effect.tag == PUSH_BACK_NONE)
+        return;
     if (effect.tag == 2) {
         effect.tag = effect.x < player_x ? 1 : 0;
         effect.value = 47;
@@ -513,9 +551,12 @@ void update_ambient_objects(enemies::EnemyCtx& ctx, assets::CollisionMap const& 
     UpdateScope scope { ctx, terrain, created };
     auto& objects = ctx.ambient();
     for (auto& object : objects) {
-        if (stepped_by_creator(object.kind)) continue;
-        if (object.delay != 0 && --object.delay != 0) continue;
-        if (object.age != 0xFFFF) ++object.age;
+        if (stepped_by_creator(object.kind))
+            continue;
+        if (object.delay != 0 && --object.delay != 0)
+            continue;
+        if (object.age != 0xFFFF)
+            ++object.age;
         switch (run_kind_rule(scope, object)) {
         case Motion::Move: move(object, ctx.view().camera_x, ctx.view().camera_y); break;
         case Motion::FlagOnly: update_range_flag(object, ctx.view().camera_x, ctx.view().camera_y); break;

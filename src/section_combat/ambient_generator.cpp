@@ -12,21 +12,28 @@ using combat::Random;
 
 namespace {
 
-
 // Which objects count against the particle limit, by what the generator makes.
 bool counts_against_limit(AmbientObject const& object, ParticleGenerator generator)
 {
     using enum AmbientKind;
     if (generator == ParticleGenerator::Bubbles) {
         switch (object.kind) {
-        case Sparkle: case Bubble: case GuardEscort: case DroppedMount: case RidingTrail: return true;
+        case Sparkle:
+        case Bubble:
+        case GuardEscort:
+        case DroppedMount:
+        case RidingTrail: return true;
         case FallingDrop: return object.counted == 1;
         default: return false;
         }
     }
     switch (object.kind) {
-    case BlownParticle: case Drip: case SplashSpot: case BoardPiece: return true;
-    case FallingDrop: case SidedParticle: return object.counted == 0;
+    case BlownParticle:
+    case Drip:
+    case SplashSpot:
+    case BoardPiece: return true;
+    case FallingDrop:
+    case SidedParticle: return object.counted == 0;
     default: return false;
     }
 }
@@ -35,7 +42,8 @@ bool below_particle_limit(std::vector<AmbientObject> const& objects, ParticleGen
 {
     std::size_t counted = 0;
     for (auto const& object : objects)
-        if (counts_against_limit(object, generator) && ++counted >= MAX_AMBIENT_PARTICLES) return false;
+        if (counts_against_limit(object, generator) && ++counted >= MAX_AMBIENT_PARTICLES)
+            return false;
     return true;
 }
 
@@ -43,12 +51,14 @@ void make_blown_particle(CombatContext& context, std::int32_t camera_x, std::int
 {
     auto& generator = context.objects().ambient_generator;
     auto const& drip = context.data().tables.drip;
-    if ((generator.ticks & drip.blow_tick_mask) != 0) return;
+    if ((generator.ticks & drip.blow_tick_mask) != 0)
+        return;
     generator.seconds = std::uint16_t(generator.seconds + 1);
     unsigned const p = generator.seconds & 1;
     std::uint16_t const r_old = context.tick().random.word();
     std::uint16_t const r = context.tick().random.step_debris();
-    if (!below_particle_limit(context.objects().ambient_objects, generator.kind)) return;
+    if (!below_particle_limit(context.objects().ambient_objects, generator.kind))
+        return;
     AmbientObject particle;
     particle.x = add_wrapping(camera_x, drip.blow_dx);
     particle.y = add_wrapping(camera_y, std::int64_t(drip.blow_dy) + (Random::slow(r_old) & drip.blow_dy_mask));
@@ -66,7 +76,8 @@ bool countdown_expired(CombatContext& context, std::uint16_t mask, std::uint16_t
 {
     auto& generator = context.objects().ambient_generator;
     generator.countdown = std::int16_t(generator.countdown - 1);
-    if (generator.countdown >= 0) return false;
+    if (generator.countdown >= 0)
+        return false;
     std::uint16_t const r = context.tick().random.step_slow();
     generator.countdown = std::int16_t((r & mask) + base);
     return true;
@@ -75,8 +86,10 @@ bool countdown_expired(CombatContext& context, std::uint16_t mask, std::uint16_t
 void make_drip(CombatContext& context, std::int32_t camera_x, std::int32_t camera_y)
 {
     auto const& drip = context.data().tables.drip;
-    if (!countdown_expired(context, drip.drip_delay_mask, drip.drip_delay_base)) return;
-    if (!below_particle_limit(context.objects().ambient_objects, context.objects().ambient_generator.kind)) return;
+    if (!countdown_expired(context, drip.drip_delay_mask, drip.drip_delay_base))
+        return;
+    if (!below_particle_limit(context.objects().ambient_objects, context.objects().ambient_generator.kind))
+        return;
     std::uint16_t const r = context.tick().random.step_slow();
     AmbientObject particle;
     particle.x = add_wrapping(camera_x, std::int64_t(drip.drip_dx) + (r & drip.drip_dx_mask));
@@ -90,8 +103,10 @@ void make_drip(CombatContext& context, std::int32_t camera_x, std::int32_t camer
 void make_bubble(CombatContext& context, std::int32_t camera_x, std::int32_t camera_y)
 {
     auto const& drip = context.data().tables.drip;
-    if (!countdown_expired(context, drip.bubble_delay_mask, drip.bubble_delay_base)) return;
-    if (!below_particle_limit(context.objects().ambient_objects, context.objects().ambient_generator.kind)) return;
+    if (!countdown_expired(context, drip.bubble_delay_mask, drip.bubble_delay_base))
+        return;
+    if (!below_particle_limit(context.objects().ambient_objects, context.objects().ambient_generator.kind))
+        return;
     std::uint16_t const r1 = context.tick().random.word();
     std::uint16_t const r2 = context.tick().random.step_debris();
     std::size_t const i = r2 & 3;

@@ -9,7 +9,8 @@ using enemies::EnemySlot;
 std::uint32_t bcd_score(std::uint16_t score_bcd)
 {
     std::uint32_t value = 0;
-    for (int shift = 12; shift >= 0; shift -= 4) value = value * 10 + ((score_bcd >> shift) & 15u);
+    for (int shift = 12; shift >= 0; shift -= 4)
+        value = value * 10 + ((score_bcd >> shift) & 15u);
     return value & 0xFFFF;
 }
 
@@ -17,13 +18,20 @@ std::uint32_t apply_hit_to_slot(enemies::HandlerRegistry const& registry, std::u
                                 EnemySlot& slot, enemies::Attack const& attack, CombatOutcome& outcome)
 {
     slot.hit_this_tick = 1;
-    if (attack.source_id != 0) slot.last_hit_source = attack.source_id;
+    if (attack.source_id != 0)
+        slot.last_hit_source = attack.source_id;
     if (slot.fighting()) {
         slot.hit_from_set = 0;
         auto const hit_class = registry.hit_class(type, slot, attack.power);
         switch (hit_class) {
-        case 0: case 1: case 5: case 7: case 8: break;
-        case 3: case 4: case 6: {
+        case 0:
+        case 1:
+        case 5:
+        case 7:
+        case 8: break;
+        case 3:
+        case 4:
+        case 6: {
             auto const h = slot.health;
             auto const p = std::uint16_t { attack.power };
             auto const d = std::min(p, h);
@@ -60,7 +68,8 @@ std::uint32_t apply_hit_to_slot(enemies::HandlerRegistry const& registry, std::u
         outcome.sounds.push_back(attack.sound);
         break;
     case enemies::HIT_DEFLECTED:
-        if (attack.thrown == 0) outcome.sounds.push_back(attack.sound);
+        if (attack.thrown == 0)
+            outcome.sounds.push_back(attack.sound);
         break;
     default: outcome.sounds.push_back(attack.sound); break;
     }

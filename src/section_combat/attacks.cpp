@@ -50,7 +50,8 @@ inline constexpr std::int32_t NEAR_DISTANCE = 64;
 
 bool throw_only(CombatContext const& context) { return (context.weapons().weapon_mode & 1) != 0; }
 bool sword_only(CombatContext const& context) { return context.weapons().weapon_mode == 0; }
-bool out_of_stars(CombatContext const& context) {
+bool out_of_stars(CombatContext const& context)
+{
     return context.weapons().infinite_stars == 0 && context.run().shurikens == 0;
 }
 bool at_limit(CombatContext const& context) { return live_player_objects(context) >= MAX_PLAYER_OBJECTS; }
@@ -73,19 +74,22 @@ void start_swing(CombatContext& context, SwingKind kind)
     if (context.weapons().swing.state == SWING_PENDING)
         context.weapons().carried_hit = { 1, context.weapons().swing.hit_serial };
     context.weapons().swing = { .state = SWING_SWINGING,
-        .hit_serial = 0,
-        .swing_serial = context.hand_overs().attack_serial,
-        .timer = 0,
-        .kind = kind };
+                                .hit_serial = 0,
+                                .swing_serial = context.hand_overs().attack_serial,
+                                .timer = 0,
+                                .kind = kind };
 }
 
 std::uint8_t spawn_swing(CombatContext& context, SwingKind kind)
 {
     auto const heavy = event_sound(context.data(), EVENT_HEAVY_SWING);
-    if (kind == SwingKind::BoardKick) context.weapons().weapon_sounds.push_back(heavy);
-    if (at_limit(context)) return ATTACK_NOTHING;
+    if (kind == SwingKind::BoardKick)
+        context.weapons().weapon_sounds.push_back(heavy);
+    if (at_limit(context))
+        return ATTACK_NOTHING;
     start_swing(context, kind);
-    if (kind == SwingKind::Kick) context.weapons().weapon_sounds.push_back(heavy);
+    if (kind == SwingKind::Kick)
+        context.weapons().weapon_sounds.push_back(heavy);
     return ATTACK_SWING;
 }
 
@@ -94,9 +98,11 @@ std::uint8_t spawn_star(CombatContext& context, std::uint8_t row, std::int32_t x
     auto const& block = context.weapons().player_block;
     std::int64_t dy = STAR_HEIGHTS[std::min<std::size_t>(row, STAR_HEIGHTS.size() - 1)];
     // The throw follows a jump: the vertical speed in 8.8 halved to whole pixels, even.
-    if (block.airborne != 0) dy += (block.vertical_speed >> 7) & ~std::int32_t { 1 };
+    if (block.airborne != 0)
+        dy += (block.vertical_speed >> 7) & ~std::int32_t { 1 };
     spend_star(context);
-    if (at_limit(context)) return ATTACK_NOTHING;
+    if (at_limit(context))
+        return ATTACK_NOTHING;
 
     std::int32_t const s = facing_left ? -1 : 1;
     combat::CombatObject star;
@@ -121,7 +127,8 @@ std::uint8_t spawn_star(CombatContext& context, std::uint8_t row, std::int32_t x
 // A target counts when it is not too far below and lies in front, or at most 16 pixels behind.
 bool in_reach(std::int64_t dx, std::int64_t dy, bool facing_left, bool down_held)
 {
-    if (dy < (down_held ? -80 : -16)) return false;
+    if (dy < (down_held ? -80 : -16))
+        return false;
     return facing_left ? dx <= 16 : dx >= -16;
 }
 
@@ -129,8 +136,10 @@ bool in_reach(std::int64_t dx, std::int64_t dy, bool facing_left, bool down_held
 
 std::size_t live_player_objects(CombatContext const& context)
 {
-    auto const objects = std::ranges::count_if(context.objects().combat_objects,
-        [](combat::CombatObject const& object) { return object.hostile == 0 && object.active == 1; });
+    auto const objects
+        = std::ranges::count_if(context.objects().combat_objects, [](combat::CombatObject const& object) {
+              return object.hostile == 0 && object.active == 1;
+          });
     return static_cast<std::size_t>(objects) + context.weapons().thrown_stars.size()
         + context.weapons().fallen_stars.size() + (context.weapons().carried_hit.flag != 0 ? 1 : 0)
         + (context.weapons().swing.state != SWING_NONE ? 1 : 0);
@@ -139,14 +148,17 @@ std::size_t live_player_objects(CombatContext const& context)
 std::uint8_t spawn_player_attack(CombatContext& context, std::uint8_t request, std::int32_t x, std::int32_t y,
                                  bool facing_left)
 {
-    if (context.tick().combat_paused != 0 || request >= REQUESTS.size()) return ATTACK_NOTHING;
-    if (throw_only(context) && (context.weapons().melee_only != 0 || out_of_stars(context))) return ATTACK_NOTHING;
+    if (context.tick().combat_paused != 0 || request >= REQUESTS.size())
+        return ATTACK_NOTHING;
+    if (throw_only(context) && (context.weapons().melee_only != 0 || out_of_stars(context)))
+        return ATTACK_NOTHING;
 
     auto const powered = context.weapons().player_block.powered != 0;
     auto const on_board = context.tick().riding == RIDING_BOARD;
     auto shape = REQUESTS[request];
     auto kind = powered ? shape.powered_kind : shape.kind;
-    if (request == 4 && on_board) kind = SwingKind::BoardKick;
+    if (request == 4 && on_board)
+        kind = SwingKind::BoardKick;
     if (throw_only(context) && request == 4) {
         kind = on_board ? (powered ? SwingKind::PoweredBoardSlash : SwingKind::BoardSlash)
                         : (powered ? SwingKind::PoweredAirSlash : SwingKind::AirSlash);
@@ -182,14 +194,17 @@ std::uint8_t spawn_player_attack(CombatContext& context, std::uint8_t request, s
 
 void throw_star_burst(CombatContext& context, std::uint16_t x, std::uint16_t y, bool facing_left)
 {
-    if (context.weapons().melee_only != 0) return;
+    if (context.weapons().melee_only != 0)
+        return;
     auto const& block = context.weapons().player_block;
     std::uint8_t thrown = 0;
     for (std::uint8_t i = 0; i < 8; ++i) {
-        if (out_of_stars(context) || at_limit(context)) break;
+        if (out_of_stars(context) || at_limit(context))
+            break;
         spend_star(context);
         auto [vx, vy] = context.weapons().turn_vectors[i];
-        if (facing_left) vx = wrap32(-std::int64_t { vx });
+        if (facing_left)
+            vx = wrap32(-std::int64_t { vx });
         ThrownStar star;
         context.tick().tick_aux += 1;
         star.serial = static_cast<std::int64_t>(context.tick().tick_aux);
@@ -207,14 +222,16 @@ void throw_star_burst(CombatContext& context, std::uint16_t x, std::uint16_t y, 
         context.hand_overs().attack_count += 1;
         ++thrown;
     }
-    if (thrown == 0) return;
+    if (thrown == 0)
+        return;
     context.weapons().player_block.burst_done = 1;
     context.weapons().weapon_sounds.push_back(event_sound(context.data(), EVENT_BURST));
 }
 
 void request_player_throw(CombatContext& context)
 {
-    if (!at_limit(context)) start_swing(context, SwingKind::Slash);
+    if (!at_limit(context))
+        start_swing(context, SwingKind::Slash);
 }
 
 std::int32_t nearest_target_distance(CombatContext const& context, std::int32_t x, std::int32_t y, bool facing_left)
@@ -224,17 +241,21 @@ std::int32_t nearest_target_distance(CombatContext const& context, std::int32_t 
     auto consider = [&](std::int32_t tx, std::int32_t ty) {
         auto const dx = std::int64_t { tx } - x;
         auto const dy = std::int64_t { y } - ty;
-        if (in_reach(dx, dy, facing_left, block.down_held != 0)) best = std::min<std::int64_t>(best, std::llabs(dx) + std::llabs(dy));
+        if (in_reach(dx, dy, facing_left, block.down_held != 0))
+            best = std::min<std::int64_t>(best, std::llabs(dx) + std::llabs(dy));
     };
     for (auto const& target : context.hand_overs().aux_pairs)
-        if ((target.layer & 1) == block.player_layer) consider(target.x, target.y);
+        if ((target.layer & 1) == block.player_layer)
+            consider(target.x, target.y);
     for (std::size_t i = 0; i < context.objects().slots.size(); ++i) {
         auto const& slot = context.objects().slots[i];
         auto const type = slot_type(context.objects(), i);
-        if (!type || !slot.fighting() || slot.off_screen != 0) continue;
+        if (!type || !slot.fighting() || slot.off_screen != 0)
+            continue;
         if (*type == combat::BOSS_TYPE) {
             auto const layer = slot.attr_override ? (*slot.attr_override >> 15) : 0;
-            if (layer == block.player_layer) consider(slot.x, slot.y);
+            if (layer == block.player_layer)
+                consider(slot.x, slot.y);
         } else if ((*type < 0x8C || *type > 0x94) && slot.layer == block.player_layer) {
             consider(slot.x, slot.y);
         }
@@ -251,21 +272,31 @@ std::uint64_t apply_screen_attack(CombatContext& context, std::int32_t camera_x,
     std::uint64_t reached = 0;
     for (std::size_t i = 0; i < context.objects().slots.size(); ++i) {
         auto const type = slot_type(context.objects(), i);
-        if (!type) continue;
+        if (!type)
+            continue;
         auto& slot = context.objects().slots[i];
         auto const* handler = context.data().registry.find(*type);
         auto const d = handler ? static_cast<std::uint8_t>(handler->screen_attack_damage(*type, damage)) : damage;
-        if (!slot.fighting() || !takes_attacks(context.data().registry.hit_class(*type, slot, d))) continue;
-        if (slot.layer != context.weapons().player_block.player_layer) continue;
+        if (!slot.fighting() || !takes_attacks(context.data().registry.hit_class(*type, slot, d)))
+            continue;
+        if (slot.layer != context.weapons().player_block.player_layer)
+            continue;
         auto const box = slot_hit_box(context.data().mappings, slot);
-        if (box.half_w < 1 || box.half_h < 1 || !combat::overlaps(box, screen)) continue;
+        if (box.half_w < 1 || box.half_h < 1 || !combat::overlaps(box, screen))
+            continue;
 
         ++reached;
         slot.hit_from_set = 0;
         auto const hit_class = context.data().registry.hit_class(*type, slot, d);
         switch (hit_class) {
-        case 0: case 1: case 5: case 7: case 8: break;
-        case 3: case 4: case 6: {
+        case 0:
+        case 1:
+        case 5:
+        case 7:
+        case 8: break;
+        case 3:
+        case 4:
+        case 6: {
             auto const h = slot.health;
             auto const taken = std::min<std::uint16_t>(d, h);
             slot.health = static_cast<std::uint16_t>(h - taken);

@@ -84,8 +84,10 @@ Result<CombatContext> load_section_combat(rom::RomBytes rom, stage::StageId id, 
 void PartObjects::retain_live_combat_objects(bool keep_touching)
 {
     std::erase_if(combat_objects, [&](combat::CombatObject const& object) {
-        if (object.active != 0 || (keep_touching && object.touching_player != 0)) return false;
-        if (object.holds_free_id != 0) free_ids.push_back(object.spin);
+        if (object.active != 0 || (keep_touching && object.touching_player != 0))
+            return false;
+        if (object.holds_free_id != 0)
+            free_ids.push_back(object.spin);
         return true;
     });
 }
@@ -93,7 +95,8 @@ void PartObjects::retain_live_combat_objects(bool keep_touching)
 void PartObjects::clear_combat_objects()
 {
     for (auto const& object : combat_objects) {
-        if (object.holds_free_id != 0) free_ids.push_back(object.spin);
+        if (object.holds_free_id != 0)
+            free_ids.push_back(object.spin);
     }
     combat_objects.clear();
 }

@@ -18,11 +18,16 @@ std::optional<render::Tile> CombatTileSource::tile(std::uint32_t number) const
 {
     auto from = [number](combat::TileMap const& tiles) { return player_assets::tile_at(tiles, number); };
     std::optional<render::Tile> found;
-    if (m_context.weapons().player_block.powered && (found = from(m_context.data().powered_tiles))) return found;
-    if (m_alternate && (found = from(m_context.data().alternate_tiles))) return found;
-    if ((found = from(m_context.data().resident_tiles))) return found;
-    if ((found = from(m_context.data().extra_art.tiles))) return found;
-    if (number < m_values.loaded.size()) return render::Tile { m_values.loaded[number] };
+    if (m_context.weapons().player_block.powered && (found = from(m_context.data().powered_tiles)))
+        return found;
+    if (m_alternate && (found = from(m_context.data().alternate_tiles)))
+        return found;
+    if ((found = from(m_context.data().resident_tiles)))
+        return found;
+    if ((found = from(m_context.data().extra_art.tiles)))
+        return found;
+    if (number < m_values.loaded.size())
+        return render::Tile { m_values.loaded[number] };
     return std::nullopt;
 }
 
@@ -54,11 +59,13 @@ struct Painter {
                  bool alternate = false, render::Lines const* palettes = nullptr) const
     {
         auto found = context.data().mappings.find(id);
-        if (found == context.data().mappings.end()) return;
+        if (found == context.data().mappings.end())
+            return;
         std::array<render::MappingPiece, rom::SPRITE_MAPPING_MAX_PIECES> pieces;
         std::size_t count = 0;
         for (auto const& piece : found->second.pieces) {
-            if (count == pieces.size()) break;
+            if (count == pieces.size())
+                break;
             pieces[count++] = { piece.width, piece.height, piece.x_offset, piece.y_offset, piece.attributes };
         }
         CombatTileSource const source(context, alternate, tiles);
@@ -78,7 +85,12 @@ bool priority_particle_kind(combat::AmbientKind kind)
 {
     using enum combat::AmbientKind;
     switch (kind) {
-    case BlownParticle: case Drip: case Bubble: case SplashSpot: case FallingDrop: case SidedParticle: return true;
+    case BlownParticle:
+    case Drip:
+    case Bubble:
+    case SplashSpot:
+    case FallingDrop:
+    case SidedParticle: return true;
     default: return false;
     }
 }
@@ -87,16 +99,20 @@ std::uint8_t ambient_pass(AmbientObject const& object) { return object.counted ?
 
 bool drawn_in_pass(AmbientObject const& object, std::uint8_t pass)
 {
-    if (ambient_pass(object) != pass) return false;
+    if (ambient_pass(object) != pass)
+        return false;
     auto const kind = object.kind;
-    if (priority_particle_kind(kind) && (object.attr & ATTR_PRIORITY)) return false;
-    if (combat::drawn_with_player_art(kind)) return false; // the game draws these itself
+    if (priority_particle_kind(kind) && (object.attr & ATTR_PRIORITY))
+        return false;
+    if (combat::drawn_with_player_art(kind))
+        return false; // the game draws these itself
     return !(kind == AmbientKind::BossPart && pass == 1);
 }
 
 std::uint8_t instance_pass(EnemySlot const& slot, std::uint16_t type)
 {
-    if (slot.drawn_in_front) return PASS_FRONT;
+    if (slot.drawn_in_front)
+        return PASS_FRONT;
     return type == 256 ? PASS_BOSS : PASS_ENEMIES;
 }
 
@@ -114,7 +130,8 @@ void draw_hostile_objects(Painter const& painter)
 {
     auto const& objects = painter.context.objects().combat_objects;
     for (auto object = objects.rbegin(); object != objects.rend(); ++object) {
-        if (object->active != 1 || object->hidden || object->offscreen || object->hostile == 0) continue;
+        if (object->active != 1 || object->hidden || object->offscreen || object->hostile == 0)
+            continue;
         painter.frame.set_sprite_layer(object->layer);
         painter.combat_object(*object);
     }
@@ -125,21 +142,25 @@ void draw_pass_ambient(Painter const& painter, std::uint8_t pass)
 {
     auto const& objects = painter.context.objects().ambient_objects;
     auto draw = [&](AmbientObject const& object) {
-        if (!drawn_in_pass(object, pass)) return;
+        if (!drawn_in_pass(object, pass))
+            return;
         painter.frame.set_sprite_layer(object.layer);
         draw_ambient_object(painter.context, painter.frame, painter.lines, painter.tiles, painter.camera_x,
                             painter.camera_y, object);
     };
     for (auto object = objects.rbegin(); object != objects.rend(); ++object)
-        if (object->late == 0) draw(*object);
+        if (object->late == 0)
+            draw(*object);
     for (auto const& object : objects)
-        if (object.late == 1) draw(object);
+        if (object.late == 1)
+            draw(object);
 }
 
 void draw_instance(Painter const& painter, EnemySlot const& slot, std::uint16_t type)
 {
     auto const& context = painter.context;
-    bool const flashing = slot.timer != 0 && std::ranges::find(NOT_FLASHING_TYPES, type) == std::end(NOT_FLASHING_TYPES);
+    bool const flashing
+        = slot.timer != 0 && std::ranges::find(NOT_FLASHING_TYPES, type) == std::end(NOT_FLASHING_TYPES);
     std::uint16_t attr = DEFAULT_OBJECT_ATTR;
     if (slot.attr_override) {
         attr = *slot.attr_override;
@@ -165,11 +186,15 @@ bool draws_marker(CombatData const& context, std::uint16_t type)
 // The outline of an instance whose type has no drawing of its own.
 void draw_marker(Painter const& painter, EnemySlot const& slot)
 {
-    combat::BoxPlacement const placement { slot.x, slot.y,
+    combat::BoxPlacement const placement { slot.x,
+                                           slot.y,
                                            slot.facing_left ? combat::Facing::Left : combat::Facing::Right,
-                                           slot.box_id, slot.explicit_box, slot.attr_override };
+                                           slot.box_id,
+                                           slot.explicit_box,
+                                           slot.attr_override };
     auto box = combat::object_hit_box(painter.context.data().mappings, placement);
-    if (box.half_w < 1 || box.half_h < 1) box = { slot.x, wrap32(std::int64_t(slot.y) - 24), 16, 24 };
+    if (box.half_w < 1 || box.half_h < 1)
+        box = { slot.x, wrap32(std::int64_t(slot.y) - 24), 16, 24 };
     auto const width = saturate<std::int32_t>(2 * std::int64_t(box.half_w));
     auto const height = saturate<std::int32_t>(2 * std::int64_t(box.half_h));
     auto const left = saturate<std::int32_t>(std::int64_t(box.x) - box.half_w - painter.camera_x);
@@ -197,8 +222,10 @@ void draw_pass_instances(Painter const& painter, std::uint8_t pass)
     for (auto const& [serial, index] : order) {
         auto const& slot = context.objects().slots[index];
         std::uint16_t const type = record_of(context.objects(), slot)->type;
-        if (slot.box_id != 0) draw_instance(painter, slot, type);
-        if (draws_marker(context.data(), type)) draw_marker(painter, slot);
+        if (slot.box_id != 0)
+            draw_instance(painter, slot, type);
+        if (draws_marker(context.data(), type))
+            draw_marker(painter, slot);
     }
 }
 
@@ -217,7 +244,8 @@ void draw_combat_objects(CombatContext const& context, render::Frame& frame, std
                          std::int32_t camera_y)
 {
     Painter const painter { context, frame, lines, tiles, camera_x, camera_y };
-    if (pass == PASS_HOSTILE_OBJECTS) draw_hostile_objects(painter);
+    if (pass == PASS_HOSTILE_OBJECTS)
+        draw_hostile_objects(painter);
     draw_pass_ambient(painter, pass);
     frame.set_sprite_layer(0);
     draw_pass_instances(painter, pass);
@@ -240,8 +268,10 @@ void draw_weapons(CombatContext const& context, render::Frame& frame, render::Li
         entries.push_back({ context.weapons().fallen_stars[i].serial, WeaponGroup::Fallen, i });
     // Largest serial first; equal serials keep objects, stars, fallen stars and list order.
     std::ranges::sort(entries, [](WeaponEntry const& a, WeaponEntry const& b) {
-        if (a.serial != b.serial) return a.serial > b.serial;
-        if (a.group != b.group) return a.group < b.group;
+        if (a.serial != b.serial)
+            return a.serial > b.serial;
+        if (a.group != b.group)
+            return a.group < b.group;
         return a.index < b.index;
     });
     for (auto const& entry : entries) {
@@ -278,8 +308,10 @@ void draw_ambient_object(CombatContext const& context, render::Frame& frame, ren
                          SpriteTiles const& tiles, std::int32_t camera_x, std::int32_t camera_y,
                          AmbientObject const& object)
 {
-    if (object.delay != 0 || (object.flags & AmbientObject::NOT_DRAWN) || object.mapping == 0) return;
-    if (object.flicker && (object.age & 1)) return;
+    if (object.delay != 0 || (object.flags & AmbientObject::NOT_DRAWN) || object.mapping == 0)
+        return;
+    if (object.flicker && (object.age & 1))
+        return;
     // Debris and shards show tiles of the alternate block.
     auto const kind = object.kind;
     bool const alternate = kind == AmbientKind::Debris || kind == AmbientKind::Shard;
@@ -302,9 +334,11 @@ void gather_extra_pieces(CombatContext const& context, std::int32_t scroll_x, st
     out.clear();
     for (auto const& slot : context.objects().slots) {
         auto const* record = record_of(context.objects(), slot);
-        if (!record || !slot.live()) continue;
+        if (!record || !slot.live())
+            continue;
         auto const* handler = context.data().registry.find(record->type);
-        if (!handler) continue;
+        if (!handler)
+            continue;
         auto const pieces = handler->extra_pieces(slot, *record, scroll_x, scroll_step);
         out.insert(out.end(), pieces.begin(), pieces.end());
     }

@@ -46,7 +46,9 @@ public:
     CombatTileSource(CombatContext const& context, bool alternate, SpriteTiles const& values)
         : m_context(context)
         , m_alternate(alternate)
-        , m_values(values) { }
+        , m_values(values)
+    {
+    }
 
     std::optional<render::Tile> tile(std::uint32_t number) const override;
 

@@ -85,7 +85,7 @@ void explode(CombatContext& context, std::int32_t x, std::int32_t y, combat::Exp
              std::uint8_t layer, CombatOutcome& outcome)
 {
     enemies::spawn_explosion(context.data().tables, context.tick().random, context.objects().ambient_objects,
-        outcome.sounds, x, y, params, layer);
+                             outcome.sounds, x, y, params, layer);
 }
 
 // A hostile object's box: the explicit one, or its mapping's in the pose of this tick.
@@ -118,7 +118,8 @@ std::optional<std::size_t> touching_object(PartObjects const& context)
 {
     for (std::size_t i = 0; i < context.combat_objects.size(); ++i) {
         auto const& object = context.combat_objects[i];
-        if (object.hostile == 1 && object.touching_player != 0 && object.body_contact == 0) return i;
+        if (object.hostile == 1 && object.touching_player != 0 && object.body_contact == 0)
+            return i;
     }
     return std::nullopt;
 }
@@ -140,13 +141,15 @@ ObjectTouch touch_player(CombatContext& context, std::size_t index, std::int32_t
     bool const covered = centre_y <= std::int64_t { player_y } - low;
     bool guard = context.weapons().player_block.guarding != 0 && (facing_left != (object.x >= player_x));
 
-    if (object.player_hit_note != combat::PLAYER_HIT_UNTRACKED) object.player_hit_note = 1;
+    if (object.player_hit_note != combat::PLAYER_HIT_UNTRACKED)
+        object.player_hit_note = 1;
     context.hand_overs().tick_handoff_next = object.parent;
 
     auto const power = object.power;
     bool const rebound_now = power != 0 && object.rebounds != 0;
     bool const rebounded_before = object.rebounded != 0;
-    if (rebound_now) start_rebound(object);
+    if (rebound_now)
+        start_rebound(object);
     bool const rebounding = rebound_now || rebounded_before;
 
     bool const was_active = object.active != 0;
@@ -170,7 +173,8 @@ ObjectTouch touch_player(CombatContext& context, std::size_t index, std::int32_t
     if (leaves_break && clean)
         context.objects().ambient_objects.push_back(
             break_piece(object.break_effect, object.x, object.y, context.tick().random.word()));
-    if (object.puff_on_touch != 0) spawn_ambient_puff(context, object.x, object.y);
+    if (object.puff_on_touch != 0)
+        spawn_ambient_puff(context, object.x, object.y);
     touch.impact_due = !rebounding && object.puff_on_touch == 0 && clean && !guard_coded(object) && !leaves_break;
 
     if (guard && covered) {
@@ -189,7 +193,8 @@ ObjectTouch touch_player(CombatContext& context, std::size_t index, std::int32_t
 bool lose_health(CombatContext& context, std::uint8_t amount, CombatOutcome& outcome)
 {
     context.run().health = static_cast<std::uint8_t>(context.run().health > amount ? context.run().health - amount : 0);
-    if (context.run().health != 0) return false;
+    if (context.run().health != 0)
+        return false;
     context.run().player_dead = 1;
     context.weapons().shield_hits = 0;
     outcome.killed = 1;
@@ -202,18 +207,22 @@ void take_hit(CombatContext& context, ContactHit const& hit, std::uint8_t hurt_k
     if (damage != 0) {
         context.tick().damaged_this_tick = 1;
         // The power-up takes the hit.
-        if (context.weapons().player_block.powered != 0) damage = 0;
+        if (context.weapons().player_block.powered != 0)
+            damage = 0;
         context.weapons().player_block.powered = 0;
     }
-    if (spends_health(hurt_kind) && damage != 0 && lose_health(context, damage, outcome)) return;
+    if (spends_health(hurt_kind) && damage != 0 && lose_health(context, damage, outcome))
+        return;
     outcome.hurt = 1;
     outcome.hit_source = hit.source;
     outcome.hit_damage = damage;
     outcome.hit_tag = hit.tag;
     outcome.hit_code = hit.code;
     if (spends_health(hurt_kind) && context.tick().riding == ON_FOOT) {
-        if (damage == 0) context.run().invulnerable_timer = HURT_INVULNERABILITY_NO_DAMAGE;
-        if (damage == 1) context.run().invulnerable_timer = HURT_INVULNERABILITY_ONE;
+        if (damage == 0)
+            context.run().invulnerable_timer = HURT_INVULNERABILITY_NO_DAMAGE;
+        if (damage == 1)
+            context.run().invulnerable_timer = HURT_INVULNERABILITY_ONE;
     }
     outcome.sounds.push_back(hit.tag == TAG_FOLLOW_UP ? context.data().tables.event_sounds[SOUND_FOLLOW_UP_HURT]
                                                       : context.tick().sound_event_31);
@@ -234,14 +243,21 @@ void damage_weak_point(CombatContext& context, std::size_t slot_index, PlayerAtt
                        CombatOutcome& outcome)
 {
     auto& slot = context.objects().slots[slot_index];
-    if (!slot.fighting() || slot_index >= context.objects().spawn_records.size()) return;
+    if (!slot.fighting() || slot_index >= context.objects().spawn_records.size())
+        return;
     auto const& record = context.objects().spawn_records[slot_index];
     auto const power = attack_power(context, attack);
     slot.hit_from_set = 0;
     auto const hit_class = context.data().registry.hit_class(record.type, slot, power);
     switch (hit_class) {
-    case 0: case 1: case 5: case 7: case 8: return;
-    case 3: case 4: case 6: break;
+    case 0:
+    case 1:
+    case 5:
+    case 7:
+    case 8: return;
+    case 3:
+    case 4:
+    case 6: break;
     default: slot.pending_hit = hit_class; return;
     }
     auto const health = slot.health;
@@ -265,12 +281,12 @@ void damage_weak_point(CombatContext& context, std::size_t slot_index, PlayerAtt
 }
 
 // The first attack box not yet used, on the layer, that overlaps the box.
-std::optional<std::size_t> first_attack_on(std::vector<PlayerAttackBox> const& attacks,
-                                           std::vector<bool> const& used, combat::HitBox const& box,
-                                           std::uint8_t layer)
+std::optional<std::size_t> first_attack_on(std::vector<PlayerAttackBox> const& attacks, std::vector<bool> const& used,
+                                           combat::HitBox const& box, std::uint8_t layer)
 {
     for (std::size_t i = 0; i < attacks.size(); ++i)
-        if (!used[i] && attacks[i].layer == layer && combat::overlaps(attacks[i].box, box)) return i;
+        if (!used[i] && attacks[i].layer == layer && combat::overlaps(attacks[i].box, box))
+            return i;
     return std::nullopt;
 }
 
@@ -281,8 +297,10 @@ void drop_ended_stars(Weapons& context)
 
 bool breakable(CombatObject const& object)
 {
-    if (object.active != 1) return false;
-    if (object.guard_code == 1) return object.hostile == 1 && (breaks(object) || object.touched_code == 0);
+    if (object.active != 1)
+        return false;
+    if (object.guard_code == 1)
+        return object.hostile == 1 && (breaks(object) || object.touched_code == 0);
     return object.hostile != 0 && breaks(object);
 }
 
@@ -294,7 +312,8 @@ void break_object(CombatContext& context, CombatObject& object, CombatOutcome& o
         if (effect.effect_landed != 0 || effect.style == 1)
             context.objects().ambient_objects.push_back(
                 break_piece(effect, object.x, object.y, context.tick().random.word()));
-        if (effect.effect_sound_flag == 1) outcome.sounds.push_back(effect.effect_sound);
+        if (effect.effect_sound_flag == 1)
+            outcome.sounds.push_back(effect.effect_sound);
         break;
     case combat::BreakKind::Explosion:
         explode(context, object.x, object.y, effect.effect_explosion, object.layer, outcome);
@@ -322,7 +341,8 @@ CombatOutcome resolve_player_hits(CombatContext& context, std::int32_t player_x,
                                   ContactHit const& forced_hit)
 {
     CombatOutcome outcome;
-    if (context.tick().combat_paused != 0) return outcome;
+    if (context.tick().combat_paused != 0)
+        return outcome;
 
     // The hand-over the combat step left.
     outcome.player_event = std::exchange(context.hand_overs().pending_player_event, std::nullopt);
@@ -336,7 +356,8 @@ CombatOutcome resolve_player_hits(CombatContext& context, std::int32_t player_x,
     outcome.player_effect = hurt_kind;
 
     auto const timer = context.run().invulnerable_timer;
-    if (timer != 0) context.run().invulnerable_timer = static_cast<std::uint16_t>(timer - 1);
+    if (timer != 0)
+        context.run().invulnerable_timer = static_cast<std::uint16_t>(timer - 1);
 
     auto const hazard = std::exchange(context.tick().hazard_damage, std::uint8_t { 0 });
     if (!is_hit(contact)) {
@@ -359,7 +380,8 @@ CombatOutcome resolve_player_hits(CombatContext& context, std::int32_t player_x,
         } else if (context.weapons().player_block.projectile_immune == 0) {
             if (auto const index = touching_object(context.objects())) {
                 touch = touch_player(context, *index, player_x, player_y, facing_left, outcome);
-                if (!touch->ignored && !touch->blocked) hit = touch->hit;
+                if (!touch->ignored && !touch->blocked)
+                    hit = touch->hit;
             } else if (is_hit(previous)) {
                 hit = previous;
             }
@@ -372,7 +394,7 @@ CombatOutcome resolve_player_hits(CombatContext& context, std::int32_t player_x,
         auto const& object = context.objects().combat_objects[touch->index];
         if (object.impact_kind == combat::ImpactKind::Explosion) {
             explode(context, object.x, object.y, object.impact_explosion, context.weapons().player_block.player_layer,
-                outcome);
+                    outcome);
         } else {
             spawn_player_hit_spark(context, object.x, object.y, outcome.blocked_power != 0, camera_x, camera_y,
                                    outcome);
@@ -385,7 +407,8 @@ CombatOutcome resolve_player_hits(CombatContext& context, std::int32_t player_x,
     if (hurt_kind == HURT_KIND_DRAIN && context.run().player_dead == 0 && context.run().invincible == 0)
         lose_health(context, 1, outcome);
 
-    if (hit && !absorbed) take_hit(context, *hit, hurt_kind, outcome);
+    if (hit && !absorbed)
+        take_hit(context, *hit, hurt_kind, outcome);
 
     context.objects().retain_live_combat_objects(false);
     return outcome;
@@ -396,7 +419,8 @@ std::vector<PlayerAttackBox> player_attack_boxes(CombatContext const& context)
     std::vector<PlayerAttackBox> attacks;
     for (std::size_t i = 0; i < context.objects().combat_objects.size(); ++i) {
         auto const& object = context.objects().combat_objects[i];
-        if (object.hostile != 0 || object.active == 0) continue;
+        if (object.hostile != 0 || object.active == 0)
+            continue;
         auto const box = placed_mapping_box(context.data().mappings, object.mapping, object.x, object.y,
                                             object.drawn_mirrored(), (object.attr & ATTR_VFLIP) != 0);
         attacks.push_back({ AttackSource::Object, i, box.value_or(combat::HitBox {}), object.layer });
@@ -422,7 +446,8 @@ void strike_target_boxes(CombatContext& context, std::int32_t camera_x, std::int
     for (std::size_t t = 0; t < context.hand_overs().aux_list.size(); ++t) {
         auto const target = context.hand_overs().aux_list[t];
         auto const found = first_attack_on(attacks, used, target.box, target.layer);
-        if (!found) continue;
+        if (!found)
+            continue;
         auto const& attack = attacks[*found];
         if (target.kind == enemies::TargetKind::Guard) {
             end_player_attack(context, attack.kind, attack.index, outcome);
@@ -431,7 +456,8 @@ void strike_target_boxes(CombatContext& context, std::int32_t camera_x, std::int
             continue;
         }
         // A weak point counts only where the attack misses the instance's own box.
-        if (target.slot >= context.objects().slots.size()) continue;
+        if (target.slot >= context.objects().slots.size())
+            continue;
         if (combat::overlaps(attack.box, slot_hit_box(context.data().mappings, context.objects().slots[target.slot])))
             continue;
         damage_weak_point(context, target.slot, attack, outcome);
@@ -448,11 +474,14 @@ void strike_hostile_objects(CombatContext& context, CombatOutcome& outcome)
     auto const count = context.objects().combat_objects.size();
     for (std::size_t i = 0; i < count; ++i) {
         auto& object = context.objects().combat_objects[i];
-        if (!breakable(object)) continue;
+        if (!breakable(object))
+            continue;
         auto const box = hostile_box(context.data(), object);
-        if (!box) continue;
+        if (!box)
+            continue;
         auto const found = first_attack_on(attacks, used, *box, object.layer);
-        if (!found) continue;
+        if (!found)
+            continue;
         used[*found] = true;
         if (guard_coded(object)) {
             object.touched_code = 1;
@@ -473,21 +502,26 @@ void end_player_attack(CombatContext& context, AttackSource kind, std::uint64_t 
     switch (kind) {
     case AttackSource::Swing: {
         auto& swing = context.weapons().swing;
-        if (swing.state == SWING_NONE) return;
+        if (swing.state == SWING_NONE)
+            return;
         outcome.sounds.push_back(context.data().tables.event_sounds[swing_shape(swing.kind).hit_sound]);
-        if (is_kick(swing.kind)) outcome.weapon_flags |= 1;
+        if (is_kick(swing.kind))
+            outcome.weapon_flags |= 1;
         context.weapons().swing_box_valid = 0;
         // The heaviest swing cuts through.
-        if (swing.kind != SwingKind::RunningSlash) swing.state = SWING_NONE;
+        if (swing.kind != SwingKind::RunningSlash)
+            swing.state = SWING_NONE;
         return;
     }
     case AttackSource::Star:
-        if (index >= context.weapons().thrown_stars.size()) return;
+        if (index >= context.weapons().thrown_stars.size())
+            return;
         context.weapons().thrown_stars[index].age = STAR_GONE;
         outcome.sounds.push_back(star_hit);
         return;
     case AttackSource::Object:
-        if (index >= context.objects().combat_objects.size()) return;
+        if (index >= context.objects().combat_objects.size())
+            return;
         context.objects().combat_objects[index].active = 0;
         outcome.sounds.push_back(star_hit);
         return;
@@ -522,18 +556,20 @@ void end_stage_strikes(CombatContext& context, std::span<AttackRef const> struck
     drop_ended_stars(context.weapons());
 }
 
-void spawn_player_hit_spark(CombatContext& context, std::int32_t x, std::int32_t y, bool strong,
-                            std::int32_t camera_x, std::int32_t camera_y, CombatOutcome& outcome)
+void spawn_player_hit_spark(CombatContext& context, std::int32_t x, std::int32_t y, bool strong, std::int32_t camera_x,
+                            std::int32_t camera_y, CombatOutcome& outcome)
 {
     auto const& tables = context.data().tables;
     bool const shield = strong || context.weapons().shield_hits != 0;
     if (shield) {
         auto const dx = std::int64_t { x } - camera_x;
         auto const dy = std::int64_t { y } - camera_y;
-        if (dx >= 0 && dx < SPARK_HEARING && dy >= 0 && dy < SPARK_HEARING) outcome.sounds.push_back(tables.deflect_sound);
+        if (dx >= 0 && dx < SPARK_HEARING && dy >= 0 && dy < SPARK_HEARING)
+            outcome.sounds.push_back(tables.deflect_sound);
     }
     auto const& mappings = shield ? tables.shield_spark_frames : tables.defeat_spark_frames;
-    if (mappings.empty()) return;
+    if (mappings.empty())
+        return;
     AmbientObject spark;
     spark.kind = shield ? AmbientKind::ShieldSpark : AmbientKind::DefeatSpark;
     spark.x = x;
@@ -547,7 +583,8 @@ void spawn_player_hit_spark(CombatContext& context, std::int32_t x, std::int32_t
 
 void spawn_ambient_puff(CombatContext& context, std::int32_t x, std::int32_t y)
 {
-    if (context.data().tables.sparkle_frames.empty()) return;
+    if (context.data().tables.sparkle_frames.empty())
+        return;
     AmbientObject puff;
     puff.x = x;
     puff.y = y;

@@ -50,8 +50,8 @@ std::uint8_t stage_strike_sound(CombatContext const& context);
 // For the stage objects: ends the objects and stars that struck them (the swing and an index past its list do
 // nothing), then drops every object and star that has ended.
 void end_stage_strikes(CombatContext& context, std::span<AttackRef const> struck);
-void spawn_player_hit_spark(CombatContext& context, std::int32_t x, std::int32_t y, bool strong,
-                            std::int32_t camera_x, std::int32_t camera_y, CombatOutcome& outcome);
+void spawn_player_hit_spark(CombatContext& context, std::int32_t x, std::int32_t y, bool strong, std::int32_t camera_x,
+                            std::int32_t camera_y, CombatOutcome& outcome);
 void spawn_ambient_puff(CombatContext& context, std::int32_t x, std::int32_t y);
 
 } // namespace quillon::section_combat

@@ -34,13 +34,15 @@ std::uint8_t ContextCombatLink::ninjutsu_kind() const { return m_context.weapons
 
 void ContextCombatLink::record_cast(std::uint8_t kind)
 {
-    if (kind != MIJIN && m_context.weapons().ninjutsu_stock != 0) m_context.weapons().ninjutsu_stock -= 1;
+    if (kind != MIJIN && m_context.weapons().ninjutsu_stock != 0)
+        m_context.weapons().ninjutsu_stock -= 1;
     m_context.weapons().ninjutsu_bytes[0] = static_cast<std::uint8_t>(m_context.weapons().ninjutsu_bytes[0] + 1);
-    if (kind == MIJIN) m_context.weapons().ninjutsu_bytes[1] = 1;
+    if (kind == MIJIN)
+        m_context.weapons().ninjutsu_bytes[1] = 1;
 }
 
 player::AttackSpawn ContextCombatLink::spawn_player_attack(std::uint8_t kind, std::int32_t x, std::int32_t y,
-                                                                     bool facing_left, bool airborne, std::int32_t vy)
+                                                           bool facing_left, bool airborne, std::int32_t vy)
 {
     // The throw's height follows the jump: the player hands over his state first.
     m_context.weapons().player_block.airborne = airborne ? 1 : 0;

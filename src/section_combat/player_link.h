@@ -18,7 +18,9 @@ namespace quillon::section_combat {
 class ContextCombatLink final : public player::CombatLink {
 public:
     explicit ContextCombatLink(CombatContext& context)
-        : m_context(context) { }
+        : m_context(context)
+    {
+    }
 
     // While set (the game's own state), no ninjutsu may be cast; a death clears it.
     bool cast_blocked() const { return m_cast_blocked; }
@@ -32,8 +34,8 @@ public:
     bool may_cast() const override;
     std::uint8_t ninjutsu_kind() const override;
     void record_cast(std::uint8_t kind) override;
-    player::AttackSpawn spawn_player_attack(std::uint8_t kind, std::int32_t x, std::int32_t y,
-                                                      bool facing_left, bool airborne, std::int32_t vy) override;
+    player::AttackSpawn spawn_player_attack(std::uint8_t kind, std::int32_t x, std::int32_t y, bool facing_left,
+                                            bool airborne, std::int32_t vy) override;
 
     // The rider's side. The hits on a rider at (x, y), who faces right and meets no forced hit.
     CombatOutcome resolve_rider_hits(std::int32_t x, std::int32_t y, std::int32_t camera_x, std::int32_t camera_y)

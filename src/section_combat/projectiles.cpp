@@ -93,9 +93,11 @@ bool step_sway(CombatObject& object)
     bool const odd = object.age & 1;
     object.x = wrap32(std::int64_t { sway.sway_base_x } + (odd ? -spread : spread));
     object.flip = object.moving_left() != odd;
-    if (object.age % 4 != 0) return true;
+    if (object.age % 4 != 0)
+        return true;
     auto const frame = std::size_t { object.age / 4u } - 1;
-    if (frame >= sway.frames.size()) return false;
+    if (frame >= sway.frames.size())
+        return false;
     object.mapping = sway.frames[frame];
     return true;
 }
@@ -103,7 +105,8 @@ bool step_sway(CombatObject& object)
 void motion_step(CombatObject& object, bool motionless)
 {
     object.x = wrap32(std::int64_t { object.x } + object.x_step);
-    if (motionless) return;
+    if (motionless)
+        return;
     object.vx = add_saturating(object.vx, object.ax);
     object.vy = add_saturating(object.vy, object.ay);
     advance_axis(object.x, object.x_frac, object.vx);
@@ -112,7 +115,8 @@ void motion_step(CombatObject& object, bool motionless)
 
 void push_impact_spark(CombatContext& context, CombatObject const& object)
 {
-    if (context.data().tables.sparkle_frames.empty()) return;
+    if (context.data().tables.sparkle_frames.empty())
+        return;
     auto spark = blank_ambient(AmbientKind::ImpactSpark, object.x, object.y);
     spark.mapping = context.data().tables.sparkle_frames.front();
     spark.attr = static_cast<std::uint16_t>(ATTR_PRIORITY * object.layer);
@@ -138,7 +142,7 @@ void settle_terrain_contact(CombatContext& context, CombatObject& object, Combat
     }
     if (object.impact_kind == combat::ImpactKind::Explosion)
         enemies::spawn_explosion(context.data().tables, context.tick().random, context.objects().ambient_objects,
-            outcome.sounds, object.x, object.y, object.impact_explosion, object.layer);
+                                 outcome.sounds, object.x, object.y, object.impact_explosion, object.layer);
     else
         push_impact_spark(context, object);
     object.active = 0;
@@ -154,9 +158,10 @@ void test_hostile_contacts(CombatContext const& context, CombatObject& object, c
     if (object.layer == context.weapons().player_block.player_layer && object.harmless == 0) {
         auto const box = object.box_mode == combat::BoxMode::Explicit
             ? std::optional<combat::HitBox> { combat::HitBox { wrap32(std::int64_t { object.x } + object.box_dx),
-                wrap32(std::int64_t { object.y } + object.box_dy), object.box_half_w, object.box_half_h } }
-            : placed_mapping_box(
-                context.data().mappings, pose.mapping, object.x, object.y, pose.flip != 0, pose.vflip != 0);
+                                                               wrap32(std::int64_t { object.y } + object.box_dy),
+                                                               object.box_half_w, object.box_half_h } }
+            : placed_mapping_box(context.data().mappings, pose.mapping, object.x, object.y, pose.flip != 0,
+                                 pose.vflip != 0);
         object.touching_player = box && combat::overlaps(*box, player_box);
     }
 
@@ -169,16 +174,20 @@ void test_hostile_contacts(CombatContext const& context, CombatObject& object, c
 void strike_instances(CombatContext& context, CombatObject& object, CombatOutcome& outcome)
 {
     auto const box = placed_mapping_box(context.data().mappings, object.mapping, object.x, object.y,
-        object.drawn_mirrored(), (object.attr & ATTR_VFLIP) != 0);
-    if (!box) return;
+                                        object.drawn_mirrored(), (object.attr & ATTR_VFLIP) != 0);
+    if (!box)
+        return;
     auto const count = std::min(context.objects().slots.size(), context.objects().spawn_records.size());
     for (std::size_t i = 0; i < count; ++i) {
         auto& slot = context.objects().slots[i];
         auto const& record = context.objects().spawn_records[i];
-        if (slot.pending_attack || !slot.fighting()) continue;
+        if (slot.pending_attack || !slot.fighting())
+            continue;
         auto const hit_class = context.data().registry.hit_class(record.type, slot, object.power);
-        if (hit_class == 0 || hit_class == 5 || slot.layer != object.layer) continue;
-        if (!combat::overlaps(slot_hit_box(context.data().mappings, slot), *box)) continue;
+        if (hit_class == 0 || hit_class == 5 || slot.layer != object.layer)
+            continue;
+        if (!combat::overlaps(slot_hit_box(context.data().mappings, slot), *box))
+            continue;
         if (context.data().registry.hit_class(record.type, slot, object.power) == CLASS_PARRY) {
             start_parry_turn(context.tick(), object.turn, object.moving_left() ? 14 : 0, record.type, object.y, slot.y);
             continue;
@@ -212,13 +221,15 @@ void run_end_checks(CombatObject& object, bool motionless, ViewWindow const& vie
     } else if (object.hostile != 0) {
         bool const near = in_range(object.x, std::int64_t { view.left } - HOSTILE_MARGIN_X,
                                    std::int64_t { view.right } + HOSTILE_MARGIN_X)
-            && std::llabs(std::int64_t { object.y } - (std::int64_t { camera_y } + HOSTILE_CENTRE_DY)) < HOSTILE_RANGE_Y;
+            && std::llabs(std::int64_t { object.y } - (std::int64_t { camera_y } + HOSTILE_CENTRE_DY))
+                < HOSTILE_RANGE_Y;
         object.offscreen = !near;
     } else {
         out = std::int64_t { object.x } < std::int64_t { view.left } - PLAYER_MARGIN_X
             || std::int64_t { object.x } > std::int64_t { view.right } + PLAYER_MARGIN_X;
     }
-    if (out || (object.lifetime != combat::UNLIMITED_LIFETIME && object.age >= object.lifetime)) object.active = 0;
+    if (out || (object.lifetime != combat::UNLIMITED_LIFETIME && object.age >= object.lifetime))
+        object.active = 0;
     if (object.return_x && (object.ax < 0) == (object.vx < 0)
         && std::llabs(std::int64_t { object.x } - *object.return_x) < RETURN_REACH)
         object.active = 0;
@@ -240,11 +251,13 @@ struct StepResult {
 
 // One object's tick up to the end checks.
 StepResult step_object(CombatContext& context, CombatObject& object, combat::HitBox const& player_box,
-                 assets::CollisionMap const& terrain, ProbeRequests& requests, CombatOutcome& outcome)
+                       assets::CollisionMap const& terrain, ProbeRequests& requests, CombatOutcome& outcome)
 {
     bool const hostile = object.hostile != 0;
-    if (object.age != 0xFFFF) object.age += 1;
-    if (object.trail && object.age % 2 == 0) lay_trail(context.objects(), object);
+    if (object.age != 0xFFFF)
+        object.age += 1;
+    if (object.trail && object.age % 2 == 0)
+        lay_trail(context.objects(), object);
     if (object.vflip_blink != 0 && object.vflip_period != 0 && object.age % object.vflip_period == 0)
         object.attr ^= ATTR_VFLIP;
     if ((object.puff_emitter & 1) && object.puff_period != 0 && object.age % object.puff_period == 0)
@@ -267,7 +280,8 @@ StepResult step_object(CombatContext& context, CombatObject& object, combat::Hit
     }
 
     auto& turn = object.turn;
-    if (turn.turn_active != 0 && turn.turn_remaining != 0 && object.age % 2 == 0) step_turn(context, object);
+    if (turn.turn_active != 0 && turn.turn_remaining != 0 && object.age % 2 == 0)
+        step_turn(context, object);
     if (hostile && object.mapping >= SPINNING_STAR_FIRST && object.mapping <= SPINNING_STAR_LAST)
         object.mapping = static_cast<std::uint16_t>(SPINNING_STAR_FIRST + ((object.spin >> 1) & 3));
     if (object.frame_cycle) {
@@ -282,7 +296,8 @@ StepResult step_object(CombatContext& context, CombatObject& object, combat::Hit
     if (!hostile && object.probe_terrain != 0) {
         object.probe_terrain = 0;
         probe_object_terrain(terrain, object, requests.fallen_stars, requests.splashes);
-        if (object.active == 0) return {};
+        if (object.active == 0)
+            return {};
     }
 
     bool const motionless = object.x_frac == 0 && object.y_frac == 0 && object.vx == 0 && object.vy == 0
@@ -310,9 +325,9 @@ ViewWindow view_window(TickState const& context, std::int32_t camera_x)
 {
     // The drawing's window, measured from the range's start and moved back by the camera.
     std::int64_t const low = context.view_min_x;
-    auto const range = render::world_view(static_cast<std::uint32_t>(std::max(context.view_width, 0)),
-                                          saturate<std::int32_t>(camera_x - low),
-                                          saturate<std::int32_t>(context.view_max_x - low));
+    auto const range
+        = render::world_view(static_cast<std::uint32_t>(std::max(context.view_width, 0)),
+                             saturate<std::int32_t>(camera_x - low), saturate<std::int32_t>(context.view_max_x - low));
     return { wrap32(std::int64_t { camera_x } + range.left), wrap32(std::int64_t { camera_x } + range.right) };
 }
 
@@ -320,7 +335,8 @@ std::optional<combat::HitBox> placed_mapping_box(combat::MappingTable const& map
                                                  std::int32_t x, std::int32_t y, bool mirrored, bool vflip)
 {
     auto const found = mappings.find(mapping);
-    if (found == mappings.end()) return std::nullopt;
+    if (found == mappings.end())
+        return std::nullopt;
     auto const box = combat::mapping_box(found->second);
     return combat::HitBox { wrap32(std::int64_t { x } + (mirrored ? -box.dx : box.dx)),
                             wrap32(std::int64_t { y } + (vflip ? -box.dy : box.dy)), box.half_w, box.half_h };
@@ -349,15 +365,20 @@ void update_combat_objects(CombatContext& context, std::uint8_t side, combat::Hi
     ProbeRequests requests;
     for (std::size_t i = 0; i < context.objects().combat_objects.size(); ++i) {
         auto& object = context.objects().combat_objects[i];
-        if (object.hostile != side) continue;
+        if (object.hostile != side)
+            continue;
         object.touching_player = 0;
-        if (object.active != 1) continue;
+        if (object.active != 1)
+            continue;
         auto const step = step_object(context, object, player_box, terrain, requests, outcome);
         // A deferred hit keeps its object until the instances have run.
-        if (step.check_ends && object.hit_pending == 0) run_end_checks(object, step.motionless, view, camera_y);
+        if (step.check_ends && object.hit_pending == 0)
+            run_end_checks(object, step.motionless, view, camera_y);
     }
-    for (auto const& splash : requests.splashes) make_splash(context, splash, outcome);
-    for (auto const& star : requests.fallen_stars) make_fallen_star(context, star, outcome);
+    for (auto const& splash : requests.splashes)
+        make_splash(context, splash, outcome);
+    for (auto const& star : requests.fallen_stars)
+        make_fallen_star(context, star, outcome);
 }
 
 void make_splash(CombatContext& context, SplashRequest const& request, CombatOutcome& outcome)
@@ -372,7 +393,8 @@ void make_splash(CombatContext& context, SplashRequest const& request, CombatOut
 void make_fallen_star(CombatContext& context, FallenStarRequest const& request, CombatOutcome& outcome)
 {
     // A powered star simply vanishes.
-    if (context.weapons().player_block.powered != 0) return;
+    if (context.weapons().player_block.powered != 0)
+        return;
     bool const moving_left = request.vx < 0;
     FallenStar star;
     star.serial = request.serial;
@@ -386,7 +408,8 @@ void make_fallen_star(CombatContext& context, FallenStarRequest const& request, 
     if (context.tick().tick_count % 2 == 1) {
         outcome.sounds.push_back(context.data().tables.event_sounds[SOUND_STAR_BOUNCE]);
         star.tumbling = 1;
-        if (request.vy < 0) star.timer = 23;
+        if (request.vy < 0)
+            star.timer = 23;
         star.turn_step = moving_left ? -1 : 1;
         star.vy = request.vy < 0 ? 0 : -0x40000;
         star.ay = REBOUND_GRAVITY;

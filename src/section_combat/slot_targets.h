@@ -15,7 +15,8 @@ namespace quillon::section_combat {
 // The type of slot i's spawn record; none for a slot without one.
 inline std::optional<std::uint16_t> slot_type(PartObjects const& context, std::size_t i)
 {
-    if (i >= context.spawn_records.size()) return std::nullopt;
+    if (i >= context.spawn_records.size())
+        return std::nullopt;
     return context.spawn_records[i].type;
 }
 

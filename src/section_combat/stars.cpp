@@ -19,7 +19,8 @@ bool ended(ThrownStar const& star) { return star.age == STAR_GONE; }
 void turn_star(CombatContext const& context, ThrownStar& star)
 {
     auto& turn = star.turn;
-    if (turn.turn_active == 0 || turn.turn_remaining == 0 || (star.age & 1) != 0) return;
+    if (turn.turn_active == 0 || turn.turn_remaining == 0 || (star.age & 1) != 0)
+        return;
     auto const direction = next_turn_direction(context, turn);
     star.mapping = direction.mapping;
     star.has_flip_bits = 1;
@@ -42,14 +43,18 @@ void strike_instances(CombatContext& context, ThrownStar& star, std::int32_t px,
                       CombatOutcome& outcome)
 {
     auto const box = star_box(context.data().mappings, star, px, py);
-    if (!box) return;
+    if (!box)
+        return;
     for (std::size_t i = 0; i < context.objects().slots.size(); ++i) {
         auto const type = slot_type(context.objects(), i);
         auto& slot = context.objects().slots[i];
-        if (!type || slot.pending_attack || !slot.fighting() || slot.layer != star.layer) continue;
-        if (*type == 0x8C || *type == 0x90) continue;
+        if (!type || slot.pending_attack || !slot.fighting() || slot.layer != star.layer)
+            continue;
+        if (*type == 0x8C || *type == 0x90)
+            continue;
         auto const hit_class = context.data().registry.hit_class(*type, slot, star.power);
-        if (!takes_attacks(hit_class) || !combat::overlaps(slot_hit_box(context.data().mappings, slot), *box)) continue;
+        if (!takes_attacks(hit_class) || !combat::overlaps(slot_hit_box(context.data().mappings, slot), *box))
+            continue;
         if (hit_class == CLASS_PARRY) {
             start_parry_turn(context.tick(), star.turn, star.direction, *type, py, slot.y); // from its own direction
             continue;
@@ -66,8 +71,8 @@ void strike_instances(CombatContext& context, ThrownStar& star, std::int32_t px,
             star.hit_pending = 1;
             star.hit_serial = defer_hit_to_slot(context.hand_overs().attack_id_counter, slot, attack);
         } else {
-            apply_hit_to_slot(
-                context.data().registry, *type, context.objects().spawn_records[i].score_bcd, slot, attack, outcome);
+            apply_hit_to_slot(context.data().registry, *type, context.objects().spawn_records[i].score_bcd, slot,
+                              attack, outcome);
             star.hit_pending = 0;
             star.age = STAR_GONE;
         }
@@ -100,25 +105,30 @@ void step_thrown_stars(CombatContext& context, std::int32_t camera_x, std::int32
 {
     auto const view = view_window(context.tick(), camera_x);
     for (auto& star : context.weapons().thrown_stars) {
-        if (ended(star)) continue;
+        if (ended(star))
+            continue;
         star.age += 1;
         turn_star(context, star);
         if (star.probe_terrain != 0) {
             star.probe_terrain = 0;
             probe_star_terrain(terrain, star, fallen, splashes);
-            if (ended(star)) continue;
+            if (ended(star))
+                continue;
         }
         star.x = wrap32(std::int64_t { star.x } + star.vx);
         star.y = wrap32(std::int64_t { star.y } + star.vy);
         auto const px = star.x >> 16;
         auto const py = star.y >> 16;
         strike_instances(context, star, px, py, outcome);
-        if (ended(star) || star.hit_pending != 0) continue;
+        if (ended(star) || star.hit_pending != 0)
+            continue;
         probe_star_terrain(terrain, star, fallen, splashes);
-        if (ended(star)) continue;
+        if (ended(star))
+            continue;
         bool const out = px < std::int64_t { view.left } - 64 || px > std::int64_t { view.right } + 64
             || py < std::int64_t { camera_y } - 64 || py > std::int64_t { camera_y } + 288;
-        if (star.age > STAR_MAX_AGE || out) star.age = STAR_GONE;
+        if (star.age > STAR_MAX_AGE || out)
+            star.age = STAR_GONE;
     }
     std::erase_if(context.weapons().thrown_stars, ended);
 }

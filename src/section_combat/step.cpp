@@ -25,7 +25,8 @@ void dispatch_slot(CombatContext& context, enemies::EnemyCtx& ctx, std::size_t i
                    assets::CollisionMap const& terrain)
 {
     auto& slot = context.objects().slots[index];
-    if (slot.spawn_index >= context.objects().spawn_records.size()) return;
+    if (slot.spawn_index >= context.objects().spawn_records.size())
+        return;
     auto const& record = context.objects().spawn_records[slot.spawn_index];
     bool const was_dormant = slot.state == enemies::STATE_DORMANT;
     enemies::TickDriver driver(ctx);
@@ -33,8 +34,10 @@ void dispatch_slot(CombatContext& context, enemies::EnemyCtx& ctx, std::size_t i
     auto const queued_before = queued.size();
     driver.set_current(index, record.flags);
     context.data().registry.dispatch(ctx, slot, record, context.tick().tick_count, terrain);
-    if (record.routine == SNAPSHOT_AFTER_ROUTINE) driver.refresh_snapshot(context.objects().slots, index);
-    if (was_dormant && slot.state != enemies::STATE_DORMANT) slot.activation_serial = ++context.tick().tick_aux;
+    if (record.routine == SNAPSHOT_AFTER_ROUTINE)
+        driver.refresh_snapshot(context.objects().slots, index);
+    if (was_dormant && slot.state != enemies::STATE_DORMANT)
+        slot.activation_serial = ++context.tick().tick_aux;
     for (auto i = queued_before; i < queued.size(); ++i)
         queued[i].slot.activation_serial = ++context.tick().tick_aux;
 }
@@ -47,8 +50,8 @@ void dispatch_all(CombatContext& context, enemies::EnemyCtx& ctx, assets::Collis
     enemies::TickDriver driver(ctx);
     while (!driver.extra_spawns().empty()) {
         auto const queued = driver.take_extra_spawns();
-        auto const added = add_spawned_enemies(
-            context.data().tables, context.objects().slots, context.objects().spawn_records, queued);
+        auto const added = add_spawned_enemies(context.data().tables, context.objects().slots,
+                                               context.objects().spawn_records, queued);
         driver.add_live(added.size());
         driver.refresh_snapshots(context.objects().slots);
         for (auto index : added)
@@ -78,31 +81,41 @@ void collision_pass(CombatContext& context, CombatOutcome& outcome)
 {
     std::vector<std::uint32_t> live;
     for (auto const& object : context.objects().combat_objects) {
-        if (object.hostile == 0 && object.active != 0 && object.hit_pending != 0) live.push_back(object.hit_serial);
+        if (object.hostile == 0 && object.active != 0 && object.hit_pending != 0)
+            live.push_back(object.hit_serial);
     }
     for (auto const& star : context.weapons().thrown_stars) {
-        if (star.age != STAR_GONE && star.hit_pending != 0) live.push_back(star.hit_serial);
+        if (star.age != STAR_GONE && star.hit_pending != 0)
+            live.push_back(star.hit_serial);
     }
-    if (context.weapons().carried_hit.flag != 0) live.push_back(context.weapons().carried_hit.serial);
-    if (context.weapons().swing.state == SWING_PENDING) live.push_back(context.weapons().swing.hit_serial);
+    if (context.weapons().carried_hit.flag != 0)
+        live.push_back(context.weapons().carried_hit.serial);
+    if (context.weapons().swing.state == SWING_PENDING)
+        live.push_back(context.weapons().swing.hit_serial);
 
     std::vector<std::uint32_t> applied;
     auto const was_applied = [&](std::uint32_t serial) { return std::ranges::find(applied, serial) != applied.end(); };
     for (auto& slot : context.objects().slots) {
         auto const attack = std::exchange(slot.pending_attack, std::nullopt);
-        if (!attack || slot.spawn_index >= context.objects().spawn_records.size()) continue;
+        if (!attack || slot.spawn_index >= context.objects().spawn_records.size())
+            continue;
         bool const serial = attack->kind == enemies::AttackKind::Serial;
-        if (serial && std::ranges::find(live, attack->hit_serial) == live.end()) continue;
-        if (!slot.fighting()) continue;
+        if (serial && std::ranges::find(live, attack->hit_serial) == live.end())
+            continue;
+        if (!slot.fighting())
+            continue;
         auto const& record = context.objects().spawn_records[slot.spawn_index];
         auto const hit_class = context.data().registry.hit_class(record.type, slot, 0);
-        if (hit_class == 0 || hit_class == 5) continue;
+        if (hit_class == 0 || hit_class == 5)
+            continue;
         apply_hit_to_slot(context.data().registry, record.type, record.score_bcd, slot, *attack, outcome);
-        if (serial) applied.push_back(attack->hit_serial);
+        if (serial)
+            applied.push_back(attack->hit_serial);
     }
 
     for (auto& object : context.objects().combat_objects) {
-        if (object.hostile != 0 || object.hit_pending == 0) continue;
+        if (object.hostile != 0 || object.hit_pending == 0)
+            continue;
         object.hit_pending = 0;
         if (was_applied(object.hit_serial))
             object.active = 0;
@@ -110,7 +123,8 @@ void collision_pass(CombatContext& context, CombatOutcome& outcome)
             object.probe_terrain = object.active;
     }
     for (auto& star : context.weapons().thrown_stars) {
-        if (star.hit_pending == 0) continue;
+        if (star.hit_pending == 0)
+            continue;
         star.hit_pending = 0;
         if (was_applied(star.hit_serial))
             star.age = STAR_GONE;
@@ -125,7 +139,8 @@ void collision_pass(CombatContext& context, CombatOutcome& outcome)
         context.weapons().swing.state = SWING_SWINGING;
         if (state == SWING_PENDING && was_applied(context.weapons().swing.hit_serial)) {
             context.weapons().swing_box_valid = 0;
-            if (context.weapons().swing.kind != SwingKind::RunningSlash) context.weapons().swing.state = SWING_NONE;
+            if (context.weapons().swing.kind != SwingKind::RunningSlash)
+                context.weapons().swing.state = SWING_NONE;
         }
     }
 }
@@ -136,10 +151,13 @@ bool can_touch_player(CombatContext const& context, EnemySlot const& slot, comba
         return false;
     auto const type = context.objects().spawn_records[slot.spawn_index].type;
     auto const* handler = context.data().registry.find(type);
-    if (handler != nullptr && !handler->player_contact()) return false;
+    if (handler != nullptr && !handler->player_contact())
+        return false;
     auto const hit_class = context.data().registry.hit_class(type, slot, 0);
-    if (hit_class == 0 || hit_class == 4 || hit_class == 8) return false;
-    if (slot.layer != context.weapons().player_block.player_layer) return false;
+    if (hit_class == 0 || hit_class == 4 || hit_class == 8)
+        return false;
+    if (slot.layer != context.weapons().player_block.player_layer)
+        return false;
     return combat::overlaps(slot_hit_box(context.data().mappings, slot), player_box);
 }
 
@@ -182,12 +200,13 @@ void hand_over_contact(HandOvers& context, CombatOutcome& outcome)
 
 } // namespace
 
-CombatOutcome enemy_update_tick(CombatContext& context, std::int32_t player_x, std::int32_t player_y,
-                                bool facing_left, std::int32_t camera_x, std::int32_t camera_y,
-                                assets::CollisionMap const& terrain, bool defer_hits)
+CombatOutcome enemy_update_tick(CombatContext& context, std::int32_t player_x, std::int32_t player_y, bool facing_left,
+                                std::int32_t camera_x, std::int32_t camera_y, assets::CollisionMap const& terrain,
+                                bool defer_hits)
 {
     CombatOutcome outcome;
-    if (context.tick().combat_paused != 0) return outcome;
+    if (context.tick().combat_paused != 0)
+        return outcome;
     context.tick().defer_hits = defer_hits;
     ++context.tick().tick_count;
     context.run().seconds
@@ -218,7 +237,8 @@ CombatOutcome enemy_update_tick(CombatContext& context, std::int32_t player_x, s
     strike_hostile_objects(context, outcome);
     context.objects().retain_live_combat_objects(true);
     player_contact(context, player_box);
-    if (!defer_hits) run_ambient_update(context, player_x, player_y, facing_left, camera_x, camera_y, terrain, outcome);
+    if (!defer_hits)
+        run_ambient_update(context, player_x, player_y, facing_left, camera_x, camera_y, terrain, outcome);
     hand_over_contact(context.hand_overs(), outcome);
     return outcome;
 }

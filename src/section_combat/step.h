@@ -16,9 +16,9 @@
 
 namespace quillon::section_combat {
 
-CombatOutcome enemy_update_tick(CombatContext& context, std::int32_t player_x, std::int32_t player_y,
-                                bool facing_left, std::int32_t camera_x, std::int32_t camera_y,
-                                assets::CollisionMap const& terrain, bool defer_hits);
+CombatOutcome enemy_update_tick(CombatContext& context, std::int32_t player_x, std::int32_t player_y, bool facing_left,
+                                std::int32_t camera_x, std::int32_t camera_y, assets::CollisionMap const& terrain,
+                                bool defer_hits);
 
 // The one place an attack changes an instance; the result is the attack's weapon.
 std::uint32_t apply_hit_to_slot(enemies::HandlerRegistry const& registry, std::uint16_t type, std::uint16_t score_bcd,
@@ -41,8 +41,7 @@ enemies::EnemyCtx enemy_ctx_over(CombatContext& context, std::vector<std::uint8_
 
 // The EnemyCtx of a tick's dispatch: enemy_ctx_over with the tick's player state, attacks and snapshots.
 enemies::EnemyCtx make_enemy_ctx(CombatContext& context, std::vector<std::uint8_t>& sounds, std::int32_t player_x,
-                                 std::int32_t player_y, bool facing_left, std::int32_t camera_x,
-                                 std::int32_t camera_y);
+                                 std::int32_t player_y, bool facing_left, std::int32_t camera_x, std::int32_t camera_y);
 
 // The mapping player_frame selects; 0 past the list's end.
 std::uint16_t player_mapping(CombatContext const& context);

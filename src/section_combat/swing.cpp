@@ -14,12 +14,13 @@ namespace quillon::section_combat {
 namespace {
 
 // Riding fixes the origin: the first for the kicks, the second for the slashes.
-std::pair<std::int64_t, std::int64_t> origin(Weapons const& context, SwingKind kind, std::int32_t x,
-                                             std::int32_t y, bool facing_left)
+std::pair<std::int64_t, std::int64_t> origin(Weapons const& context, SwingKind kind, std::int32_t x, std::int32_t y,
+                                             bool facing_left)
 {
     std::pair<std::int64_t, std::int64_t> at { x, y };
     auto const& fixed = context.fixed_weapon_origin;
-    if ((fixed.flag & 1) != 0) at = fixed.origins[is_kick(kind) ? 0 : 1];
+    if ((fixed.flag & 1) != 0)
+        at = fixed.origins[is_kick(kind) ? 0 : 1];
     auto const& shape = swing_shape(kind);
     at.first += facing_left ? -shape.x_offset : shape.x_offset;
     at.second += shape.y_offset;
@@ -56,7 +57,8 @@ void step_melee_swing(CombatContext& context, std::int32_t player_x, std::int32_
     context.weapons().swing_box_valid = 0;
     auto const old = context.weapons().swing;
     context.weapons().swing.state = SWING_NONE;
-    if (old.state == SWING_NONE) return;
+    if (old.state == SWING_NONE)
+        return;
     auto const& shape = swing_shape(old.kind);
     // The tick that started it has not shown its animation yet.
     if (old.timer != 0 && context.weapons().player_anim && !lasts_through(shape, *context.weapons().player_anim))
@@ -64,7 +66,8 @@ void step_melee_swing(CombatContext& context, std::int32_t player_x, std::int32_
 
     auto const t = static_cast<std::uint16_t>(old.timer + 1);
     bool const extended = old.kind == SwingKind::Kick && context.weapons().player_block.swing_extended != 0;
-    if (t >= shape.duration && !extended) return;
+    if (t >= shape.duration && !extended)
+        return;
     if (old.timer == shape.sound_tick && shape.swing_sound != NO_SOUND)
         outcome.sounds.push_back(event_sound(context.data(), shape.swing_sound));
 
@@ -78,13 +81,16 @@ void step_melee_swing(CombatContext& context, std::int32_t player_x, std::int32_
     for (std::size_t i = 0; i < context.objects().slots.size(); ++i) {
         auto const type = slot_type(context.objects(), i);
         auto& slot = context.objects().slots[i];
-        if (!type || slot.pending_attack || !slot.fighting() || slot.layer != layer) continue;
-        if (slot.last_hit_source == old.swing_serial) continue;
+        if (!type || slot.pending_attack || !slot.fighting() || slot.layer != layer)
+            continue;
+        if (slot.last_hit_source == old.swing_serial)
+            continue;
         auto const hit_class = context.data().registry.hit_class(*type, slot, shape.damage);
         if (!takes_attacks(hit_class)
             || !combat::overlaps(slot_hit_box(context.data().mappings, slot), context.weapons().swing_box))
             continue;
-        if (hit_class == CLASS_PARRY) continue;
+        if (hit_class == CLASS_PARRY)
+            continue;
 
         auto const [from_x, from_y] = swing_origin(context, old.kind, player_x, player_y, facing_left);
         enemies::Attack attack { .from_x = from_x,
@@ -100,11 +106,13 @@ void step_melee_swing(CombatContext& context, std::int32_t player_x, std::int32_
             context.weapons().swing.hit_serial
                 = defer_hit_to_slot(context.hand_overs().attack_id_counter, slot, attack);
         } else {
-            apply_hit_to_slot(
-                context.data().registry, *type, context.objects().spawn_records[i].score_bcd, slot, attack, outcome);
+            apply_hit_to_slot(context.data().registry, *type, context.objects().spawn_records[i].score_bcd, slot,
+                              attack, outcome);
             context.weapons().swing_box_valid = 0;
-            if (old.kind == SwingKind::RunningSlash) context.weapons().swing.state = SWING_SWINGING;
-            else context.weapons().swing.state = SWING_NONE;
+            if (old.kind == SwingKind::RunningSlash)
+                context.weapons().swing.state = SWING_SWINGING;
+            else
+                context.weapons().swing.state = SWING_NONE;
         }
         return;
     }

@@ -15,7 +15,8 @@ namespace {
 
 std::pair<std::int32_t, std::int32_t> ctx_player_position(Weapons const& context, std::int32_t x, std::int32_t y)
 {
-    if (context.fixed_weapon_origin.flag & 1) return context.fixed_weapon_origin.origins[0];
+    if (context.fixed_weapon_origin.flag & 1)
+        return context.fixed_weapon_origin.origins[0];
     return { x, y };
 }
 
@@ -24,7 +25,8 @@ std::vector<enemies::AttackPoint> attack_points(CombatContext const& context, st
 {
     std::vector<enemies::AttackPoint> points;
     for (auto const& object : context.objects().combat_objects) {
-        if (object.hostile == 0) points.push_back({ object.x, object.y, object.layer });
+        if (object.hostile == 0)
+            points.push_back({ object.x, object.y, object.layer });
     }
     for (auto const& star : context.weapons().thrown_stars)
         points.push_back({ star.x >> 16, star.y >> 16, star.layer });
@@ -51,8 +53,9 @@ combat::HitBox player_hit_box(CombatContext const& context, std::int32_t x, std:
 
 combat::HitBox slot_hit_box(combat::MappingTable const& mappings, enemies::EnemySlot const& slot)
 {
-    return combat::object_hit_box(mappings, { slot.x, slot.y, slot.facing_left ? combat::Facing::Left : combat::Facing::Right,
-                                              slot.box_id, slot.explicit_box, slot.attr_override });
+    return combat::object_hit_box(mappings,
+                                  { slot.x, slot.y, slot.facing_left ? combat::Facing::Left : combat::Facing::Right,
+                                    slot.box_id, slot.explicit_box, slot.attr_override });
 }
 
 namespace {
@@ -123,8 +126,7 @@ void fill_view(CombatContext& context, enemies::TickView& view, std::int32_t cam
 } // namespace
 
 enemies::EnemyCtx make_enemy_ctx(CombatContext& context, std::vector<std::uint8_t>& sounds, std::int32_t player_x,
-                                 std::int32_t player_y, bool facing_left, std::int32_t camera_x,
-                                 std::int32_t camera_y)
+                                 std::int32_t player_y, bool facing_left, std::int32_t camera_x, std::int32_t camera_y)
 {
     auto const [x, y] = ctx_player_position(context.weapons(), player_x, player_y);
     auto lists = ctx_lists(context, sounds, context.hand_overs().aux_list);
@@ -151,7 +153,8 @@ std::vector<std::size_t> add_spawned_enemies(combat::CombatRomTables const& tabl
     std::vector<std::size_t> added;
     for (auto const& spawned : queued) {
         auto const type = spawned.type;
-        if (type / 4u >= tables.type_params.size()) continue;
+        if (type / 4u >= tables.type_params.size())
+            continue;
         auto const& params = tables.type_params[type / 4u];
         combat::SpawnRecord record;
         record.routine = params.routine;

@@ -23,8 +23,10 @@ inline constexpr std::uint16_t TURN_FLIP_BITS = TURN_H_FLIP | TURN_V_FLIP;
 inline std::uint8_t wrap_turn_index(std::int64_t index)
 {
     constexpr auto STEPS = static_cast<std::int64_t>(std::tuple_size_v<decltype(Weapons::turn_table)>);
-    if (index >= STEPS) return 0;
-    if (index < 0) return static_cast<std::uint8_t>(STEPS - 1);
+    if (index >= STEPS)
+        return 0;
+    if (index < 0)
+        return static_cast<std::uint8_t>(STEPS - 1);
     return static_cast<std::uint8_t>(index);
 }
 
@@ -42,7 +44,8 @@ inline TurnDirection turn_direction(Weapons const& context, std::uint8_t index)
     auto const word = context.turn_table[index];
     auto const code = word & 7u;
     auto const [vx, vy] = context.turn_vectors[7 - code];
-    return { word, static_cast<std::uint16_t>(STAR_MAPPING + code), (word & TURN_H_FLIP) != 0 ? wrap32(-std::int64_t { vx }) : vx,
+    return { word, static_cast<std::uint16_t>(STAR_MAPPING + code),
+             (word & TURN_H_FLIP) != 0 ? wrap32(-std::int64_t { vx }) : vx,
              (word & TURN_V_FLIP) != 0 ? wrap32(-std::int64_t { vy }) : vy };
 }
 
@@ -59,7 +62,8 @@ inline TurnDirection next_turn_direction(CombatContext const& context, combat::T
 inline void start_parry_turn(TickState const& context, combat::Turn& turn, std::uint8_t index, std::uint16_t type,
                              std::int32_t y, std::int32_t slot_y)
 {
-    if (turn.turn_active != 0) return;
+    if (turn.turn_active != 0)
+        return;
     turn.turn_index = index;
     turn.turn_remaining = 4;
     if (type == TYPE_PARRY_SPREAD)

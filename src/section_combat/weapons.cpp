@@ -17,8 +17,10 @@ void update_player_weapons(CombatContext& context, std::int32_t player_x, std::i
     std::vector<FallenStarRequest> fallen;
     std::vector<SplashRequest> splashes;
     step_thrown_stars(context, camera_x, camera_y, terrain, outcome, fallen, splashes);
-    for (auto const& splash : splashes) make_splash(context, splash, outcome);
-    for (auto const& star : fallen) make_fallen_star(context, star, outcome);
+    for (auto const& splash : splashes)
+        make_splash(context, splash, outcome);
+    for (auto const& star : fallen)
+        make_fallen_star(context, star, outcome);
 
     step_melee_swing(context, player_x, player_y, facing_left, outcome);
 }

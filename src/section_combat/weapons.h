@@ -44,8 +44,8 @@ std::size_t live_player_objects(CombatContext const& context);
 
 // The parts of update_player_weapons. The star step leaves what the probes
 // found (walls struck, water entered) for the caller to carry out after it.
-void probe_star_terrain(assets::CollisionMap const& terrain, ThrownStar& star,
-                        std::vector<FallenStarRequest>& fallen, std::vector<SplashRequest>& splashes);
+void probe_star_terrain(assets::CollisionMap const& terrain, ThrownStar& star, std::vector<FallenStarRequest>& fallen,
+                        std::vector<SplashRequest>& splashes);
 void step_thrown_stars(CombatContext& context, std::int32_t camera_x, std::int32_t camera_y,
                        assets::CollisionMap const& terrain, CombatOutcome& outcome,
                        std::vector<FallenStarRequest>& fallen, std::vector<SplashRequest>& splashes);

@@ -57,7 +57,8 @@ void Bindings::set(input::Button button, std::vector<std::string> names) { m_lis
 static bool equal_ignoring_ascii_case(std::string_view a, std::string_view b)
 {
     auto lower = [](char c) { return (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c; };
-    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
+    return a.size() == b.size()
+        && std::equal(a.begin(), a.end(), b.begin(), [&](char x, char y) { return lower(x) == lower(y); });
 }
 
 void Bindings::assign(input::Button button, std::string const& name)

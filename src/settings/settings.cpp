@@ -77,8 +77,23 @@ std::string echoed(std::string_view value)
 }
 
 enum class Field : uint8_t {
-    Scale, Fullscreen, Widescreen, Aspect, IntegerScale, SmoothWave, Scanlines, Crt, CrtCurvature,
-    Pack, Volume, Muted, Controller, Level, Shurikens, Control, Infinite,
+    Scale,
+    Fullscreen,
+    Widescreen,
+    Aspect,
+    IntegerScale,
+    SmoothWave,
+    Scanlines,
+    Crt,
+    CrtCurvature,
+    Pack,
+    Volume,
+    Muted,
+    Controller,
+    Level,
+    Shurikens,
+    Control,
+    Infinite,
 };
 
 struct FieldKey {
@@ -219,7 +234,8 @@ std::optional<bool> parse_bool(std::string_view value)
 
 DisplaySettings DisplaySettings::from(Settings const& s)
 {
-    return { s.fullscreen, s.scale, s.widescreen, s.aspect, s.integer_scale, s.smooth_wave_effects, s.crt, s.crt_curvature, s.scanlines };
+    return { s.fullscreen,          s.scale, s.widescreen,    s.aspect,   s.integer_scale,
+             s.smooth_wave_effects, s.crt,   s.crt_curvature, s.scanlines };
 }
 
 void DisplaySettings::apply(Settings& s) const
@@ -276,7 +292,8 @@ Settings::Loaded parse_settings(std::string_view text)
                         known = true;
                         if (!apply_field(s, field.field, value))
                             result.warnings.push_back(
-                                fmt::format("settings line {}: invalid {}.{} value {}; using default", number, section, key, echoed(value)));
+                                fmt::format("settings line {}: invalid {}.{} value {}; using default", number, section,
+                                            key, echoed(value)));
                         break;
                     }
                 }
@@ -392,7 +409,8 @@ std::string serialize_settings(Settings const& s)
     write_bindings(out, s.gamepad);
     unknown.write("gamepad", out);
 
-    static constexpr std::string_view WRITTEN[] = { "", "display", "art", "audio", "input", "game", "keyboard", "gamepad" };
+    static constexpr std::string_view WRITTEN[]
+        = { "", "display", "art", "audio", "input", "game", "keyboard", "gamepad" };
     for (std::string_view section : unknown.order()) {
         if (std::find(std::begin(WRITTEN), std::end(WRITTEN), section) != std::end(WRITTEN))
             continue;
@@ -403,7 +421,6 @@ std::string serialize_settings(Settings const& s)
     }
     return out;
 }
-
 
 std::optional<std::filesystem::path> config_path(EnvLookup const& lookup, platform::System system)
 {
@@ -435,9 +452,6 @@ std::optional<std::filesystem::path> config_path(EnvLookup const& lookup)
     return config_path(lookup, platform::system());
 }
 
-std::optional<std::filesystem::path> config_path()
-{
-    return config_path(platform::environment_variable);
-}
+std::optional<std::filesystem::path> config_path() { return config_path(platform::environment_variable); }
 
 } // namespace quillon::settings

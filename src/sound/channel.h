@@ -20,7 +20,7 @@ enum class ChannelKind : uint8_t { Dac = 0, Fm = 1, Psg = 2 };
 enum class EgPhase : uint8_t { Attack = 1, Decay = 2, Sustain = 3, Release = 4 };
 
 struct FmOperator {
-    uint32_t phase = 0; // 20 bits used
+    uint32_t phase = 0;    // 20 bits used
     uint16_t level = 1023; // envelope attenuation, 0 loudest
     EgPhase eg_phase = EgPhase::Release;
     uint8_t dt_mul = 0;
@@ -146,7 +146,7 @@ struct DriverState {
 struct ChipTick {
     uint16_t eg_counter = 0;
     uint8_t am = 0; // 0..126
-    int8_t pm = 0; // -7..7
+    int8_t pm = 0;  // -7..7
     bool eg_tick = false;
 };
 

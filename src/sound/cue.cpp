@@ -20,7 +20,8 @@ Result<void> check_wav_size(uint64_t samples)
     return {};
 }
 
-Result<std::vector<int16_t>> render_sound_cue(rom::RomBytes rom, uint8_t command, uint32_t ticks, uint32_t rate, Stem stem)
+Result<std::vector<int16_t>> render_sound_cue(rom::RomBytes rom, uint8_t command, uint32_t ticks, uint32_t rate,
+                                              Stem stem)
 {
     SoundPlayer player = TRY(SoundPlayer::create(rom, rate));
     player.set_stem(stem);
@@ -49,7 +50,7 @@ Result<void> encode_wav_pieces(std::span<int16_t const> samples, uint32_t rate, 
     uint32_t const data_bytes = static_cast<uint32_t>(2 * samples.size());
     std::array<uint8_t, 4096> piece;
     size_t at = 0;
-    auto text = [&](char const (&four)[5]) {
+    auto text = [&](char const(&four)[5]) {
         for (int i = 0; i < 4; ++i)
             piece[at++] = static_cast<uint8_t>(four[i]);
     };
@@ -70,8 +71,8 @@ Result<void> encode_wav_pieces(std::span<int16_t const> samples, uint32_t rate, 
     u16(2); // channels
     u32(rate);
     u32(4 * rate); // bytes per second
-    u16(4); // bytes per frame
-    u16(16); // bits per sample
+    u16(4);        // bytes per frame
+    u16(16);       // bits per sample
     text("data");
     u32(data_bytes);
     for (int16_t sample : samples) {
@@ -91,7 +92,8 @@ Result<std::vector<uint8_t>> encode_wav(std::span<int16_t const> samples, uint32
 {
     std::vector<uint8_t> bytes;
     bytes.reserve(44 + 2 * samples.size());
-    TRY(encode_wav_pieces(samples, rate, [&](std::span<uint8_t const> piece) { bytes.insert(bytes.end(), piece.begin(), piece.end()); }));
+    TRY(encode_wav_pieces(
+        samples, rate, [&](std::span<uint8_t const> piece) { bytes.insert(bytes.end(), piece.begin(), piece.end()); }));
     return bytes;
 }
 

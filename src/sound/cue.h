@@ -14,7 +14,8 @@
 namespace quillon::sound {
 
 // Interleaved stereo samples of `ticks` driver ticks of the command, from silence.
-Result<std::vector<int16_t>> render_sound_cue(rom::RomBytes rom, uint8_t command, uint32_t ticks, uint32_t rate, Stem stem);
+Result<std::vector<int16_t>> render_sound_cue(rom::RomBytes rom, uint8_t command, uint32_t ticks, uint32_t rate,
+                                              Stem stem);
 
 // A RIFF/WAVE file: 44-byte header, PCM, 2 channels, 16 bits.
 Result<std::vector<uint8_t>> encode_wav(std::span<int16_t const> samples, uint32_t rate);

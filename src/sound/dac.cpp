@@ -35,7 +35,8 @@ Result<std::optional<DacSample>> read_dac_descriptor(rom::RomBytes rom, uint8_t 
     if (id == 0x87 || id < FIRST_DAC_SAMPLE || id >= FIRST_DAC_SAMPLE + DAC_SAMPLE_COUNT)
         return std::optional<DacSample> {};
     bool const first_bank = id < 0x87;
-    uint64_t const descriptor = first_bank ? DAC_DESCRIPTORS_LOW + 12u * (id - 0x81u) : DAC_DESCRIPTORS_HIGH + 12u * (id - 0x88u);
+    uint64_t const descriptor
+        = first_bank ? DAC_DESCRIPTORS_LOW + 12u * (id - 0x81u) : DAC_DESCRIPTORS_HIGH + 12u * (id - 0x88u);
     uint64_t const bank = first_bank ? DAC_BANK_LOW : DAC_BANK_HIGH;
     std::array<uint8_t, 5> head {};
     for (size_t i = 0; i < 4; ++i)

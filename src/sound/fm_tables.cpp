@@ -38,7 +38,8 @@ std::span<int16_t const> fm_wave_table()
         std::vector<int16_t> t((ATT_SILENT + 1) * 1024);
         for (size_t att = 0; att < ATT_SILENT; ++att)
             for (size_t i = 0; i < 1024; ++i)
-                t[att * 1024 + i] = static_cast<int16_t>(static_cast<int32_t>(tables.sine[i] * tables.att[att] * 8191.0));
+                t[att * 1024 + i]
+                    = static_cast<int16_t>(static_cast<int32_t>(tables.sine[i] * tables.att[att] * 8191.0));
         return t;
     }();
     return table;

@@ -10,8 +10,8 @@ namespace quillon::sound {
 // Lookup tables of the FM model, computed once per process on first use and
 // then shared read-only by every player.
 struct FmTables {
-    std::array<double, 1024> sine {}; // SINE[i] = sin((i + 0.5) * 2pi / 1024)
-    std::array<double, 1024> att {}; // ATT[i] = 2^(-i / 64)
+    std::array<double, 1024> sine {};                  // SINE[i] = sin((i + 0.5) * 2pi / 1024)
+    std::array<double, 1024> att {};                   // ATT[i] = 2^(-i / 64)
     std::array<std::array<double, 15>, 8> pm_ratio {}; // by PM sensitivity, then pm + 7
 };
 

@@ -79,7 +79,8 @@ std::string describe_sound_headers(SoundHeaders const& headers)
     std::string text = fmt::format("Sound Z80 image: ${:06x}..${:06x}\n", headers.z80_start, headers.z80_end);
     auto list = [&](std::vector<SoundHeader> const& list, char const* kind) {
         for (SoundHeader const& h : list) {
-            text += fmt::format("{} ${:02x}: header ${:06x}..${:06x}, instruments ${:06x}, channels", kind, h.id, h.start, h.end, h.voices);
+            text += fmt::format("{} ${:02x}: header ${:06x}..${:06x}, instruments ${:06x}, channels", kind, h.id,
+                                h.start, h.end, h.voices);
             for (uint64_t track : h.tracks)
                 text += fmt::format(" ${:06x}", track);
             text += '\n';

@@ -22,7 +22,7 @@ struct SoundHeader {
 
 struct SoundHeaders {
     std::vector<SoundHeader> music; // $81..$9C
-    std::vector<SoundHeader> sfx; // $9D..$D8
+    std::vector<SoundHeader> sfx;   // $9D..$D8
     uint64_t z80_start = 0;
     uint64_t z80_end = 0;
 };

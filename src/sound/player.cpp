@@ -141,8 +141,8 @@ Result<void> SoundPlayer::start_sfx(uint8_t command)
         channel.multiplier = multiplier;
         channel.active = (control & 0x80) != 0;
         uint32_t const voices = static_cast<uint32_t>(channel.voice_table);
-        channel.aux = { static_cast<uint8_t>(voices >> 24), static_cast<uint8_t>(voices >> 16), static_cast<uint8_t>(voices >> 8),
-            static_cast<uint8_t>(voices) };
+        channel.aux = { static_cast<uint8_t>(voices >> 24), static_cast<uint8_t>(voices >> 16),
+                        static_cast<uint8_t>(voices >> 8), static_cast<uint8_t>(voices) };
         // This one effect is mixed quieter.
         channel.gain = command == 0xA5 ? 0.7 : 1.0;
     }
@@ -188,7 +188,10 @@ std::optional<uint8_t> SoundPlayer::current_music() const
     return playing ? m_music_id : std::nullopt;
 }
 
-void SoundPlayer::set_volume(double volume) { m_target_volume = std::isnan(volume) ? 0.0 : std::clamp(volume, 0.0, 1.0); }
+void SoundPlayer::set_volume(double volume)
+{
+    m_target_volume = std::isnan(volume) ? 0.0 : std::clamp(volume, 0.0, 1.0);
+}
 
 uint8_t SoundPlayer::take_status() { return std::exchange(m_driver.status, 0); }
 

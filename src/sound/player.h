@@ -89,7 +89,8 @@ private:
     size_t plan_block(size_t frames_left, size_t& chips);
     void mix_block(size_t chips);
     void output_block(int16_t* out, size_t count);
-    void mix_voice(SoundChannel& channel, double const* voice, double const* gain, double constant_gain, size_t from, size_t count);
+    void mix_voice(SoundChannel& channel, double const* voice, double const* gain, double constant_gain, size_t from,
+                   size_t count);
     size_t taken_over_samples(SoundChannel const& channel, size_t count) const;
     std::optional<uint8_t> take_command();
 

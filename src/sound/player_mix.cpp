@@ -62,12 +62,12 @@ void to_samples(Pair value, int16_t* out)
     SideWholes whole = __builtin_convertvector(scaled, SideWholes);
     Pair const fraction = scaled - __builtin_convertvector(whole, Pair);
     // Comparisons give -1 where they hold.
-    whole += __builtin_convertvector(fraction <= -0.5, SideWholes) - __builtin_convertvector(fraction >= 0.5, SideWholes);
+    whole
+        += __builtin_convertvector(fraction <= -0.5, SideWholes) - __builtin_convertvector(fraction >= 0.5, SideWholes);
     whole &= __builtin_convertvector(value == value, SideWholes);
     out[0] = static_cast<int16_t>(whole[0]);
     out[1] = static_cast<int16_t>(whole[1]);
 }
-
 
 } // namespace
 
@@ -86,7 +86,6 @@ Biquad Biquad::low_pass(double sample_rate, double corner, double d)
     q.a2 = (1.0 - alpha) / a0;
     return q;
 }
-
 
 size_t SoundPlayer::taken_over_samples(SoundChannel const& channel, size_t count) const
 {
@@ -119,7 +118,8 @@ size_t SoundPlayer::taken_over_samples(SoundChannel const& channel, size_t count
     return taken;
 }
 
-void SoundPlayer::mix_voice(SoundChannel& channel, double const* voice, double const* gain, double constant_gain, size_t from, size_t count)
+void SoundPlayer::mix_voice(SoundChannel& channel, double const* voice, double const* gain, double constant_gain,
+                            size_t from, size_t count)
 {
     // FM channels pan; the other voices reach both sides. A side a channel does not
     // reach gets nothing: adding zero to these sums never changes them.
@@ -252,7 +252,8 @@ void SoundPlayer::output_block(int16_t* out, size_t count)
     Biquad const& first = m_filters[0];
     Biquad const& second = m_filters[1];
     Pair f1 = side_pair(first.s1), f2 = side_pair(first.s2), g1 = side_pair(second.s1), g2 = side_pair(second.s2);
-    Pair h0 = side_pair(m_history[0]), h1 = side_pair(m_history[1]), h2 = side_pair(m_history[2]), h3 = side_pair(m_history[3]);
+    Pair h0 = side_pair(m_history[0]), h1 = side_pair(m_history[1]), h2 = side_pair(m_history[2]),
+         h3 = side_pair(m_history[3]);
     // Filtering each frame's chip samples beside its interpolation lets the two overlap.
     size_t chip = 0;
     for (size_t i = 0; i < count; ++i) {
@@ -296,6 +297,5 @@ Result<void> SoundPlayer::render(std::span<int16_t> output)
     }
     return {};
 }
-
 
 } // namespace quillon::sound

@@ -274,14 +274,18 @@ Result<void> step_pitch_envelope(SoundChannel& channel, rom::RomBytes rom)
             // Hold: back onto the value before the $81, which is read again now and every tick.
             channel.pitch_env_pos = static_cast<uint8_t>(channel.pitch_env_pos - 2);
             continue;
-        case 0x82: channel.pitch_env_pos = TRY(next_byte()); ++read; continue;
+        case 0x82:
+            channel.pitch_env_pos = TRY(next_byte());
+            ++read;
+            continue;
         case 0x83: ym2612_key_off(channel); return {};
         case 0x84:
             channel.pitch_env_scale = static_cast<uint8_t>(channel.pitch_env_scale + TRY(next_byte()));
             ++read;
             continue;
         default:
-            channel.pitch_offset = static_cast<int16_t>(static_cast<int8_t>(byte) * static_cast<int8_t>(channel.pitch_env_scale));
+            channel.pitch_offset
+                = static_cast<int16_t>(static_cast<int8_t>(byte) * static_cast<int8_t>(channel.pitch_env_scale));
             return {};
         }
     }
@@ -419,7 +423,8 @@ Result<void> update_channel_frequency(SoundChannel& channel, rom::RomBytes rom)
         return {};
     }
     Modulation const& m = channel.modulation;
-    uint16_t const offset = static_cast<uint16_t>(channel.detune + channel.pitch_offset + (m.mod_enabled ? m.mod_offset : 0));
+    uint16_t const offset
+        = static_cast<uint16_t>(channel.detune + channel.pitch_offset + (m.mod_enabled ? m.mod_offset : 0));
     uint8_t const n = static_cast<uint8_t>(channel.transpose + channel.last_note);
     if (channel.kind == ChannelKind::Fm) {
         uint8_t const k = n & 0x7F;

@@ -23,24 +23,12 @@ constexpr std::array<std::array<uint8_t, 32>, 4> DT = { {
 } };
 
 constexpr std::array<std::array<uint8_t, 8>, 19> EG_INC = { {
-    { 0, 1, 0, 1, 0, 1, 0, 1 },
-    { 0, 1, 0, 1, 1, 1, 0, 1 },
-    { 0, 1, 1, 1, 0, 1, 1, 1 },
-    { 0, 1, 1, 1, 1, 1, 1, 1 },
-    { 1, 1, 1, 1, 1, 1, 1, 1 },
-    { 1, 1, 1, 2, 1, 1, 1, 2 },
-    { 1, 2, 1, 2, 1, 2, 1, 2 },
-    { 1, 2, 2, 2, 1, 2, 2, 2 },
-    { 2, 2, 2, 2, 2, 2, 2, 2 },
-    { 2, 2, 2, 4, 2, 2, 2, 4 },
-    { 2, 4, 2, 4, 2, 4, 2, 4 },
-    { 2, 4, 4, 4, 2, 4, 4, 4 },
-    { 4, 4, 4, 4, 4, 4, 4, 4 },
-    { 4, 4, 4, 8, 4, 4, 4, 8 },
-    { 4, 8, 4, 8, 4, 8, 4, 8 },
-    { 4, 8, 8, 8, 4, 8, 8, 8 },
-    { 8, 8, 8, 8, 8, 8, 8, 8 },
-    { 16, 16, 16, 16, 16, 16, 16, 16 },
+    { 0, 1, 0, 1, 0, 1, 0, 1 }, { 0, 1, 0, 1, 1, 1, 0, 1 }, { 0, 1, 1, 1, 0, 1, 1, 1 },
+    { 0, 1, 1, 1, 1, 1, 1, 1 }, { 1, 1, 1, 1, 1, 1, 1, 1 }, { 1, 1, 1, 2, 1, 1, 1, 2 },
+    { 1, 2, 1, 2, 1, 2, 1, 2 }, { 1, 2, 2, 2, 1, 2, 2, 2 }, { 2, 2, 2, 2, 2, 2, 2, 2 },
+    { 2, 2, 2, 4, 2, 2, 2, 4 }, { 2, 4, 2, 4, 2, 4, 2, 4 }, { 2, 4, 4, 4, 2, 4, 4, 4 },
+    { 4, 4, 4, 4, 4, 4, 4, 4 }, { 4, 4, 4, 8, 4, 4, 4, 8 }, { 4, 8, 4, 8, 4, 8, 4, 8 },
+    { 4, 8, 8, 8, 4, 8, 8, 8 }, { 8, 8, 8, 8, 8, 8, 8, 8 }, { 16, 16, 16, 16, 16, 16, 16, 16 },
     { 0, 0, 0, 0, 0, 0, 0, 0 },
 } };
 
@@ -209,7 +197,7 @@ namespace {
 bool all_released(std::array<FmOperator, 4> const& operators)
 {
     return std::all_of(operators.begin(), operators.end(),
-        [](FmOperator const& op) { return op.eg_phase == EgPhase::Release && op.level >= 1023; });
+                       [](FmOperator const& op) { return op.eg_phase == EgPhase::Release && op.level >= 1023; });
 }
 
 // Such a channel, once its feedback has died away, outputs 0 until then; nothing it would compute shows.
@@ -230,7 +218,8 @@ template <typename F>
 }
 
 // The phase step changes only with these inputs; most samples reuse it.
-void update_step(FmOperator& op, size_t i, uint16_t freq_word, std::array<uint16_t, 4> const& fm3_offsets, uint64_t pm_key, double ratio)
+void update_step(FmOperator& op, size_t i, uint16_t freq_word, std::array<uint16_t, 4> const& fm3_offsets,
+                 uint64_t pm_key, double ratio)
 {
     uint16_t const f = static_cast<uint16_t>(fm3_offsets[FM3_SLOT[i]] + freq_word);
     uint64_t const key = pm_key | uint64_t { f } << 16 | uint64_t { op.dt_mul } << 32 | uint64_t { op.ks_ar } << 40;
@@ -379,8 +368,8 @@ void FmRun::update_steps(int pm_index)
 // The envelopes' step of one sample (and SSG-EG's, which may restart a phase);
 // false when no envelope output can have moved.
 template <bool SSG>
-[[gnu::always_inline]] inline bool FmRun::step_envelopes(
-    ChipTick const& tick, std::array<uint32_t, 4>& phase, std::array<uint32_t, 4>& envelope)
+[[gnu::always_inline]] inline bool FmRun::step_envelopes(ChipTick const& tick, std::array<uint32_t, 4>& phase,
+                                                         std::array<uint32_t, 4>& envelope)
 {
     bool moved = false;
     each_operator([&](auto i) {
@@ -445,7 +434,8 @@ void FmRun::run_as(std::span<ChipTick const> ticks)
         if (rows_stale || am != am_ch) {
             am_ch = am;
             rows_stale = false;
-            each_operator([&](auto i) { row[i] = std::min(envelope[i] + m_tl8[i] + (am & m_am_mask[i]), ATT_SILENT) << 10; });
+            each_operator(
+                [&](auto i) { row[i] = std::min(envelope[i] + m_tl8[i] + (am & m_am_mask[i]), ATT_SILENT) << 10; });
         }
         auto out = [&](size_t i, int32_t modulation) {
             return int32_t { wave[row[i] + (((phase[i] >> 22) + static_cast<uint32_t>(modulation)) & 1023)] };

@@ -16,9 +16,9 @@ namespace quillon::sound {
 // The chip clocks shared by all channels, advanced once per chip sample.
 struct ChipClocks {
     uint32_t lfo_counter = 0;
-    uint8_t lfo_step = 0; // 0..127
+    uint8_t lfo_step = 0;    // 0..127
     uint16_t eg_counter = 0; // 1..4095 once running
-    uint8_t eg_divider = 0; // 0..2
+    uint8_t eg_divider = 0;  // 0..2
 
     // Inline: the player runs it for every chip sample.
     ChipTick advance(uint8_t lfo_register)
@@ -53,7 +53,8 @@ struct ChipClocks {
 // Key code 0..31 of a frequency word: block and the top F-number bits.
 uint32_t fm_key_code(uint16_t freq_word);
 
-void ym2612_key_on(std::array<FmOperator, 4>& operators, uint16_t freq_word, std::array<uint16_t, 4> const& fm3_offsets);
+void ym2612_key_on(std::array<FmOperator, 4>& operators, uint16_t freq_word,
+                   std::array<uint16_t, 4> const& fm3_offsets);
 void ym2612_key_off(SoundChannel& channel);
 
 // One chip sample of an FM channel.

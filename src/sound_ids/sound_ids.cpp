@@ -19,13 +19,10 @@ constexpr std::array<std::uint16_t, SOUND_EVENT_KINDS> EVENT_ROWS {
 std::uint64_t table_base(SoundTable table)
 {
     switch (table) {
-    case SoundTable::Music:
-        return MUSIC_TABLE;
-    case SoundTable::Voice:
-        return VOICE_TABLE;
+    case SoundTable::Music: return MUSIC_TABLE;
+    case SoundTable::Voice: return VOICE_TABLE;
     case SoundTable::Effect:
-    case SoundTable::Direct:
-        break;
+    case SoundTable::Direct: break;
     }
     return EFFECT_TABLE;
 }
@@ -92,7 +89,11 @@ std::string sound_row_name(rom::RomBytes rom, std::uint64_t row_start)
     std::string title;
     for (std::size_t k = 0; k < bytes.size();) {
         std::uint8_t const c = bytes[k];
-        std::size_t const extra = c < 0x80 ? 0 : (c & 0xE0) == 0xC0 ? 1 : (c & 0xF0) == 0xE0 ? 2 : (c & 0xF8) == 0xF0 ? 3 : 9;
+        std::size_t const extra = c < 0x80 ? 0
+            : (c & 0xE0) == 0xC0           ? 1
+            : (c & 0xF0) == 0xE0           ? 2
+            : (c & 0xF8) == 0xF0           ? 3
+                                           : 9;
         bool ok = extra != 9 && k + extra < bytes.size() && (extra != 1 || c >= 0xC2);
         for (std::size_t e = 1; ok && e <= extra; ++e)
             ok = (bytes[k + e] & 0xC0) == 0x80;

@@ -13,14 +13,10 @@ namespace quillon::stage {
 char const* to_string(ArtGroupKind kind)
 {
     switch (kind) {
-    case ArtGroupKind::Background:
-        return "Background";
-    case ArtGroupKind::Foreground:
-        return "Foreground";
-    case ArtGroupKind::Object:
-        return "Object";
-    case ArtGroupKind::Boss:
-        return "Boss";
+    case ArtGroupKind::Background: return "Background";
+    case ArtGroupKind::Foreground: return "Foreground";
+    case ArtGroupKind::Object: return "Object";
+    case ArtGroupKind::Boss: return "Boss";
     }
     return "Background";
 }
@@ -70,8 +66,8 @@ void remap_art_rows(std::span<std::uint8_t> bytes, std::size_t length)
     }
 }
 
-static Result<void> load_art_header_group(StageData& data, rom::RomBytes rom, std::uint64_t table_pointer, ArtGroupKind kind,
-                                          char const* name)
+static Result<void> load_art_header_group(StageData& data, rom::RomBytes rom, std::uint64_t table_pointer,
+                                          ArtGroupKind kind, char const* name)
 {
     std::uint64_t r = data.stage.round_index(), s = data.stage.substage_index();
     std::uint64_t table = TRY(rom_regions::read_pointer(rom, table_pointer));
@@ -124,8 +120,14 @@ Result<void> load_stage_art(StageData& data, rom::RomBytes rom)
             bool remap = record[0] != 0;
             if (remap)
                 remap_art_rows(unpacked.bytes, std::min<std::size_t>(unpacked.bytes.size(), (k + 1u) * 32u));
-            ArtGroup group { fmt::format("object ${:02x}", f), source, unpacked.end,
-                             static_cast<std::uint16_t>(h + offset), k + 1u, 0, remap, ArtGroupKind::Object };
+            ArtGroup group { fmt::format("object ${:02x}", f),
+                             source,
+                             unpacked.end,
+                             static_cast<std::uint16_t>(h + offset),
+                             k + 1u,
+                             0,
+                             remap,
+                             ArtGroupKind::Object };
             TRY(install_art_group(data, std::move(group), unpacked.bytes));
         }
     }
@@ -148,7 +150,9 @@ Result<void> load_boss_art(StageData& data, rom::RomBytes rom, std::uint64_t ind
         std::uint16_t k = TRY(rom::read_word(rom, b + 6u * f));
         std::uint64_t source = TRY(rom_regions::read_pointer(rom, b + 6u * f + 2));
         auto unpacked = TRY(rom::unpack_flag_lz(rom, source, rom::UNPACK_LIMIT));
-        ArtGroup group { fmt::format("boss ${:02x}", f), source, unpacked.end, h, k + 1u, 0, false, ArtGroupKind::Boss };
+        ArtGroup group {
+            fmt::format("boss ${:02x}", f), source, unpacked.end, h, k + 1u, 0, false, ArtGroupKind::Boss
+        };
         TRY(install_art_group(data, std::move(group), unpacked.bytes));
     }
     return {};
@@ -161,7 +165,8 @@ Result<void> load_stage_palettes(StageData& data, rom::RomBytes rom)
     if (arena)
         data.palette_entry = BOSS_PALETTE_SETS + 4 * r;
     else
-        data.palette_entry = PALETTE_SETS + 4 * ((16 * r + ((data.stage.substage & 1) ? 0 : 8) + data.stage.part) & 0xFF);
+        data.palette_entry
+            = PALETTE_SETS + 4 * ((16 * r + ((data.stage.substage & 1) ? 0 : 8) + data.stage.part) & 0xFF);
     for (std::size_t k = 0; k < 4; ++k) {
         data.palette_ids[k] = TRY(rom::read_byte(rom, data.palette_entry + k));
         for (std::size_t c = 0; c < 16; ++c)

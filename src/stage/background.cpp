@@ -28,7 +28,8 @@ std::optional<BackgroundPlanes> build_background_planes(StageData const& data)
     NameTablePlane picture = NameTablePlane::make(PLANE_A_BASE);
     for (std::size_t r = 0; r < 64; ++r) {
         for (std::size_t c = 0; c < 64; ++c) {
-            std::size_t index = data.orientation == Orientation::Horizontal ? r / 2 + 32 * (c / 2) : c / 2 + 32 * (r / 2);
+            std::size_t index
+                = data.orientation == Orientation::Horizontal ? r / 2 + 32 * (c / 2) : c / 2 + 32 * (r / 2);
             std::uint16_t cell = 0;
             if (index < data.layout.size() && data.layout[index] < data.metatiles.size())
                 cell = data.metatiles[data.layout[index]][(c % 2) + 2 * (r % 2)];

@@ -18,7 +18,8 @@ Result<void> write_byte_map(NameTablePlane& plane, std::uint32_t command, std::u
         for (std::uint64_t q = 0; q < width; ++q) {
             std::uint64_t i = r * width + q;
             std::uint8_t byte = i < bytes.size() ? bytes[i] : 0;
-            TRY(plane.write(static_cast<std::uint32_t>(start + PLANE_ROW_BYTES * r + 2 * q), static_cast<std::uint16_t>(base + byte), valid));
+            TRY(plane.write(static_cast<std::uint32_t>(start + PLANE_ROW_BYTES * r + 2 * q),
+                            static_cast<std::uint16_t>(base + byte), valid));
         }
     }
     return {};
@@ -35,7 +36,8 @@ Result<void> write_word_map(NameTablePlane& plane, rom::RomBytes rom, std::uint6
     for (std::uint64_t r = 0; r < height; ++r) {
         for (std::uint64_t q = 0; q < width; ++q) {
             std::uint16_t word = TRY(rom::read_word(rom, address + 10 + 2 * (r * width + q)));
-            TRY(plane.write(static_cast<std::uint32_t>(start + PLANE_ROW_BYTES * r + 2 * q), static_cast<std::uint16_t>(base + word), valid));
+            TRY(plane.write(static_cast<std::uint32_t>(start + PLANE_ROW_BYTES * r + 2 * q),
+                            static_cast<std::uint16_t>(base + word), valid));
         }
     }
     return {};
@@ -69,7 +71,8 @@ static Result<void> write_lz_word_map(NameTablePlane& plane, rom::RomBytes rom, 
         for (std::uint64_t q = 0; q < code.width; ++q) {
             std::uint64_t i = 2 * (r * code.width + q);
             auto word = rom::word_at(unpacked.bytes, i);
-            TRY(plane.write(static_cast<std::uint32_t>(start + PLANE_ROW_BYTES * r + 2 * q), static_cast<std::uint16_t>(code.base + word), valid));
+            TRY(plane.write(static_cast<std::uint32_t>(start + PLANE_ROW_BYTES * r + 2 * q),
+                            static_cast<std::uint16_t>(code.base + word), valid));
         }
     }
     return {};

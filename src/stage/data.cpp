@@ -10,19 +10,18 @@
 
 namespace quillon::stage {
 
-char const* to_string(Orientation orientation) { return orientation == Orientation::Vertical ? "Vertical" : "Horizontal"; }
+char const* to_string(Orientation orientation)
+{
+    return orientation == Orientation::Vertical ? "Vertical" : "Horizontal";
+}
 
 char const* to_string(SpecialMode mode)
 {
     switch (mode) {
-    case SpecialMode::Normal:
-        return "Normal";
-    case SpecialMode::Horse:
-        return "Horse";
-    case SpecialMode::Surf:
-        return "Surf";
-    case SpecialMode::BossArena:
-        return "BossArena";
+    case SpecialMode::Normal: return "Normal";
+    case SpecialMode::Horse: return "Horse";
+    case SpecialMode::Surf: return "Surf";
+    case SpecialMode::BossArena: return "BossArena";
     }
     return "Normal";
 }
@@ -100,7 +99,8 @@ Result<StageData> StageData::load(rom::RomBytes rom, StageId stage)
     std::string id = to_string(stage);
     auto parts = TRY(read_stage_parts(rom, stage.round_index(), stage.substage_index()));
     // The parts were found, so both indices are table rows.
-    auto const r = static_cast<std::uint64_t>(stage.round_index()), s = static_cast<std::uint64_t>(stage.substage_index());
+    auto const r = static_cast<std::uint64_t>(stage.round_index()),
+               s = static_cast<std::uint64_t>(stage.substage_index());
     if (stage.part >= parts.size())
         return fail(fmt::format("{}: substage has {} parts", id, parts.size()));
 
@@ -197,7 +197,8 @@ void StageData::edit_block(std::int32_t x, std::int32_t y, std::uint8_t metatile
     auto index = block_index(x, y);
     if (!index)
         return;
-    bool recorded = std::any_of(edits.begin(), edits.end(), [&](LayoutEdit const& edit) { return edit.index == *index; });
+    bool recorded
+        = std::any_of(edits.begin(), edits.end(), [&](LayoutEdit const& edit) { return edit.index == *index; });
     if (!recorded)
         edits.push_back({ *index, layout[*index] });
     layout[*index] = metatile;

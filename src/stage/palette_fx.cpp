@@ -33,25 +33,14 @@ Result<PaletteEffect> interpret_palette_routine(rom::RomBytes rom, std::uint16_t
     effect.tables.assign(rom.begin() + PALETTE_TABLES, rom.begin() + PALETTE_TABLES_END);
     effect.sound = TRY(rom::read_byte(rom, 0x5B56 + 16u * sound_row));
     switch (routine) {
-    case 0x0C5C:
-        effect.cycles = CYCLES_0C5C;
-        break;
+    case 0x0C5C: effect.cycles = CYCLES_0C5C; break;
     case 0x0FA6:
     case 0x1036:
-    case 0x106C:
-        effect.cycles = CYCLES_0FA6;
-        break;
-    case 0x10C4:
-        effect.cycles = CYCLES_10C4;
-        break;
-    case 0x10EA:
-        effect.cycles = CYCLES_10EA;
-        break;
-    case 0x11E0:
-        effect.cycles = CYCLES_11E0;
-        break;
-    default:
-        break;
+    case 0x106C: effect.cycles = CYCLES_0FA6; break;
+    case 0x10C4: effect.cycles = CYCLES_10C4; break;
+    case 0x10EA: effect.cycles = CYCLES_10EA; break;
+    case 0x11E0: effect.cycles = CYCLES_11E0; break;
+    default: break;
     }
     return effect;
 }

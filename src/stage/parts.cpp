@@ -26,7 +26,8 @@ PartRecord part_record_from_words(std::array<std::uint16_t, 16> const& w)
     return part;
 }
 
-Result<std::vector<PartRecord>> read_stage_parts(rom::RomBytes rom, std::int64_t round_index, std::int64_t substage_index)
+Result<std::vector<PartRecord>> read_stage_parts(rom::RomBytes rom, std::int64_t round_index,
+                                                 std::int64_t substage_index)
 {
     std::uint16_t rounds = TRY(rom::read_word(rom, ROUND_COUNT));
     if (!(round_index >= 0 && round_index < rounds && rounds < 9))
@@ -85,8 +86,10 @@ Result<StageRoutines> stage_routines(rom::RomBytes rom, std::uint64_t r, std::ui
     routines.scroll_routine = TRY(rom::read_word(rom, SCROLL_ROUTINES + 8 * r + 2 * s));
     routines.plane_b_routine = TRY(rom::read_word(rom, PLANE_B_ROUTINES + 8 * r + 2 * s));
     routines.palette_routine = TRY(rom::read_word(rom, PALETTE_ROUTINES + 8 * r + 2 * s));
-    routines.tile_animation_routine = static_cast<std::uint32_t>(TRY(rom_regions::read_pointer(rom, TILE_ANIMATION_ROUTINES + 8 * r + 4 * s)));
-    routines.scenery_routine = static_cast<std::uint32_t>(TRY(rom_regions::read_pointer(rom, SCENERY_ROUTINES + 16 * r + 4 * s)));
+    routines.tile_animation_routine
+        = static_cast<std::uint32_t>(TRY(rom_regions::read_pointer(rom, TILE_ANIMATION_ROUTINES + 8 * r + 4 * s)));
+    routines.scenery_routine
+        = static_cast<std::uint32_t>(TRY(rom_regions::read_pointer(rom, SCENERY_ROUTINES + 16 * r + 4 * s)));
     return routines;
 }
 

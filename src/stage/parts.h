@@ -83,7 +83,8 @@ inline constexpr std::uint16_t MODE_BOSS_ARENA = 0x1000;
 
 PartRecord part_record_from_words(std::array<std::uint16_t, 16> const& words);
 
-Result<std::vector<PartRecord>> read_stage_parts(rom::RomBytes rom, std::int64_t round_index, std::int64_t substage_index);
+Result<std::vector<PartRecord>> read_stage_parts(rom::RomBytes rom, std::int64_t round_index,
+                                                 std::int64_t substage_index);
 Result<std::uint16_t> substage_count(rom::RomBytes rom, std::uint64_t round);
 Result<std::vector<StageId>> all_stages(rom::RomBytes rom);
 Result<StageRoutines> stage_routines(rom::RomBytes rom, std::uint64_t round_index, std::uint64_t substage_index);

@@ -55,7 +55,8 @@ inline bool is_word_move(std::uint16_t word) { return (word & 0xF1FF) == 0x303C;
 
 Result<PlaneBPlan> classify_plane_b_routine(rom::RomBytes rom, StageId stage, std::uint16_t mode_flags);
 Result<std::uint64_t> read_setup_pointer(rom::RomBytes rom, std::uint64_t position);
-Result<OverlayRecord> read_overlay_record(rom::RomBytes rom, std::uint64_t source, std::vector<std::uint64_t> const& long_moves,
+Result<OverlayRecord> read_overlay_record(rom::RomBytes rom, std::uint64_t source,
+                                          std::vector<std::uint64_t> const& long_moves,
                                           std::array<std::uint64_t, 3> const& word_moves);
 
 } // namespace quillon::stage

@@ -23,7 +23,10 @@ std::size_t NameTablePlane::written_cells() const
     return count;
 }
 
-std::string outside_plane(std::uint32_t address) { return fmt::format("name-table write outside plane: ${:04x}", address); }
+std::string outside_plane(std::uint32_t address)
+{
+    return fmt::format("name-table write outside plane: ${:04x}", address);
+}
 
 Result<void> NameTablePlane::write(std::uint32_t address, std::uint16_t value, bool start_valid)
 {
@@ -36,12 +39,9 @@ Result<void> NameTablePlane::write(std::uint32_t address, std::uint16_t value, b
 char const* to_string(MapSource source)
 {
     switch (source) {
-    case MapSource::Compressed:
-        return "Compressed";
-    case MapSource::Raw:
-        return "Raw";
-    case MapSource::Indirect:
-        return "Indirect";
+    case MapSource::Compressed: return "Compressed";
+    case MapSource::Raw: return "Raw";
+    case MapSource::Indirect: return "Indirect";
     }
     return "Compressed";
 }

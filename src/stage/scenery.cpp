@@ -34,7 +34,8 @@ Result<std::vector<ScenerySet>> interpret_scenery_updates(rom::RomBytes rom, std
                 return fail("expected LEA of the $39D40 table");
             std::uint64_t table = TRY(rom_regions::read_pointer(rom, 0x39D58));
             for (std::uint64_t n = 0; n < 4; ++n)
-                set.positions[n] = { TRY(rom::read_signed_word(rom, table + 4 * n)), TRY(rom::read_signed_word(rom, table + 4 * n + 2)) };
+                set.positions[n] = { TRY(rom::read_signed_word(rom, table + 4 * n)),
+                                     TRY(rom::read_signed_word(rom, table + 4 * n + 2)) };
             TRY(expect_move(rom, 0x39D50));
             set.mapping = TRY(rom::read_word(rom, 0x39D52));
             set.kind = 0;
@@ -53,8 +54,7 @@ Result<std::vector<ScenerySet>> interpret_scenery_updates(rom::RomBytes rom, std
             set.mapping = TRY(rom::read_word(rom, entry + 6));
             set.kind = 1;
             break;
-        default:
-            return fail(fmt::format("scenery update ${:02x} at ${:06x} is not interpreted", update, entry));
+        default: return fail(fmt::format("scenery update ${:02x} at ${:06x} is not interpreted", update, entry));
         }
         auto mapping = TRY(rom::read_sprite_mapping(rom, set.mapping));
         set.pieces = std::move(mapping.pieces);

@@ -34,55 +34,71 @@ constexpr ScrollBand CAMERA[] = { band(28, Camera, 1, 1) };
 constexpr ScrollBand ZERO[] = { band(28, Zero, 1, 1) };
 
 constexpr ScrollBand B_1E18[] = { band(9, Parallax, 3, 8), band(11, Parallax, 1, 4), band(2, Parallax, 3, 8),
-                                  band(2, Parallax, 1, 2), band(2, Parallax, 5, 8), band(2, Parallax, 3, 4) };
+                                  band(2, Parallax, 1, 2), band(2, Parallax, 5, 8),  band(2, Parallax, 3, 4) };
 constexpr ScrollBand B_1E88[] = { band(7, Parallax, 3, 8), band(5, Parallax, 1, 8), band(10, Parallax, 3, 8),
                                   band(1, Parallax, 1, 2), band(1, Parallax, 5, 8), band(4, Parallax, 3, 4) };
 constexpr ScrollBand A_1ED4[] = { band(17, Ticks, 1, 16, 6 * PX), band(11, Ticks, 1, 1, 6 * PX) };
-constexpr ScrollBand B_1ED4[] = { band(12, Ticks, 1, 64, 6 * PX), band(1, Ticks, 1, 32, 6 * PX), band(4, Ticks, 1, 8, 6 * PX),
-                                  band(3, Ticks, 1, 2, 6 * PX), band(8, Ticks, 3, 2, 6 * PX) };
+constexpr ScrollBand B_1ED4[]
+    = { band(12, Ticks, 1, 64, 6 * PX), band(1, Ticks, 1, 32, 6 * PX), band(4, Ticks, 1, 8, 6 * PX),
+        band(3, Ticks, 1, 2, 6 * PX), band(8, Ticks, 3, 2, 6 * PX) };
 constexpr ScrollBand B_1F68[] = { plain(28, Parallax, 1, 8) };
 constexpr ScrollBand B_202C[] = { band(7, Parallax, 1, 2), band(10, Parallax, 1, 4), band(11, Parallax, 1, 2) };
 constexpr ScrollBand B_207C[] = { band(10, Parallax, 1, 2), band(12, Parallax, -1, 8), band(6, Parallax, 1, 2) };
-constexpr ScrollBand A_2386[] = { band(14, Ticks, 1, 1, HALF_PX), band(8, Ticks, 1, 1, 8 * PX), band(6, Ticks, 3, 2, 8 * PX) };
+constexpr ScrollBand A_2386[]
+    = { band(14, Ticks, 1, 1, HALF_PX), band(8, Ticks, 1, 1, 8 * PX), band(6, Ticks, 3, 2, 8 * PX) };
 constexpr ScrollBand A_23C0[] = { band(3, Ticks, 1, 1, HALF_PX), band(25, Unset, 1, 1) };
 constexpr ScrollBand SURF[] = {
-    band(5, Ticks, 7, 8, HALF_PX), band(2, Ticks, 6, 8, HALF_PX), band(2, Ticks, 5, 8, HALF_PX), band(5, Ticks, 4, 8, HALF_PX),
-    band(2, Ticks, 1, 16, 8 * PX), band(1, Ticks, 1, 4, 8 * PX), band(1, Ticks, 3, 8, 8 * PX), band(1, Ticks, 1, 2, 8 * PX),
-    band(1, Ticks, 5, 8, 8 * PX), band(1, Ticks, 3, 4, 8 * PX), band(1, Ticks, 7, 8, 8 * PX), band(2, Ticks, 1, 1, 8 * PX),
-    band(2, Ticks, 5, 4, 8 * PX), band(2, Ticks, 3, 2, 8 * PX),
+    band(5, Ticks, 7, 8, HALF_PX), band(2, Ticks, 6, 8, HALF_PX), band(2, Ticks, 5, 8, HALF_PX),
+    band(5, Ticks, 4, 8, HALF_PX), band(2, Ticks, 1, 16, 8 * PX), band(1, Ticks, 1, 4, 8 * PX),
+    band(1, Ticks, 3, 8, 8 * PX),  band(1, Ticks, 1, 2, 8 * PX),  band(1, Ticks, 5, 8, 8 * PX),
+    band(1, Ticks, 3, 4, 8 * PX),  band(1, Ticks, 7, 8, 8 * PX),  band(2, Ticks, 1, 1, 8 * PX),
+    band(2, Ticks, 5, 4, 8 * PX),  band(2, Ticks, 3, 2, 8 * PX),
 };
 constexpr ScrollBand B_24AE[] = {
-    band(5, Ticks, 7, 8, HALF_PX), band(2, Ticks, 6, 8, HALF_PX), band(1, Ticks, 5, 8, HALF_PX), band(1, Ticks, 4, 8, HALF_PX),
-    band(1, Ticks, 3, 8, HALF_PX), band(14, Parallax, 1, 8), band(1, Parallax, 1, 4), band(1, Parallax, 3, 8),
-    band(1, Parallax, 1, 2), band(1, Parallax, 5, 8),
+    band(5, Ticks, 7, 8, HALF_PX), band(2, Ticks, 6, 8, HALF_PX), band(1, Ticks, 5, 8, HALF_PX),
+    band(1, Ticks, 4, 8, HALF_PX), band(1, Ticks, 3, 8, HALF_PX), band(14, Parallax, 1, 8),
+    band(1, Parallax, 1, 4),       band(1, Parallax, 3, 8),       band(1, Parallax, 1, 2),
+    band(1, Parallax, 5, 8),
 };
 constexpr ScrollBand B_254A[] = { plain(28, Parallax, 1, 4) };
-constexpr ScrollBand B_27AA_0[] = { band(8, Ticks, 3, 4, 4 * PX), band(6, Ticks, 5, 8, 4 * PX), band(1, Ticks, 1, 2, 4 * PX),
-                                    band(2, Ticks, 3, 8, 4 * PX), band(3, Ticks, 1, 4, 4 * PX), band(1, Ticks, 1, 8, 4 * PX),
-                                    band(7, Zero, 1, 1) };
+constexpr ScrollBand B_27AA_0[]
+    = { band(8, Ticks, 3, 4, 4 * PX), band(6, Ticks, 5, 8, 4 * PX), band(1, Ticks, 1, 2, 4 * PX),
+        band(2, Ticks, 3, 8, 4 * PX), band(3, Ticks, 1, 4, 4 * PX), band(1, Ticks, 1, 8, 4 * PX),
+        band(7, Zero, 1, 1) };
 constexpr ScrollBand B_27AA_1[] = {
-    band(5, Ticks, 3, 4, 4 * PX), band(4, Ticks, 5, 8, 4 * PX), band(1, Ticks, 1, 2, 4 * PX), band(3, Ticks, 3, 8, 4 * PX),
-    band(1, Ticks, 1, 4, 4 * PX), band(3, Ticks, 1, 8, 4 * PX), band(1, Ticks, 1, 4, 4 * PX), band(3, Ticks, 3, 8, 4 * PX),
-    band(1, Ticks, 1, 2, 4 * PX), band(4, Ticks, 5, 8, 4 * PX), band(2, Ticks, 3, 4, 4 * PX),
+    band(5, Ticks, 3, 4, 4 * PX), band(4, Ticks, 5, 8, 4 * PX), band(1, Ticks, 1, 2, 4 * PX),
+    band(3, Ticks, 3, 8, 4 * PX), band(1, Ticks, 1, 4, 4 * PX), band(3, Ticks, 1, 8, 4 * PX),
+    band(1, Ticks, 1, 4, 4 * PX), band(3, Ticks, 3, 8, 4 * PX), band(1, Ticks, 1, 2, 4 * PX),
+    band(4, Ticks, 5, 8, 4 * PX), band(2, Ticks, 3, 4, 4 * PX),
 };
-constexpr ScrollBand B_27AA_2[] = { band(10, Zero, 1, 1), band(1, Ticks, 1, 8, 4 * PX), band(3, Ticks, 1, 4, 4 * PX),
-                                    band(2, Ticks, 3, 8, 4 * PX), band(1, Ticks, 1, 2, 4 * PX), band(6, Ticks, 5, 8, 4 * PX),
-                                    band(5, Ticks, 3, 4, 4 * PX) };
+constexpr ScrollBand B_27AA_2[]
+    = { band(10, Zero, 1, 1),         band(1, Ticks, 1, 8, 4 * PX), band(3, Ticks, 1, 4, 4 * PX),
+        band(2, Ticks, 3, 8, 4 * PX), band(1, Ticks, 1, 2, 4 * PX), band(6, Ticks, 5, 8, 4 * PX),
+        band(5, Ticks, 3, 4, 4 * PX) };
 constexpr ScrollBand B_291C[] = { band(28, Parallax, 1, 2) };
 
 constexpr ColumnBand TOWER[] = {
-    { ColumnSource::PlaneY, 0, 6, 3 }, { ColumnSource::PlaneY, 0, 5, 1 }, { ColumnSource::PlaneY, 0, 4, 2 }, { ColumnSource::PlaneY, 0, 3, 1 }, { ColumnSource::PlaneY, 0, 2, 1 }, { ColumnSource::PlaneY, 0, 1, 4 },
-    { ColumnSource::PlaneY, 0, 2, 1 }, { ColumnSource::PlaneY, 0, 3, 1 }, { ColumnSource::PlaneY, 0, 4, 2 }, { ColumnSource::PlaneY, 0, 5, 1 }, { ColumnSource::PlaneY, 0, 6, 3 },
+    { ColumnSource::PlaneY, 0, 6, 3 }, { ColumnSource::PlaneY, 0, 5, 1 }, { ColumnSource::PlaneY, 0, 4, 2 },
+    { ColumnSource::PlaneY, 0, 3, 1 }, { ColumnSource::PlaneY, 0, 2, 1 }, { ColumnSource::PlaneY, 0, 1, 4 },
+    { ColumnSource::PlaneY, 0, 2, 1 }, { ColumnSource::PlaneY, 0, 3, 1 }, { ColumnSource::PlaneY, 0, 4, 2 },
+    { ColumnSource::PlaneY, 0, 5, 1 }, { ColumnSource::PlaneY, 0, 6, 3 },
 };
 constexpr std::int32_t MINUS_8 = -8 * PX;
 constexpr ColumnBand COLUMN_PARALLAX[] = {
-    { ColumnSource::Ticks, MINUS_8, 7, 2 }, { ColumnSource::Ticks, MINUS_8, 6, 2 }, { ColumnSource::Ticks, MINUS_8, 5, 1 }, { ColumnSource::Ticks, MINUS_8, 4, 1 },
-    { ColumnSource::Ticks, MINUS_8, 3, 1 }, { ColumnSource::Ticks, MINUS_8, 2, 1 }, { ColumnSource::Ticks, MINUS_8, 1, 1 }, { ColumnSource::ColumnCounter, 0, 8, 2 },
-    { ColumnSource::Ticks, MINUS_8, 1, 1 }, { ColumnSource::Ticks, MINUS_8, 2, 1 }, { ColumnSource::Ticks, MINUS_8, 3, 1 }, { ColumnSource::Ticks, MINUS_8, 4, 1 },
-    { ColumnSource::Ticks, MINUS_8, 5, 1 }, { ColumnSource::Ticks, MINUS_8, 6, 2 }, { ColumnSource::Ticks, MINUS_8, 7, 2 },
+    { ColumnSource::Ticks, MINUS_8, 7, 2 }, { ColumnSource::Ticks, MINUS_8, 6, 2 },
+    { ColumnSource::Ticks, MINUS_8, 5, 1 }, { ColumnSource::Ticks, MINUS_8, 4, 1 },
+    { ColumnSource::Ticks, MINUS_8, 3, 1 }, { ColumnSource::Ticks, MINUS_8, 2, 1 },
+    { ColumnSource::Ticks, MINUS_8, 1, 1 }, { ColumnSource::ColumnCounter, 0, 8, 2 },
+    { ColumnSource::Ticks, MINUS_8, 1, 1 }, { ColumnSource::Ticks, MINUS_8, 2, 1 },
+    { ColumnSource::Ticks, MINUS_8, 3, 1 }, { ColumnSource::Ticks, MINUS_8, 4, 1 },
+    { ColumnSource::Ticks, MINUS_8, 5, 1 }, { ColumnSource::Ticks, MINUS_8, 6, 2 },
+    { ColumnSource::Ticks, MINUS_8, 7, 2 },
 };
 
-constexpr ColumnTerm columns(ColumnKind kind, std::int32_t constant = 0, std::uint8_t shift = 0) { return { kind, shift, constant, {} }; }
+constexpr ColumnTerm columns(ColumnKind kind, std::int32_t constant = 0, std::uint8_t shift = 0)
+{
+    return { kind, shift, constant, {} };
+}
 constexpr ColumnTerm column_bands(std::span<ColumnBand const> bands) { return { ColumnKind::Columns, 0, 0, bands }; }
 
 // One scroll routine's rule, for the parts in `parts` (bit p for part p; ANY_PART for every part). Rows of a
@@ -127,70 +143,203 @@ constexpr ScrollRule TOWER_RULE {
 constexpr std::string_view BOB_TEXT = "counter +4 px per frame; $33C8 sine bob";
 
 constexpr RuleRow RULES[] = {
-    {0x1E16, ANY_PART, {.plane_a_columns = columns(Unwritten), .plane_b_columns = columns(Unwritten), .description = "rts: no scroll writes"}},
-    {0x1E18, ANY_PART, {.fixed_camera_y = 288, .plane_a_columns = columns(Constant, 288), .plane_b_columns = columns(Constant, -24),
-        .plane_a_bands = CAMERA, .plane_b_bands = B_1E18, .description = "all rows 3/4 once $FF0199 bit 0 is set"}},
-    {0x1E88, ANY_PART, {.plane_a_columns = columns(CameraY), .plane_b_columns = columns(Constant, -24), .plane_a_bands = CAMERA,
-        .plane_b_bands = B_1E88}},
-    {0x1ED4, ANY_PART, {.fixed_camera_y = 0, .plane_a_columns = columns(Constant, 0), .plane_b_columns = columns(Constant, 0),
-        .plane_a_bands = A_1ED4, .plane_b_bands = B_1ED4, .description = "horse: counter $FF01B8 += 6 px per frame, no camera X term",
-        .confine_player = true}},
-    {0x1F52, parts({0}), PLANE_B_Y_SIXTEENTH},
-    {0x1F52, ANY_PART, TOWER_RULE},
-    {0x1F68, ANY_PART, PLANE_B_Y_SIXTEENTH},
-    {0x1F7E, ANY_PART, {.plane_a_columns = columns(CameraYOffset), .plane_b_columns = columns(Unwritten), .plane_a_bands = CAMERA,
-        .description = "plane B scroll is not written by this routine"}},
-    {0x1F84, ANY_PART, TOWER_RULE},
-    {0x202C, parts({0}), {.fixed_camera_y = 288, .plane_a_columns = columns(Constant, 288), .plane_b_columns = columns(Constant, -24),
-        .plane_a_bands = CAMERA, .plane_b_bands = B_202C}},
-    {0x202C, ANY_PART, {.plane_a_columns = columns(CameraY), .plane_b_columns = columns(Constant, -24), .plane_a_bands = CAMERA,
-        .plane_b_bands = B_202C}},
-    {0x207C, ANY_PART, {.plane_a_columns = columns(CameraY), .plane_b_columns = columns(Constant, -24), .plane_a_bands = CAMERA,
-        .plane_b_bands = B_207C, .description = "plane A rows add a +/-4 px sine wave ($FF3A00 phase, table $9748)"}},
-    {0x2366, ANY_PART, {.fixed_camera_x = 0, .fixed_camera_y = 280, .plane_a_columns = columns(Constant, 280),
-        .plane_b_columns = columns(Unwritten), .description = "boss arena: hscroll and plane B vscroll written elsewhere",
-        .confine_player = true}},
-    {0x2386, ANY_PART, {.h_interrupt_line = 200, .fixed_camera_y = 0, .plane_a_columns = columns(Constant, 0),
-        .plane_b_columns = columns(Constant, 32), .plane_a_bands = A_2386, .plane_b_bands = SURF,
-        .description = "surf: counters +8 px and +0.5 px per frame; 4-1 installs an H-interrupt at line 200", .confine_player = true}},
-    {0x23C0, ANY_PART, {.fixed_camera_y = 256, .plane_a_columns = columns(Constant, 256), .plane_b_columns = columns(Constant, 32),
-        .plane_a_bands = A_23C0, .plane_b_bands = SURF,
-        .description = "surf arena: plane B as 4-1; plane A rows 3..27 and VSRAM are Boss4's hull scroll", .confine_player = true}},
-    {0x24AE, ANY_PART, {.plane_a_columns = columns(CameraY), .plane_b_columns = columns(Constant, 0), .plane_a_bands = CAMERA,
-        .plane_b_bands = B_24AE}},
-    {0x254A, parts({0, 1, 2}), {.plane_a_columns = columns(CameraYOffset), .plane_b_columns = columns(ShiftedPlaneY, 256, 3),
-        .plane_a_bands = CAMERA, .plane_b_bands = B_254A}},
-    {0x254A, ANY_PART, {.plane_a_columns = columns(CameraYOffset), .plane_b_columns = columns(ShiftedPlaneY, 112, 4),
-        .plane_a_bands = CAMERA, .plane_b_bands = B_254A}},
-    {0x261C, parts({0}), {.fixed_camera_x = 0, .plane_a_columns = columns(CameraY), .plane_b_columns = column_bands(COLUMN_PARALLAX),
-        .plane_a_bands = ZERO, .plane_b_bands = ZERO,
-        .description = "column parallax: plane B per-column fractions of a -8 px/frame counter", .confine_player = true}},
-    {0x261C, ANY_PART, {.fixed_camera_x = 0, .fixed_camera_y = 32, .plane_a_columns = columns(CameraY),
-        .plane_b_columns = column_bands(COLUMN_PARALLAX), .plane_a_bands = ZERO, .plane_b_bands = ZERO,
-        .description = "column parallax: plane B per-column fractions of a -8 px/frame counter", .confine_player = true}},
-    {0x2710, parts({0, 1, 4, 5, 6}), {.fixed_camera_y = 288, .plane_a_columns = columns(CameraYOffset),
-        .plane_b_columns = columns(ShiftedPlaneY, 0, 2), .plane_a_bands = CAMERA,
-        .description = "per-line plane B: even lines +0.375, odd lines -0.5 px per frame (plane_b_line_offset)"}},
-    {0x2710, ANY_PART, {.plane_a_columns = columns(CameraYOffset), .plane_b_columns = columns(ShiftedPlaneY, 0, 2),
+    { 0x1E16,
+      ANY_PART,
+      { .plane_a_columns = columns(Unwritten),
+        .plane_b_columns = columns(Unwritten),
+        .description = "rts: no scroll writes" } },
+    { 0x1E18,
+      ANY_PART,
+      { .fixed_camera_y = 288,
+        .plane_a_columns = columns(Constant, 288),
+        .plane_b_columns = columns(Constant, -24),
         .plane_a_bands = CAMERA,
-        .description = "per-line plane B: even lines +0.375, odd lines -0.5 px per frame (plane_b_line_offset)"}},
-    {0x2776, ANY_PART, {.fixed_camera_x = 0, .fixed_camera_y = -24, .plane_a_columns = columns(Constant, -24),
-        .plane_b_columns = columns(Constant, 256), .plane_a_bands = ZERO, .plane_b_bands = ZERO, .confine_player = true}},
-    {0x27AA, parts({0}), {.fixed_camera_y = 288, .plane_a_columns = columns(CameraYOffset), .plane_b_columns = columns(Constant, -24),
-        .plane_a_bands = CAMERA, .plane_b_bands = B_27AA_0, .description = BOB_TEXT}},
-    {0x27AA, parts({1}), {.fixed_camera_x = 0, .plane_a_columns = columns(CameraYOffset), .plane_b_columns = columns(Constant, -24),
-        .plane_a_bands = ZERO, .plane_b_bands = B_27AA_1, .description = BOB_TEXT, .confine_player = true}},
-    {0x27AA, ANY_PART, {.fixed_camera_y = 288, .plane_a_columns = columns(CameraYOffset), .plane_b_columns = columns(Constant, 0),
-        .plane_a_bands = CAMERA, .plane_b_bands = B_27AA_2, .description = BOB_TEXT}},
-    {0x291C, parts({3}), {.fixed_camera_x = 0, .plane_a_columns = columns(CameraYOffset), .plane_b_columns = columns(ShiftedPlaneY, 0, 2),
-        .plane_a_bands = CAMERA, .plane_b_bands = B_291C, .description = "plane B Y decreases by one each frame",
-        .plane_b_y_step = -1, .confine_player = true}},
-    {0x291C, ANY_PART, {.plane_a_columns = columns(CameraYOffset), .plane_b_columns = columns(ShiftedPlaneY, 0, 2),
-        .plane_a_bands = CAMERA, .plane_b_bands = B_291C, .description = "plane B Y decreases by one each frame",
-        .plane_b_y_step = -1}},
-    {0x295E, ANY_PART, {.fixed_camera_x = 0, .fixed_camera_y = 272, .plane_a_columns = columns(Constant, 0),
-        .plane_b_columns = columns(Constant, 0), .plane_a_bands = ZERO, .plane_b_bands = ZERO,
-        .description = "final boss: sine wobble only when $FF005F = 7", .confine_player = true}},
+        .plane_b_bands = B_1E18,
+        .description = "all rows 3/4 once $FF0199 bit 0 is set" } },
+    { 0x1E88,
+      ANY_PART,
+      { .plane_a_columns = columns(CameraY),
+        .plane_b_columns = columns(Constant, -24),
+        .plane_a_bands = CAMERA,
+        .plane_b_bands = B_1E88 } },
+    { 0x1ED4,
+      ANY_PART,
+      { .fixed_camera_y = 0,
+        .plane_a_columns = columns(Constant, 0),
+        .plane_b_columns = columns(Constant, 0),
+        .plane_a_bands = A_1ED4,
+        .plane_b_bands = B_1ED4,
+        .description = "horse: counter $FF01B8 += 6 px per frame, no camera X term",
+        .confine_player = true } },
+    { 0x1F52, parts({ 0 }), PLANE_B_Y_SIXTEENTH },
+    { 0x1F52, ANY_PART, TOWER_RULE },
+    { 0x1F68, ANY_PART, PLANE_B_Y_SIXTEENTH },
+    { 0x1F7E,
+      ANY_PART,
+      { .plane_a_columns = columns(CameraYOffset),
+        .plane_b_columns = columns(Unwritten),
+        .plane_a_bands = CAMERA,
+        .description = "plane B scroll is not written by this routine" } },
+    { 0x1F84, ANY_PART, TOWER_RULE },
+    { 0x202C,
+      parts({ 0 }),
+      { .fixed_camera_y = 288,
+        .plane_a_columns = columns(Constant, 288),
+        .plane_b_columns = columns(Constant, -24),
+        .plane_a_bands = CAMERA,
+        .plane_b_bands = B_202C } },
+    { 0x202C,
+      ANY_PART,
+      { .plane_a_columns = columns(CameraY),
+        .plane_b_columns = columns(Constant, -24),
+        .plane_a_bands = CAMERA,
+        .plane_b_bands = B_202C } },
+    { 0x207C,
+      ANY_PART,
+      { .plane_a_columns = columns(CameraY),
+        .plane_b_columns = columns(Constant, -24),
+        .plane_a_bands = CAMERA,
+        .plane_b_bands = B_207C,
+        .description = "plane A rows add a +/-4 px sine wave ($FF3A00 phase, table $9748)" } },
+    { 0x2366,
+      ANY_PART,
+      { .fixed_camera_x = 0,
+        .fixed_camera_y = 280,
+        .plane_a_columns = columns(Constant, 280),
+        .plane_b_columns = columns(Unwritten),
+        .description = "boss arena: hscroll and plane B vscroll written elsewhere",
+        .confine_player = true } },
+    { 0x2386,
+      ANY_PART,
+      { .h_interrupt_line = 200,
+        .fixed_camera_y = 0,
+        .plane_a_columns = columns(Constant, 0),
+        .plane_b_columns = columns(Constant, 32),
+        .plane_a_bands = A_2386,
+        .plane_b_bands = SURF,
+        .description = "surf: counters +8 px and +0.5 px per frame; 4-1 installs an H-interrupt at line 200",
+        .confine_player = true } },
+    { 0x23C0,
+      ANY_PART,
+      { .fixed_camera_y = 256,
+        .plane_a_columns = columns(Constant, 256),
+        .plane_b_columns = columns(Constant, 32),
+        .plane_a_bands = A_23C0,
+        .plane_b_bands = SURF,
+        .description = "surf arena: plane B as 4-1; plane A rows 3..27 and VSRAM are Boss4's hull scroll",
+        .confine_player = true } },
+    { 0x24AE,
+      ANY_PART,
+      { .plane_a_columns = columns(CameraY),
+        .plane_b_columns = columns(Constant, 0),
+        .plane_a_bands = CAMERA,
+        .plane_b_bands = B_24AE } },
+    { 0x254A,
+      parts({ 0, 1, 2 }),
+      { .plane_a_columns = columns(CameraYOffset),
+        .plane_b_columns = columns(ShiftedPlaneY, 256, 3),
+        .plane_a_bands = CAMERA,
+        .plane_b_bands = B_254A } },
+    { 0x254A,
+      ANY_PART,
+      { .plane_a_columns = columns(CameraYOffset),
+        .plane_b_columns = columns(ShiftedPlaneY, 112, 4),
+        .plane_a_bands = CAMERA,
+        .plane_b_bands = B_254A } },
+    { 0x261C,
+      parts({ 0 }),
+      { .fixed_camera_x = 0,
+        .plane_a_columns = columns(CameraY),
+        .plane_b_columns = column_bands(COLUMN_PARALLAX),
+        .plane_a_bands = ZERO,
+        .plane_b_bands = ZERO,
+        .description = "column parallax: plane B per-column fractions of a -8 px/frame counter",
+        .confine_player = true } },
+    { 0x261C,
+      ANY_PART,
+      { .fixed_camera_x = 0,
+        .fixed_camera_y = 32,
+        .plane_a_columns = columns(CameraY),
+        .plane_b_columns = column_bands(COLUMN_PARALLAX),
+        .plane_a_bands = ZERO,
+        .plane_b_bands = ZERO,
+        .description = "column parallax: plane B per-column fractions of a -8 px/frame counter",
+        .confine_player = true } },
+    { 0x2710,
+      parts({ 0, 1, 4, 5, 6 }),
+      { .fixed_camera_y = 288,
+        .plane_a_columns = columns(CameraYOffset),
+        .plane_b_columns = columns(ShiftedPlaneY, 0, 2),
+        .plane_a_bands = CAMERA,
+        .description = "per-line plane B: even lines +0.375, odd lines -0.5 px per frame (plane_b_line_offset)" } },
+    { 0x2710,
+      ANY_PART,
+      { .plane_a_columns = columns(CameraYOffset),
+        .plane_b_columns = columns(ShiftedPlaneY, 0, 2),
+        .plane_a_bands = CAMERA,
+        .description = "per-line plane B: even lines +0.375, odd lines -0.5 px per frame (plane_b_line_offset)" } },
+    { 0x2776,
+      ANY_PART,
+      { .fixed_camera_x = 0,
+        .fixed_camera_y = -24,
+        .plane_a_columns = columns(Constant, -24),
+        .plane_b_columns = columns(Constant, 256),
+        .plane_a_bands = ZERO,
+        .plane_b_bands = ZERO,
+        .confine_player = true } },
+    { 0x27AA,
+      parts({ 0 }),
+      { .fixed_camera_y = 288,
+        .plane_a_columns = columns(CameraYOffset),
+        .plane_b_columns = columns(Constant, -24),
+        .plane_a_bands = CAMERA,
+        .plane_b_bands = B_27AA_0,
+        .description = BOB_TEXT } },
+    { 0x27AA,
+      parts({ 1 }),
+      { .fixed_camera_x = 0,
+        .plane_a_columns = columns(CameraYOffset),
+        .plane_b_columns = columns(Constant, -24),
+        .plane_a_bands = ZERO,
+        .plane_b_bands = B_27AA_1,
+        .description = BOB_TEXT,
+        .confine_player = true } },
+    { 0x27AA,
+      ANY_PART,
+      { .fixed_camera_y = 288,
+        .plane_a_columns = columns(CameraYOffset),
+        .plane_b_columns = columns(Constant, 0),
+        .plane_a_bands = CAMERA,
+        .plane_b_bands = B_27AA_2,
+        .description = BOB_TEXT } },
+    { 0x291C,
+      parts({ 3 }),
+      { .fixed_camera_x = 0,
+        .plane_a_columns = columns(CameraYOffset),
+        .plane_b_columns = columns(ShiftedPlaneY, 0, 2),
+        .plane_a_bands = CAMERA,
+        .plane_b_bands = B_291C,
+        .description = "plane B Y decreases by one each frame",
+        .plane_b_y_step = -1,
+        .confine_player = true } },
+    { 0x291C,
+      ANY_PART,
+      { .plane_a_columns = columns(CameraYOffset),
+        .plane_b_columns = columns(ShiftedPlaneY, 0, 2),
+        .plane_a_bands = CAMERA,
+        .plane_b_bands = B_291C,
+        .description = "plane B Y decreases by one each frame",
+        .plane_b_y_step = -1 } },
+    { 0x295E,
+      ANY_PART,
+      { .fixed_camera_x = 0,
+        .fixed_camera_y = 272,
+        .plane_a_columns = columns(Constant, 0),
+        .plane_b_columns = columns(Constant, 0),
+        .plane_a_bands = ZERO,
+        .plane_b_bands = ZERO,
+        .description = "final boss: sine wobble only when $FF005F = 7",
+        .confine_player = true } },
 };
 
 } // namespace
@@ -217,11 +366,13 @@ Result<ScrollRule> part_scroll_rule(rom::RomBytes rom, StageId stage)
     std::uint16_t substages = TRY(substage_count(rom, stage.round));
     if (stage.substage == 0 || stage.substage_index() >= substages)
         return fail(fmt::format("{}: no such substage", to_string(stage)));
-    std::uint16_t routine = TRY(rom::read_word(rom, SCROLL_ROUTINES + 8 * stage.round_index() + 2 * stage.substage_index()));
+    std::uint16_t routine
+        = TRY(rom::read_word(rom, SCROLL_ROUTINES + 8 * stage.round_index() + 2 * stage.substage_index()));
     return classify_scroll_routine(routine, stage.part);
 }
 
-std::optional<std::int32_t> evaluate_bands(std::span<ScrollBand const> bands, std::uint64_t line, std::int32_t base, std::uint64_t ticks)
+std::optional<std::int32_t> evaluate_bands(std::span<ScrollBand const> bands, std::uint64_t line, std::int32_t base,
+                                           std::uint64_t ticks)
 {
     std::uint64_t row = line >> 3;
     ScrollBand const* found = nullptr;
@@ -237,17 +388,10 @@ std::optional<std::int32_t> evaluate_bands(std::span<ScrollBand const> bands, st
     std::int64_t x = 0;
     switch (found->source) {
     case Camera:
-    case Parallax:
-        x = std::int64_t { base } * 65536;
-        break;
-    case Ticks:
-        x = wrap_mul(static_cast<std::int64_t>(ticks), found->rate);
-        break;
-    case Zero:
-        x = 0;
-        break;
-    case Unset:
-        return std::nullopt;
+    case Parallax: x = std::int64_t { base } * 65536; break;
+    case Ticks: x = wrap_mul(static_cast<std::int64_t>(ticks), found->rate); break;
+    case Zero: x = 0; break;
+    case Unset: return std::nullopt;
     }
     std::int64_t numerator = found->numerator, denominator = found->denominator;
     if (found->negated) {
@@ -267,21 +411,13 @@ std::array<std::int32_t, SCROLL_COLUMNS> evaluate_column_term(ColumnTerm const& 
     std::array<std::int32_t, SCROLL_COLUMNS> out {};
     std::int32_t value = 0;
     switch (term.kind) {
-    case ColumnKind::CameraY:
-        value = in.camera_y;
-        break;
+    case ColumnKind::CameraY: value = in.camera_y; break;
     case ColumnKind::CameraYOffset:
         value = wrap32(std::int64_t { in.camera_y } + in.vertical_offset + (in.bob >> 16));
         break;
-    case ColumnKind::Constant:
-        value = term.constant;
-        break;
-    case ColumnKind::ShiftedPlaneY:
-        value = wrap32(((in.plane_b_y >> 16) >> (term.shift & 63)) + term.constant);
-        break;
-    case ColumnKind::Unwritten:
-        value = 0;
-        break;
+    case ColumnKind::Constant: value = term.constant; break;
+    case ColumnKind::ShiftedPlaneY: value = wrap32(((in.plane_b_y >> 16) >> (term.shift & 63)) + term.constant); break;
+    case ColumnKind::Unwritten: value = 0; break;
     case ColumnKind::Columns: {
         std::size_t column = 0;
         for (auto const& band : term.bands) {
@@ -321,7 +457,8 @@ std::array<std::int32_t, 2 * SCROLL_COLUMNS> override_columns(std::uint16_t coun
     return out;
 }
 
-std::pair<std::int32_t, std::int32_t> override_offsets(std::uint64_t line, std::uint16_t counter, std::span<std::int16_t const> sine)
+std::pair<std::int32_t, std::int32_t> override_offsets(std::uint64_t line, std::uint16_t counter,
+                                                       std::span<std::int16_t const> sine)
 {
     if (line < 24 || line >= 224)
         return { 0, 0 };
@@ -344,14 +481,17 @@ std::int32_t sine_entry(std::span<std::int16_t const> sine, std::int64_t index)
 }
 
 // A signed 16 x 16 product shifted down: the cartridge's amplitude scaling.
-std::int32_t scaled(std::int16_t amplitude, std::int32_t sine, int shift) { return (std::int32_t { amplitude } * sine) >> shift; }
+std::int32_t scaled(std::int16_t amplitude, std::int32_t sine, int shift)
+{
+    return (std::int32_t { amplitude } * sine) >> shift;
+}
 
 } // namespace
 
 ScrollInputs scroll_inputs(ScrollState const& state)
 {
-    return { state.column_counter, state.bob, state.vertical_offset, state.wave_phase, state.bob_phase,
-             state.plane_b_y, state.ticks, state.camera_y };
+    return { state.column_counter, state.bob,       state.vertical_offset, state.wave_phase,
+             state.bob_phase,      state.plane_b_y, state.ticks,           state.camera_y };
 }
 
 float smooth_sine(std::span<std::int16_t const> sine, float p)
@@ -372,7 +512,10 @@ std::pair<bool, float> override_line_offset(ScrollView const& view, std::uint64_
     std::uint16_t c = view.state.override_counter;
     if (!smooth) {
         if (o.kind == 3)
-            return { true, static_cast<float>(-scaled(o.amplitude, sine_entry(view.sine, 16 * static_cast<std::int64_t>(line & 0xFFFFFF) + o.phase), 22)) };
+            return { true,
+                     static_cast<float>(-scaled(
+                         o.amplitude, sine_entry(view.sine, 16 * static_cast<std::int64_t>(line & 0xFFFFFF) + o.phase),
+                         22)) };
         auto [a, b] = override_offsets(line, c, view.sine);
         return { true, static_cast<float>(-(plane_a ? a : b)) };
     }
@@ -407,11 +550,13 @@ std::int32_t plane_a_line_offset(ScrollView const& view, std::uint64_t line, std
     if (view.rule.routine == 0x207C && line < 224) {
         // The wave steps every 8 lines.
         std::uint32_t index = ((((4 * static_cast<std::uint32_t>(line)) & 0x3E0) + state.wave_phase) % 65536) >> 1;
-        value = static_cast<std::int32_t>(static_cast<std::uint32_t>(base) - static_cast<std::uint32_t>(sine_entry(view.sine, index) >> 12));
+        value = static_cast<std::int32_t>(static_cast<std::uint32_t>(base)
+                                          - static_cast<std::uint32_t>(sine_entry(view.sine, index) >> 12));
     } else {
         value = evaluate_bands(view.rule.plane_a_bands, line, base, state.ticks).value_or(base);
     }
-    return static_cast<std::int32_t>(static_cast<std::uint32_t>(value) - static_cast<std::uint32_t>(wobble_term(view, line)));
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(value)
+                                     - static_cast<std::uint32_t>(wobble_term(view, line)));
 }
 
 float plane_a_line_offset_smooth(ScrollView const& view, std::uint64_t line, std::int32_t base, bool smooth)
@@ -424,12 +569,14 @@ float plane_a_line_offset_smooth(ScrollView const& view, std::uint64_t line, std
     auto const& state = view.state;
     float result;
     if (view.rule.routine == 0x207C && line < 224)
-        result = static_cast<float>(base) - smooth_sine(view.sine, 4.0f * static_cast<float>(line) + state.wave_phase) / 4096.0f;
+        result = static_cast<float>(base)
+            - smooth_sine(view.sine, 4.0f * static_cast<float>(line) + state.wave_phase) / 4096.0f;
     else
         result = static_cast<float>(evaluate_bands(view.rule.plane_a_bands, line, base, state.ticks).value_or(base));
     auto const& w = state.wobble;
     if (w.present && line >= 12 && line <= 211) {
-        float s = smooth_sine(view.sine, 32.0f * static_cast<float>(line - 12) + static_cast<float>((2u * w.phase) % 65536));
+        float s = smooth_sine(view.sine,
+                              32.0f * static_cast<float>(line - 12) + static_cast<float>((2u * w.phase) % 65536));
         result += static_cast<float>(w.amplitude) * s * -std::ldexp(1.0f, -22);
     }
     return result;
@@ -469,20 +616,19 @@ std::int32_t plane_b_line_offset(ScrollView const& view, std::uint64_t line, std
         std::int64_t f = ((static_cast<std::int64_t>(l) + c0) & 1) == 0 ? 0x6000 : -0x8000;
         return static_cast<std::int32_t>(wrap_neg(wrap_mul(static_cast<std::int64_t>(state.ticks), f) >> 16));
     }
-    std::int32_t shifted = static_cast<std::int32_t>(static_cast<std::uint32_t>(base) + static_cast<std::uint32_t>(state.scroll_x_offset));
+    std::int32_t shifted = static_cast<std::int32_t>(static_cast<std::uint32_t>(base)
+                                                     + static_cast<std::uint32_t>(state.scroll_x_offset));
     return evaluate_bands(view.rule.plane_b_bands, l, shifted, state.ticks).value_or(0);
 }
 
-EventStep tick_scroll_counters(ScrollState& state, ScrollRule const& rule, StageId stage, std::span<std::int16_t const> sine,
-                               bool has_event_map)
+EventStep tick_scroll_counters(ScrollState& state, ScrollRule const& rule, StageId stage,
+                               std::span<std::int16_t const> sine, bool has_event_map)
 {
     state.ticks += 1;
     if (state.scroll_override.active && state.scroll_override.kind == 7)
         state.override_counter = static_cast<std::uint16_t>(state.override_counter + 1);
     switch (rule.routine) {
-    case 0x207C:
-        state.wave_phase = static_cast<std::uint16_t>(state.wave_phase + 16);
-        break;
+    case 0x207C: state.wave_phase = static_cast<std::uint16_t>(state.wave_phase + 16); break;
     case 0x27AA: {
         std::int32_t p = state.bob_phase;
         state.bob_phase = static_cast<std::uint16_t>(state.bob_phase + 2);
@@ -493,10 +639,10 @@ EventStep tick_scroll_counters(ScrollState& state, ScrollRule const& rule, Stage
     case 0x261C:
         // 0.039 px per tick, up to 288 px.
         if (stage.part == 0)
-            state.column_counter = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t { state.column_counter } + 2560, 0x1200000));
+            state.column_counter = static_cast<std::int32_t>(
+                std::min<std::int64_t>(std::int64_t { state.column_counter } + 2560, 0x1200000));
         break;
-    default:
-        break;
+    default: break;
     }
     EventStep step;
     if (has_event_map && stage.part == 2 && !state.event_ticks && state.camera_x >= 256) {

@@ -35,7 +35,14 @@ struct ColumnBand {
     std::uint8_t count = 0;
 };
 
-enum class ColumnKind : std::uint8_t { CameraY = 0, CameraYOffset = 1, Constant = 2, ShiftedPlaneY = 3, Columns = 4, Unwritten = 5 };
+enum class ColumnKind : std::uint8_t {
+    CameraY = 0,
+    CameraYOffset = 1,
+    Constant = 2,
+    ShiftedPlaneY = 3,
+    Columns = 4,
+    Unwritten = 5
+};
 
 struct ColumnTerm {
     ColumnKind kind = ColumnKind::Unwritten;
@@ -131,14 +138,17 @@ struct EventStep {
 };
 
 // The per-tick counters of the effect tick, and the 1-1 event sequence.
-EventStep tick_scroll_counters(ScrollState& state, ScrollRule const& rule, StageId stage, std::span<std::int16_t const> sine,
-                               bool has_event_map);
+EventStep tick_scroll_counters(ScrollState& state, ScrollRule const& rule, StageId stage,
+                               std::span<std::int16_t const> sine, bool has_event_map);
 
 Result<ScrollRule> classify_scroll_routine(std::uint16_t routine, std::uint8_t part);
 Result<ScrollRule> part_scroll_rule(rom::RomBytes rom, StageId stage);
-std::optional<std::int32_t> evaluate_bands(std::span<ScrollBand const> bands, std::uint64_t line, std::int32_t base, std::uint64_t ticks);
+std::optional<std::int32_t> evaluate_bands(std::span<ScrollBand const> bands, std::uint64_t line, std::int32_t base,
+                                           std::uint64_t ticks);
 std::array<std::int32_t, SCROLL_COLUMNS> evaluate_column_term(ColumnTerm const& term, ScrollInputs const& inputs);
-std::array<std::int32_t, 2 * SCROLL_COLUMNS> override_columns(std::uint16_t counter, std::span<std::int16_t const> sine);
-std::pair<std::int32_t, std::int32_t> override_offsets(std::uint64_t line, std::uint16_t counter, std::span<std::int16_t const> sine);
+std::array<std::int32_t, 2 * SCROLL_COLUMNS> override_columns(std::uint16_t counter,
+                                                              std::span<std::int16_t const> sine);
+std::pair<std::int32_t, std::int32_t> override_offsets(std::uint64_t line, std::uint16_t counter,
+                                                       std::span<std::int16_t const> sine);
 
 } // namespace quillon::stage

@@ -10,8 +10,8 @@
 
 namespace quillon::stage {
 
-Result<void> load_animation_frames(rom::RomBytes rom, std::vector<std::uint8_t>& buffer, std::uint64_t table, std::uint32_t offset,
-                                   std::uint32_t at)
+Result<void> load_animation_frames(rom::RomBytes rom, std::vector<std::uint8_t>& buffer, std::uint64_t table,
+                                   std::uint32_t offset, std::uint32_t at)
 {
     std::uint64_t longs = TRY(rom_regions::read_pointer(rom, table));
     std::uint64_t data = TRY(rom_regions::read_pointer(rom, longs + offset));
@@ -22,8 +22,9 @@ Result<void> load_animation_frames(rom::RomBytes rom, std::vector<std::uint8_t>&
     return {};
 }
 
-Result<std::vector<AnimPatch>> load_animation_patches(rom::RomBytes rom, std::vector<std::uint8_t> const& buffer, std::uint64_t address,
-                                                      std::uint64_t count, std::uint64_t tiles_per_patch)
+Result<std::vector<AnimPatch>> load_animation_patches(rom::RomBytes rom, std::vector<std::uint8_t> const& buffer,
+                                                      std::uint64_t address, std::uint64_t count,
+                                                      std::uint64_t tiles_per_patch)
 {
     std::vector<AnimPatch> patches;
     for (std::uint64_t i = 0; i < count; ++i) {
@@ -49,9 +50,10 @@ Result<std::vector<AnimPatch>> load_animation_patches(rom::RomBytes rom, std::ve
     return patches;
 }
 
-static Result<AnimEntry> timed(rom::RomBytes rom, std::vector<std::uint8_t> const& buffer, std::uint64_t start, std::uint64_t first_tick,
-                               std::uint64_t period, std::uint64_t first_frame, std::uint64_t count, std::uint64_t tiles,
-                               std::uint64_t address, std::uint64_t mode = ANIM_TIMED)
+static Result<AnimEntry> timed(rom::RomBytes rom, std::vector<std::uint8_t> const& buffer, std::uint64_t start,
+                               std::uint64_t first_tick, std::uint64_t period, std::uint64_t first_frame,
+                               std::uint64_t count, std::uint64_t tiles, std::uint64_t address,
+                               std::uint64_t mode = ANIM_TIMED)
 {
     AnimEntry entry;
     entry.mode = mode;
@@ -64,13 +66,13 @@ static Result<AnimEntry> timed(rom::RomBytes rom, std::vector<std::uint8_t> cons
     return entry;
 }
 
-Result<std::optional<TileAnimation>> interpret_tile_animation_routine(rom::RomBytes rom, std::uint32_t routine, std::uint8_t part)
+Result<std::optional<TileAnimation>> interpret_tile_animation_routine(rom::RomBytes rom, std::uint32_t routine,
+                                                                      std::uint8_t part)
 {
     TileAnimation animation;
     animation.routine = routine;
     switch (routine) {
-    case 0x390E0:
-        return std::optional<TileAnimation> {};
+    case 0x390E0: return std::optional<TileAnimation> {};
     case 0x390F4: {
         std::vector<std::uint8_t> a, b;
         TRY(load_animation_frames(rom, a, FOREGROUND_ART_TABLE, 12, 0));
@@ -83,8 +85,8 @@ Result<std::optional<TileAnimation>> interpret_tile_animation_routine(rom::RomBy
     case 0x3929E: {
         std::vector<std::uint8_t> buffer;
         TRY(load_animation_frames(rom, buffer, FOREGROUND_ART_TABLE, 60, 0));
-        static constexpr std::pair<std::uint64_t, std::uint64_t> LISTS[] = { { 0x392E2, 4 }, { 0x392FA, 4 }, { 0x39312, 4 },
-                                                                             { 0x3932A, 2 }, { 0x39342, 2 } };
+        static constexpr std::pair<std::uint64_t, std::uint64_t> LISTS[]
+            = { { 0x392E2, 4 }, { 0x392FA, 4 }, { 0x39312, 4 }, { 0x3932A, 2 }, { 0x39342, 2 } };
         for (auto [address, tiles] : LISTS)
             animation.entries.push_back(TRY(timed(rom, buffer, 2, 2, 16, 1, 4, tiles, address)));
         break;
@@ -103,8 +105,7 @@ Result<std::optional<TileAnimation>> interpret_tile_animation_routine(rom::RomBy
         animation.entries.push_back(TRY(timed(rom, buffer, 5, 0, 1, 0, 8, 2, 0x394E8, ANIM_CAMERA_FRAME)));
         break;
     }
-    default:
-        return fail(fmt::format("tile animation routine ${:06x} is not interpreted", routine));
+    default: return fail(fmt::format("tile animation routine ${:06x} is not interpreted", routine));
     }
     return std::optional<TileAnimation> { std::move(animation) };
 }

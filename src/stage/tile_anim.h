@@ -43,10 +43,12 @@ struct TileAnimation {
 // The work-RAM address of the cartridge's decompression buffer.
 inline constexpr std::uint64_t ANIMATION_BUFFER = 0xFF5F10;
 
-Result<std::optional<TileAnimation>> interpret_tile_animation_routine(rom::RomBytes rom, std::uint32_t routine, std::uint8_t part);
-Result<void> load_animation_frames(rom::RomBytes rom, std::vector<std::uint8_t>& buffer, std::uint64_t table, std::uint32_t offset,
-                                   std::uint32_t at);
-Result<std::vector<AnimPatch>> load_animation_patches(rom::RomBytes rom, std::vector<std::uint8_t> const& buffer, std::uint64_t address,
-                                                      std::uint64_t count, std::uint64_t tiles_per_patch);
+Result<std::optional<TileAnimation>> interpret_tile_animation_routine(rom::RomBytes rom, std::uint32_t routine,
+                                                                      std::uint8_t part);
+Result<void> load_animation_frames(rom::RomBytes rom, std::vector<std::uint8_t>& buffer, std::uint64_t table,
+                                   std::uint32_t offset, std::uint32_t at);
+Result<std::vector<AnimPatch>> load_animation_patches(rom::RomBytes rom, std::vector<std::uint8_t> const& buffer,
+                                                      std::uint64_t address, std::uint64_t count,
+                                                      std::uint64_t tiles_per_patch);
 
 } // namespace quillon::stage

@@ -62,7 +62,10 @@ inline void crush(TickContext& c, TickOutcome& outcome)
     outcome.player_crushed = 1;
 }
 
-inline void clear_active(StageObjects& objects, StageDevice const& d) { objects.active_mask &= ~(1u << (d.record & 31)); }
+inline void clear_active(StageObjects& objects, StageDevice const& d)
+{
+    objects.active_mask &= ~(1u << (d.record & 31));
+}
 
 inline combat::HitBox device_box(StageDevice const& d, std::int32_t x) { return place_box(d.box, x, d.y); }
 

@@ -84,9 +84,18 @@ std::vector<player::TerrainDevice> StageObjects::terrain_devices() const
     std::vector<player::TerrainDevice> out;
     out.reserve(devices.size());
     for (auto const& d : devices)
-        out.push_back({ .x = d.x, .y = d.y, .dx = d.box.dx, .dy = d.box.dy, .half_w = d.box.half_w,
-                        .half_h = d.box.half_h, .record = std::uint8_t(d.record), .kind = std::uint8_t(d.kind),
-                        .cell = d.cell, .layer = d.layer, .solid = d.solid, .contact = d.contact });
+        out.push_back({ .x = d.x,
+                        .y = d.y,
+                        .dx = d.box.dx,
+                        .dy = d.box.dy,
+                        .half_w = d.box.half_w,
+                        .half_h = d.box.half_h,
+                        .record = std::uint8_t(d.record),
+                        .kind = std::uint8_t(d.kind),
+                        .cell = d.cell,
+                        .layer = d.layer,
+                        .solid = d.solid,
+                        .contact = d.contact });
     return out;
 }
 

@@ -62,8 +62,15 @@ bool item_box(Pass& p, StageDevice& d)
         end_strike(p, *attack);
     auto const k = std::uint8_t(d.param & 7);
     if (Item { k } == Item::Bomb) {
-        objects.bombs.push_back(Bomb { .x = d.x, .y = d.y, .timer = 30, .period = 0, .count = 5, .frame = 0,
-                                       .state = BombState::Start, .alive = 1, .layer = d.layer });
+        objects.bombs.push_back(Bomb { .x = d.x,
+                                       .y = d.y,
+                                       .timer = 30,
+                                       .period = 0,
+                                       .count = 5,
+                                       .frame = 0,
+                                       .state = BombState::Start,
+                                       .alive = 1,
+                                       .layer = d.layer });
         push_box_debris(objects.box_debris, d.x, d.y - 8);
     } else if (objects.pickups.size() <= MAX_PICKUPS - 1 && (!shuriken_item(k) || objects.melee_only == 0)) {
         Pickup pickup;
@@ -104,8 +111,11 @@ LaserState new_laser(ObjectOperands const& o)
 {
     LaserState laser;
     for (auto beam = o.laser_beams.rbegin(); beam != o.laser_beams.rend(); ++beam)
-        laser.segments.push_back(LaserSegment { .step_x = beam->x * 256, .step_y = beam->y * 256, .timer = o.laser_beam_time,
-                                                .attr = beam->attr, .state = SegmentState::Growing });
+        laser.segments.push_back(LaserSegment { .step_x = beam->x * 256,
+                                                .step_y = beam->y * 256,
+                                                .timer = o.laser_beam_time,
+                                                .attr = beam->attr,
+                                                .state = SegmentState::Growing });
     laser.head_hidden = 1;
     laser.core_mode = CoreMode::Absent;
     return laser;
@@ -136,7 +146,10 @@ bool start_platform(DeviceStart& s)
     auto& d = s.d;
     std::uint16_t const param = s.param;
     switch (d.kind) {
-    case SHUTTLE: s.keyed(255, 255); s.platform(7); return true;
+    case SHUTTLE:
+        s.keyed(255, 255);
+        s.platform(7);
+        return true;
     case LIFT: {
         std::uint16_t key = (param & 1) ? 262 : 244;
         s.keyed(key, key);
@@ -167,8 +180,15 @@ bool start_platform(DeviceStart& s)
         s.platform(0);
         return true;
     }
-    case SINKING_COLUMN: s.keyed(256, 256); s.platform(1); return true;
-    case CRUMBLING_PLATFORM: s.keyed(247, 247); d.timer = param; s.platform(2); return true;
+    case SINKING_COLUMN:
+        s.keyed(256, 256);
+        s.platform(1);
+        return true;
+    case CRUMBLING_PLATFORM:
+        s.keyed(247, 247);
+        d.timer = param;
+        s.platform(2);
+        return true;
     case PUSHER: {
         std::uint16_t key = param < 256 ? 267 : 259;
         s.keyed(key, key);
@@ -176,7 +196,10 @@ bool start_platform(DeviceStart& s)
         s.platform(1);
         return true;
     }
-    case PISTON: s.keyed(261, 261); s.platform(1); return true;
+    case PISTON:
+        s.keyed(261, 261);
+        s.platform(1);
+        return true;
     case FLOAT_PLATFORM: {
         std::uint16_t key = (param & 0x200) ? 266 : 261;
         s.keyed(key, key);
@@ -195,7 +218,12 @@ bool start_platform(DeviceStart& s)
         s.platform(7);
         return true;
     }
-    case COLLAPSING_PLATFORM: s.keyed(293, 293); d.timer = param; d.counter = 512; s.platform(1); return true;
+    case COLLAPSING_PLATFORM:
+        s.keyed(293, 293);
+        d.timer = param;
+        d.counter = 512;
+        s.platform(1);
+        return true;
     default: return false;
     }
 }
@@ -207,7 +235,11 @@ void start_other_device(DeviceStart& s, StageObjects& objects, TickOutcome& outc
     std::uint16_t const param = s.param;
     auto const& t = objects.tables;
     switch (d.kind) {
-    case DOOR_TRIGGER: d.box = { 0, -4, 8, 4 }; d.frame = 0; s.platform(0); break;
+    case DOOR_TRIGGER:
+        d.box = { 0, -4, 8, 4 };
+        d.frame = 0;
+        s.platform(0);
+        break;
     case ITEM_BOX:
         d.box = t.item_box_box;
         d.frame = std::uint16_t(t.item_box_frame + ((param >> 8) & 1));
@@ -216,7 +248,11 @@ void start_other_device(DeviceStart& s, StageObjects& objects, TickOutcome& outc
         d.solid = (param & 0x100) ? 0 : 1;
         d.cell = (param & 0x100) ? 0 : t.item_box_cell;
         break;
-    case FUSE_BOMB: s.keyed(248, 0); d.timer = param; s.platform(1); break;
+    case FUSE_BOMB:
+        s.keyed(248, 0);
+        d.timer = param;
+        s.platform(1);
+        break;
     case LASER: {
         s.keyed(262, 262);
         d.laser = new_laser(objects.operands);

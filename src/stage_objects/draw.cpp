@@ -5,7 +5,6 @@
 #include "render/frame.h"
 #include "render/sat.h"
 
-
 namespace quillon::stage_objects {
 
 namespace {
@@ -22,7 +21,14 @@ class Painter {
 public:
     Painter(render::Frame& frame, combat::MappingTable const& mappings, render::Lines const& palettes,
             render::TileSource const& art, std::int32_t camera_x, std::int32_t camera_y)
-        : m_frame(frame), m_mappings(mappings), m_palettes(palettes), m_art(art), m_cx(camera_x), m_cy(camera_y) { }
+        : m_frame(frame)
+        , m_mappings(mappings)
+        , m_palettes(palettes)
+        , m_art(art)
+        , m_cx(camera_x)
+        , m_cy(camera_y)
+    {
+    }
 
     void draw(Sprite const& s)
     {
@@ -35,8 +41,8 @@ public:
         auto const& pieces = found->second.pieces;
         std::size_t n = std::min(pieces.size(), m_pieces.size());
         for (std::size_t i = 0; i < n; ++i)
-            m_pieces[i] = { pieces[i].width, pieces[i].height, pieces[i].x_offset, pieces[i].y_offset,
-                            pieces[i].attributes };
+            m_pieces[i]
+                = { pieces[i].width, pieces[i].height, pieces[i].x_offset, pieces[i].y_offset, pieces[i].attributes };
         render::draw_mapping(m_frame, std::span(m_pieces.data(), n), m_palettes, s.attr,
                              std::int32_t(std::uint32_t(s.x) - std::uint32_t(m_cx)),
                              std::int32_t(std::uint32_t(s.y) - std::uint32_t(m_cy)), s.mirror,
@@ -143,9 +149,7 @@ void StageObjects::draw(render::Frame& frame, combat::MappingTable const& mappin
                 painter.draw({ d.frame, d.x, d.y, 0, false, d.layer });
         });
         break;
-    case 7:
-        backwards(pickups, [&](Pickup const& p) { painter.draw({ p.frame, p.x, p.y, 0, false, p.layer }); });
-        break;
+    case 7: backwards(pickups, [&](Pickup const& p) { painter.draw({ p.frame, p.x, p.y, 0, false, p.layer }); }); break;
     case 9:
         for (auto const& d : devices)
             if (d.laser) {
@@ -153,8 +157,7 @@ void StageObjects::draw(render::Frame& frame, combat::MappingTable const& mappin
                 painter.marking_off();
             }
         break;
-    default:
-        break;
+    default: break;
     }
     painter.marking_off();
 }

@@ -22,7 +22,8 @@ std::optional<std::uint8_t> block_at(Pass const& pass, std::int32_t x, std::int3
 bool breakable(Pass const& pass, std::int32_t x, std::int32_t y)
 {
     auto block = block_at(pass, x, y);
-    return block && *block != 0 && std::ranges::find(pass.objects.blast_cells, *block) != pass.objects.blast_cells.end();
+    return block && *block != 0
+        && std::ranges::find(pass.objects.blast_cells, *block) != pass.objects.blast_cells.end();
 }
 
 } // namespace
@@ -46,7 +47,8 @@ void step_bomb(Pass& pass, Bomb& bomb, combat::HitBox const& body, std::vector<W
         }
         break;
     case BombState::Fuse: {
-        if (bomb.layer == player_layer(pass.context) && boxes_overlap(box, body) && bomb.period != t.fuse_period_touched)
+        if (bomb.layer == player_layer(pass.context) && boxes_overlap(box, body)
+            && bomb.period != t.fuse_period_touched)
             bomb.period = bomb.timer = t.fuse_period_touched;
         if (auto const* attack = first_strike(pass, box, bomb.layer)) {
             end_strike(pass, *attack);
@@ -84,8 +86,8 @@ void step_bomb(Pass& pass, Bomb& bomb, combat::HitBox const& body, std::vector<W
     case BombState::WalkRight: {
         std::int32_t y = bomb.y + t.blast_dy;
         if (breakable(pass, bomb.x, y)) {
-            started.push_back(Walker { .x = bomb.x + t.walker_step, .y = y, .step = t.walker_step,
-                                       .timer = t.first_walker_delay });
+            started.push_back(
+                Walker { .x = bomb.x + t.walker_step, .y = y, .step = t.walker_step, .timer = t.first_walker_delay });
             bomb.state = BombState::WalkLeft;
         } else {
             bomb.alive = 0;
@@ -93,14 +95,12 @@ void step_bomb(Pass& pass, Bomb& bomb, combat::HitBox const& body, std::vector<W
         break;
     }
     case BombState::WalkLeft:
-        started.push_back(Walker { .x = bomb.x, .y = bomb.y + t.blast_dy, .step = -t.walker_step,
-                                   .timer = t.first_walker_delay });
+        started.push_back(
+            Walker { .x = bomb.x, .y = bomb.y + t.blast_dy, .step = -t.walker_step, .timer = t.first_walker_delay });
         bomb.state = BombState::Spent;
         break;
     case BombState::Spent:
-    default:
-        bomb.alive = 0;
-        break;
+    default: bomb.alive = 0; break;
     }
 }
 
@@ -137,8 +137,8 @@ void step_walker(Pass& pass, std::size_t index)
     case WalkerState::Burst:
     default: {
         auto& c = pass.context;
-        enemies::spawn_debris_burst(c.view.tables, c.combat.random, c.combat.ambient,
-            pass.outcome.sounds, pass.context.camera_x, pass.context.camera_y, w.x, w.y);
+        enemies::spawn_debris_burst(c.view.tables, c.combat.random, c.combat.ambient, pass.outcome.sounds,
+                                    pass.context.camera_x, pass.context.camera_y, w.x, w.y);
         w.alive = 0;
         break;
     }

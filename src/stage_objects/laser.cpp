@@ -68,8 +68,8 @@ void update_laser_segments(std::vector<LaserSegment>& segments, bool leaving, st
     });
 }
 
-bool update_laser_particle(LaserParticle& p, std::int32_t ax, std::int32_t ay, std::int32_t cy,
-                           ObjectOperands const& o, std::vector<std::int16_t> const& sine)
+bool update_laser_particle(LaserParticle& p, std::int32_t ax, std::int32_t ay, std::int32_t cy, ObjectOperands const& o,
+                           std::vector<std::int16_t> const& sine)
 {
     if (p.variant == SWIRL) {
         if (!p.started) {
@@ -215,9 +215,7 @@ void update_laser_head(LaserState& L, ObjectOperands const& o, LaserView const& 
                 L.head_hidden = 0;
             }
             break;
-        case HeadState::Hunting:
-            hunt_with_laser_head(L, o, v);
-            break;
+        case HeadState::Hunting: hunt_with_laser_head(L, o, v); break;
         case HeadState::Locked:
             L.head_x = with_whole(L.head_x, v.aim_x);
             L.head_y = with_whole(L.head_y, v.aim_y);
@@ -298,8 +296,7 @@ bool step_laser_core(Pass& pass, LaserState& L, LaserView const& v)
     auto const& o = pass.objects.operands;
     auto const& sine = pass.objects.tables.sine;
     switch (L.core_state) {
-    case CoreState::Charging:
-        return charge_laser_core(pass, L, v, false);
+    case CoreState::Charging: return charge_laser_core(pass, L, v, false);
     case CoreState::Circling:
         if (L.hits > 0) {
             set_laser_core(L, CoreState::Firing);
@@ -323,13 +320,12 @@ bool step_laser_core(Pass& pass, LaserState& L, LaserView const& v)
                 L.core_frame = o.laser_fire_frames[L.hits - 1];
             if ((v.t & 7) == 0 && L.hits < 3) {
                 std::uint16_t w = rotate_left(L.seed, unsigned((7 * (v.t >> 3)) & 15));
-                L.particles.push_back(LaserParticle { .variant = SWIRL, .angle = std::uint16_t(w >> 4),
-                                                      .speed = std::uint16_t(w & 15) });
+                L.particles.push_back(
+                    LaserParticle { .variant = SWIRL, .angle = std::uint16_t(w >> 4), .speed = std::uint16_t(w & 15) });
             }
         }
         return true;
-    case CoreState::Leaving:
-        return charge_laser_core(pass, L, v, true);
+    case CoreState::Leaving: return charge_laser_core(pass, L, v, true);
     }
     return true;
 }
@@ -375,8 +371,9 @@ bool update_laser(Pass& pass, StageDevice& device)
     auto& L = *device.laser;
     auto& c = pass.context;
     auto const& o = pass.objects.operands;
-    LaserView v { .cx = c.camera_x, .cy = c.camera_y, .px = player_px(c), .py = player_py(c),
-                  .t = pass.objects.tick - 1 };
+    LaserView v {
+        .cx = c.camera_x, .cy = c.camera_y, .px = player_px(c), .py = player_py(c), .t = pass.objects.tick - 1
+    };
     v.aim_x = v.px;
     v.aim_y = std::int32_t(std::int64_t(v.py) - o.laser_aim_dy);
     auto const flash = update_laser_flash(pass, device, L, v);

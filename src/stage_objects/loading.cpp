@@ -63,8 +63,8 @@ Result<std::vector<StageObjectRecord>> read_stage_objects(rom::RomBytes rom, sta
         if (kind & 0x8000)
             break;
         if (records.size() == MAX_RECORDS)
-            return fail(fmt::format("{}: more than {} stage objects at ${:05X}", stage::to_string(id), MAX_RECORDS,
-                                    list));
+            return fail(
+                fmt::format("{}: more than {} stage objects at ${:05X}", stage::to_string(id), MAX_RECORDS, list));
         StageObjectRecord record;
         record.address = at;
         record.kind = kind;
@@ -101,8 +101,8 @@ Result<ObjectTables> read_object_tables(rom::RomBytes rom)
     t.sound_bytes = TRY(sound_ids::collect_sound_row_bytes(rom, 0, sound_ids::EFFECT_ROWS));
     for (std::size_t j = 0; j < t.burst_table.size(); ++j) {
         auto w = TRY(rom::read_words<5>(rom, 0x299EC + 10 * j));
-        t.burst_table[j] = { std::int16_t(w[0]), std::int16_t(w[1]), std::int16_t(w[2]), std::int16_t(w[3]),
-                             std::int16_t(w[4]) };
+        t.burst_table[j]
+            = { std::int16_t(w[0]), std::int16_t(w[1]), std::int16_t(w[2]), std::int16_t(w[3]), std::int16_t(w[4]) };
     }
     for (std::size_t k = 0; k < 8; ++k)
         t.item_sounds[k] = TRY(rom::read_byte(rom, 0x35D8C + k));
@@ -235,8 +235,8 @@ Result<StageObjects> load_section_objects(rom::RomBytes rom, stage::StageId id)
 
 Result<bool> StageObjects::enter_section(rom::RomBytes rom, stage::StageId id)
 {
-    bool shares_list = (id.round == 7 && id.substage == 1 && id.part == 1)
-        || (id.round == 2 && id.substage == 2 && id.part >= 1);
+    bool shares_list
+        = (id.round == 7 && id.substage == 1 && id.part == 1) || (id.round == 2 && id.substage == 2 && id.part >= 1);
     if (shares_list) {
         stage = id;
         records = TRY(read_stage_objects(rom, id));

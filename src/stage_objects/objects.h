@@ -73,16 +73,16 @@ inline constexpr std::uint8_t SWIRL = 1;
 struct LaserParticle {
     std::uint8_t variant = SPARK;
     std::uint8_t started = 0;
-    std::uint16_t seed = 0;   // spark
-    std::int16_t launch = 0;  // spark: $FFFE or $FFFF
-    std::int32_t offset = 0;  // spark, 16.16 from the core
-    std::int32_t drift = 0;   // spark, 16.16 per tick
-    std::int32_t vy = 0;      // spark, 16.16
-    std::uint16_t angle = 0;  // swirl
-    std::uint16_t speed = 0;  // swirl
-    std::uint16_t frame = 0;  // swirl
-    std::int32_t radius = 0;  // swirl
-    std::int32_t life = 0;    // swirl
+    std::uint16_t seed = 0;  // spark
+    std::int16_t launch = 0; // spark: $FFFE or $FFFF
+    std::int32_t offset = 0; // spark, 16.16 from the core
+    std::int32_t drift = 0;  // spark, 16.16 per tick
+    std::int32_t vy = 0;     // spark, 16.16
+    std::uint16_t angle = 0; // swirl
+    std::uint16_t speed = 0; // swirl
+    std::uint16_t frame = 0; // swirl
+    std::int32_t radius = 0; // swirl
+    std::int32_t life = 0;   // swirl
     std::int32_t x = 0, y = 0;
 
     bool operator==(LaserParticle const&) const = default;
@@ -183,18 +183,12 @@ enum class FloatState : std::uint8_t { Free = 0, Ridden = 1 };
 enum class CollapseState : std::uint8_t { Whole = 0, Collapsing = 1 };
 
 template <class State>
-    requires std::is_enum_v<State>
-constexpr State state_of(StageDevice const& device)
-{
-    return static_cast<State>(device.state);
-}
+requires std::is_enum_v<State>
+constexpr State state_of(StageDevice const& device) { return static_cast<State>(device.state); }
 
 template <class State>
-    requires std::is_enum_v<State>
-constexpr void set_state(StageDevice& device, State state)
-{
-    device.state = static_cast<std::uint8_t>(state);
-}
+requires std::is_enum_v<State>
+constexpr void set_state(StageDevice& device, State state) { device.state = static_cast<std::uint8_t>(state); }
 
 // What an item box holds: the items a pickup gives, or a bomb. The two shuriken items differ in their amount.
 enum class Item : std::uint8_t {
@@ -212,7 +206,15 @@ enum class Item : std::uint8_t {
 constexpr bool shuriken_item(std::uint8_t item) { return item <= static_cast<std::uint8_t>(Item::ShurikensAlt); }
 
 // A pickup breaks out of its box, is set up, holds, blinks before it goes, and once collected rises and vanishes.
-enum class PickupState : std::uint8_t { BreakBox = 0, SetUp = 1, Hold = 2, Blink = 3, Collected = 4, Rise = 5, Vanish = 6 };
+enum class PickupState : std::uint8_t {
+    BreakBox = 0,
+    SetUp = 1,
+    Hold = 2,
+    Blink = 3,
+    Collected = 4,
+    Rise = 5,
+    Vanish = 6
+};
 
 struct Pickup {
     Box box;
@@ -234,8 +236,16 @@ struct Pickup {
 };
 
 // After the blast a bomb starts a walker to the right, then one to the left.
-enum class BombState : std::uint8_t { Start = 1, Delay = 2, Fuse = 3, Blink = 4, Explode = 5, WalkRight = 6, WalkLeft = 7,
-                                      Spent = 8 };
+enum class BombState : std::uint8_t {
+    Start = 1,
+    Delay = 2,
+    Fuse = 3,
+    Blink = 4,
+    Explode = 5,
+    WalkRight = 6,
+    WalkLeft = 7,
+    Spent = 8
+};
 
 struct Bomb {
     std::int32_t x = 0, y = 0;

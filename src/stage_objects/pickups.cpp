@@ -24,8 +24,7 @@ void collect(Pass& pass, std::uint8_t k)
     switch (item) {
     case Item::Shurikens:
     case Item::ShurikensAlt: {
-        std::uint32_t sum
-            = std::min<std::uint32_t>(std::uint32_t(combat.run.shurikens) + t.shuriken_amounts[k], 65535);
+        std::uint32_t sum = std::min<std::uint32_t>(std::uint32_t(combat.run.shurikens) + t.shuriken_amounts[k], 65535);
         combat.run.shurikens = std::uint16_t(std::min<std::uint32_t>(t.shuriken_cap, sum));
         score(t.item_scores[k]);
         break;
@@ -54,7 +53,8 @@ void collect(Pass& pass, std::uint8_t k)
     case Item::Health:
     case Item::FullHealth:
         if (combat.run.health == combat.run.max_health) {
-            std::uint8_t n = bonus.full_health_bonus = min_signed8(std::uint8_t(bonus.full_health_bonus + 1), t.bonus_shift_cap);
+            std::uint8_t n = bonus.full_health_bonus
+                = min_signed8(std::uint8_t(bonus.full_health_bonus + 1), t.bonus_shift_cap);
             score(shifted(t.item_scores[k], n));
             if (item == Item::Health)
                 score(t.item_scores[k]);
@@ -67,8 +67,7 @@ void collect(Pass& pass, std::uint8_t k)
             score(t.item_scores[k]);
         }
         break;
-    case Item::Bomb:
-        break;
+    case Item::Bomb: break;
     }
     for (std::size_t i = 0; i < count; ++i)
         combat.run.score
@@ -97,9 +96,8 @@ void step_pickup(Pass& pass, Pickup& p, combat::HitBox const& body)
 {
     auto const& t = pass.objects.tables;
     p.ticks = std::uint16_t(p.ticks + 1);
-    auto touched = [&] {
-        return p.layer == player_layer(pass.context) && boxes_overlap(place_box(p.box, p.x, p.y), body);
-    };
+    auto touched
+        = [&] { return p.layer == player_layer(pass.context) && boxes_overlap(place_box(p.box, p.x, p.y), body); };
     switch (p.state) {
     case PickupState::BreakBox:
         push_box_debris(pass.objects.box_debris, p.x, p.y);

@@ -32,11 +32,11 @@ struct PlayerPort {
 
 // Combat as a pass reads it, fixed from its start.
 struct CombatView {
-    combat::MappingTable const& mappings; // the boxes of every sprite
-    combat::CombatRomTables const& tables; // the walkers' debris bursts
+    combat::MappingTable const& mappings;                 // the boxes of every sprite
+    combat::CombatRomTables const& tables;                // the walkers' debris bursts
     std::vector<section_combat::PlayerAttackBox> attacks; // the player's attacks; the outcome ends those that struck
-    std::uint8_t strike_sound = 0; // a star or thrown object that strikes an object sounds this
-    std::uint16_t player_mapping = 0; // the mapping of the player's sprite, his body box; 0: none
+    std::uint8_t strike_sound = 0;                        // a star or thrown object that strikes an object sounds this
+    std::uint16_t player_mapping = 0;                     // the mapping of the player's sprite, his body box; 0: none
     std::uint8_t player_layer = 0;
     std::int32_t view_left = 0; // the widened view's left edge and width
     std::int32_t view_width = 0;
@@ -47,12 +47,12 @@ struct CombatView {
 // it adds. The references point into the game's combat context.
 struct CombatPort {
     section_combat::RunValues& run;
-    std::uint8_t& powered;        // the power-up's stance
+    std::uint8_t& powered; // the power-up's stance
     std::uint8_t& ninjutsu_stock;
     std::uint8_t& shield_hits;
     section_combat::ContactHit& contact_hit_prev; // the hit the stage leaves for the next tick
-    std::uint8_t& hurt_kind; // the door's and the obstacles' event for the player
-    std::uint8_t& hazard_damage; // the laser's and the pistons' hit, the strongest holds
+    std::uint8_t& hurt_kind;                      // the door's and the obstacles' event for the player
+    std::uint8_t& hazard_damage;                  // the laser's and the pistons' hit, the strongest holds
     combat::Random& random;
     std::vector<combat::AmbientObject>& ambient;
 };

@@ -22,8 +22,9 @@ void activate(StageObjects& objects, TickContext& c, TickOutcome& outcome)
     std::int32_t px = player_px(c), py = player_py(c);
     for (std::size_t n = 0; n < objects.records.size(); ++n) {
         auto const& r = objects.records[n];
-        bool in_x = r.kind == RIDER_OBSTACLE ? cx + 320 >= std::int64_t(r.x_min) - 64 && cx <= std::int64_t(r.x_max) + 65
-                                             : right >= std::int64_t(r.x_min) - 64 && left <= std::int64_t(r.x_max) + 65;
+        bool in_x = r.kind == RIDER_OBSTACLE
+            ? cx + 320 >= std::int64_t(r.x_min) - 64 && cx <= std::int64_t(r.x_max) + 65
+            : right >= std::int64_t(r.x_min) - 64 && left <= std::int64_t(r.x_max) + 65;
         bool in_y = cy >= std::int64_t(r.y_min) - 320 && cy <= std::int64_t(r.y_max) + 65;
         if (!in_x || !in_y)
             continue;
@@ -50,7 +51,8 @@ void contact_damage(StageObjects& objects, TickContext& c)
     // A pending hit from the stage: kind 2 in the source's low word, the x above it.
     auto record = [&](std::int32_t x, std::uint8_t damage) {
         c.combat.contact_hit_prev = section_combat::ContactHit {
-            .source = 2 + (std::uint64_t(std::uint32_t(x)) << 32), .damage = damage, .tag = 0, .code = 0 };
+            .source = 2 + (std::uint64_t(std::uint32_t(x)) << 32), .damage = damage, .tag = 0, .code = 0
+        };
     };
     std::uint8_t layer = player_layer(c);
     for (auto const& d : objects.block_debris) {

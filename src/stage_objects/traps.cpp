@@ -30,8 +30,14 @@ bool rider_obstacle(Pass& p, StageDevice& d)
             c.combat.hurt_kind = STAGE_EVENT_OBSTACLE;
             request_sound(p.objects.tables, p.outcome, SOUND_STOP);
             for (std::int32_t v = -6; v <= -1; ++v)
-                p.objects.timed_effects.push_back(TimedEffect {
-                    .x = h, .y = d.y, .vx = 0x8000, .vy = v * 65536, .ax = 0, .ay = 0x3400, .timer = 32, .frame = 245 });
+                p.objects.timed_effects.push_back(TimedEffect { .x = h,
+                                                                .y = d.y,
+                                                                .vx = 0x8000,
+                                                                .vy = v * 65536,
+                                                                .ax = 0,
+                                                                .ay = 0x3400,
+                                                                .timer = 32,
+                                                                .frame = 245 });
         }
     }
     return true;
@@ -67,8 +73,8 @@ static void burn_fuse(Pass& p, StageDevice& d, std::uint8_t contact)
     }
     d.timer -= 1;
     std::uint16_t r = c.combat.random.step_slow();
-    p.objects.sparkles.push_back(Sparkle { .frame_index = 0, .x = d.x + (std::int8_t(r & 0xFF) >> 2), .y = d.y + 16,
-                                           .frame = 0 });
+    p.objects.sparkles.push_back(
+        Sparkle { .frame_index = 0, .x = d.x + (std::int8_t(r & 0xFF) >> 2), .y = d.y + 16, .frame = 0 });
     if (contact && feet_below(c, d) <= 15)
         c.player.y = std::int32_t(std::uint32_t(d.y) << 8);
 }
@@ -84,9 +90,7 @@ bool fuse_bomb(Pass& p, StageDevice& d)
         d.frame = 248;
         [[fallthrough]];
     case FuseState::Burning: burn_fuse(p, d, contact); return true;
-    case FuseState::Exploded:
-        d.counter -= 1;
-        return d.counter != 0;
+    case FuseState::Exploded: d.counter -= 1; return d.counter != 0;
     }
     return true;
 }
@@ -163,8 +167,7 @@ bool piston(Pass& p, StageDevice& d)
     }
     if (read_contact(d) && feet_below(c, d) + 80 <= 15)
         carry(c, d, speed, 80);
-    if (d.layer == player_layer(c) && std::abs(speed) > 0x10000
-        && boxes_overlap(body_box(c), device_box(d, d.x)))
+    if (d.layer == player_layer(c) && std::abs(speed) > 0x10000 && boxes_overlap(body_box(c), device_box(d, d.x)))
         c.combat.hazard_damage = std::max(c.combat.hazard_damage, PISTON_HIT_LEVEL);
     return true;
 }

@@ -60,7 +60,8 @@ Result<FontSet> load_fonts_and_hud_art(rom::RomBytes rom)
         std::int64_t tile = std::int64_t { code } - first_tile;
         if (tile < 0 || tile > last_tile)
             return fail("frame tile outside HUD art");
-        font.glyphs[code] = frame_glyph(std::span(art.bytes).subspan(static_cast<std::size_t>(tile) * TILE_BYTES, TILE_BYTES));
+        font.glyphs[code]
+            = frame_glyph(std::span(art.bytes).subspan(static_cast<std::size_t>(tile) * TILE_BYTES, TILE_BYTES));
     }
 
     for (std::size_t i = 0; i < SYMBOL_COUNT; ++i)

@@ -22,7 +22,7 @@ bool fits_int32(int64_t value)
 
 // A glyph cell placed past the signed 32-bit screen range is off every frame.
 void draw_glyph_at(FontSet const& font, render::Frame& frame, uint32_t code, int64_t x, int64_t y,
-    GlyphStyle const& style)
+                   GlyphStyle const& style)
 {
     if (fits_int32(x) && fits_int32(y))
         draw_glyph(font, frame, code, static_cast<int32_t>(x), static_cast<int32_t>(y), style);
@@ -72,13 +72,13 @@ void draw_glyph(FontSet const& font, render::Frame& frame, uint32_t code, int32_
             if (!fits_int32(left) || !fits_int32(top))
                 continue;
             frame.rect(static_cast<int32_t>(left), static_cast<int32_t>(top), static_cast<int32_t>(s),
-                static_cast<int32_t>(s), lit ? style.color : *style.background);
+                       static_cast<int32_t>(s), lit ? style.color : *style.background);
         }
     }
 }
 
-void draw_text(render::Frame& frame, FontSet const& font, std::string_view text, int32_t x, int32_t y,
-    uint32_t columns, GlyphStyle const& style)
+void draw_text(render::Frame& frame, FontSet const& font, std::string_view text, int32_t x, int32_t y, uint32_t columns,
+               GlyphStyle const& style)
 {
     uint64_t wrap = std::max<uint32_t>(columns, 1);
     int64_t cell = CELL * std::max(style.scale, 1);
@@ -88,13 +88,13 @@ void draw_text(render::Frame& frame, FontSet const& font, std::string_view text,
         // Past 2^33 pixels from an int32 origin every cell is off any frame; stop before the products overflow.
         if (column > OFF_ANY_FRAME / cell || row > OFF_ANY_FRAME / cell)
             continue;
-        draw_glyph_at(font, frame, glyph_of(font, static_cast<uint8_t>(text[i])), x + column * cell,
-            y + row * cell, style);
+        draw_glyph_at(font, frame, glyph_of(font, static_cast<uint8_t>(text[i])), x + column * cell, y + row * cell,
+                      style);
     }
 }
 
 void draw_options_line(FontSet const& font, render::Frame& frame, int32_t x, int32_t y, std::string_view text,
-    render::Color color)
+                       render::Color color)
 {
     GlyphStyle style { .color = color };
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -107,7 +107,7 @@ void draw_options_line(FontSet const& font, render::Frame& frame, int32_t x, int
 }
 
 void draw_practice_line(FontSet const& font, render::Frame& frame, int32_t x, int32_t y, std::string_view text,
-    render::Color color)
+                        render::Color color)
 {
     GlyphStyle style { .color = color };
     int64_t left = x;

@@ -22,7 +22,7 @@ namespace quillon::text {
 
 struct GlyphStyle {
     std::optional<render::Color> background; // when set, unlit pixels are painted too
-    int32_t scale = 1;                        // below 1 paints as 1
+    int32_t scale = 1;                       // below 1 paints as 1
     render::Color color { 255, 255, 255 };
 };
 
@@ -33,21 +33,22 @@ inline constexpr uint32_t MIRROR_TOP_BOTTOM = 0x1000;
 
 // One glyph with its top-left corner at (x, y) of the 320-wide screen. An index
 // past the table or an absent glyph draws nothing, not even the background.
-void draw_glyph(FontSet const& font, render::Frame& frame, uint32_t code, int32_t x, int32_t y, GlyphStyle const& style);
+void draw_glyph(FontSet const& font, render::Frame& frame, uint32_t code, int32_t x, int32_t y,
+                GlyphStyle const& style);
 
 // Text byte by byte: byte i in cell (i mod columns, i div columns), cells 8 × scale
 // pixels. Bytes of 128 or more keep their cell empty. Columns 0 counts as 1.
-void draw_text(render::Frame& frame, FontSet const& font, std::string_view text, int32_t x, int32_t y,
-    uint32_t columns, GlyphStyle const& style);
+void draw_text(render::Frame& frame, FontSet const& font, std::string_view text, int32_t x, int32_t y, uint32_t columns,
+               GlyphStyle const& style);
 
 // One line of the options screen: scale 1, no background, "%" drawn as strokes.
 void draw_options_line(FontSet const& font, render::Frame& frame, int32_t x, int32_t y, std::string_view text,
-    render::Color color);
+                       render::Color color);
 
 // One line of the practice menu: one cell a character (not a byte), "-" drawn as a
 // bar, characters beyond ASCII left empty.
 void draw_practice_line(FontSet const& font, render::Frame& frame, int32_t x, int32_t y, std::string_view text,
-    render::Color color);
+                        render::Color color);
 
 // A window text's character: codes above 96 are the window-frame pieces kept
 // with the font (bit 3 set: the blank fill), any other its character-map entry.

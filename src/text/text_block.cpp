@@ -38,9 +38,8 @@ Result<TextBlock> read_text_block(rom::RomBytes rom, std::uint64_t position)
     return block;
 }
 
-std::pair<std::optional<TextBlock>, std::optional<TextBlock>> read_round_screen_texts(std::optional<rom::RomBytes> rom,
-                                                                                      std::uint64_t first,
-                                                                                      std::uint64_t second)
+std::pair<std::optional<TextBlock>, std::optional<TextBlock>>
+read_round_screen_texts(std::optional<rom::RomBytes> rom, std::uint64_t first, std::uint64_t second)
 {
     if (!rom)
         return {};

@@ -29,8 +29,7 @@ inline constexpr std::uint64_t ROUND_CLEAR_TALLY = 0xECCC;
 Result<TextBlock> read_text_block(rom::RomBytes rom, std::uint64_t position);
 
 // Both blocks, each absent when it cannot be read; without an image both are absent.
-std::pair<std::optional<TextBlock>, std::optional<TextBlock>> read_round_screen_texts(std::optional<rom::RomBytes> rom,
-                                                                                      std::uint64_t first,
-                                                                                      std::uint64_t second);
+std::pair<std::optional<TextBlock>, std::optional<TextBlock>>
+read_round_screen_texts(std::optional<rom::RomBytes> rom, std::uint64_t first, std::uint64_t second);
 
 } // namespace quillon::text

@@ -22,9 +22,9 @@ constexpr std::uint16_t CHOOSE = button_bit(Button::C) | button_bit(Button::B) |
 constexpr std::uint16_t FORWARD = button_bit(Button::Right) | button_bit(Button::Down);
 constexpr std::uint16_t BACKWARD = button_bit(Button::Up) | button_bit(Button::Left);
 
-constexpr std::array<std::string_view, 7> MAIN_LABELS { "NEW GAME", "CONTINUE", "PRACTICE", "OPTIONS",
+constexpr std::array<std::string_view, 7> MAIN_LABELS { "NEW GAME",     "CONTINUE",   "PRACTICE", "OPTIONS",
                                                         "ACHIEVEMENTS", "STATISTICS", "QUIT" };
-constexpr std::array<std::string_view, 6> MAIN_LABELS_NO_CONTINUE { "NEW GAME", "PRACTICE", "OPTIONS",
+constexpr std::array<std::string_view, 6> MAIN_LABELS_NO_CONTINUE { "NEW GAME",     "PRACTICE",   "OPTIONS",
                                                                     "ACHIEVEMENTS", "STATISTICS", "QUIT" };
 constexpr std::array<std::string_view, 3> CONFIRM_LABELS { "REPLACE SAVE?", "CANCEL", "NEW GAME" };
 constexpr std::uint32_t CONFIRM_NEW_GAME = 1;
@@ -313,8 +313,9 @@ void Title::draw(render::Frame& frame)
     if (m_menu_shown && m_confirm_open) {
         (void)title_art::write_title_menu_text(canvas, rom, CONFIRM_LABELS, 0, 3, m_confirm.cursor + 1);
     } else if (m_menu_shown) {
-        std::span<std::string_view const> labels = m_continue ? std::span<std::string_view const>(MAIN_LABELS)
-                                                              : std::span<std::string_view const>(MAIN_LABELS_NO_CONTINUE);
+        std::span<std::string_view const> labels = m_continue
+            ? std::span<std::string_view const>(MAIN_LABELS)
+            : std::span<std::string_view const>(MAIN_LABELS_NO_CONTINUE);
         (void)title_art::write_title_menu_text(canvas, rom, labels, m_main.scroll, 3, m_main.cursor);
     }
     canvas.vdp.render(frame, m_fade);

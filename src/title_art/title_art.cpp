@@ -23,7 +23,7 @@ constexpr uint16_t FONT_COLOUR_INDEX = 27; // line 1, colour 11: what the font's
 constexpr uint16_t LOGO_RED_INDEX = 45;
 constexpr uint16_t LOGO_RED = 0x00E;
 
-template<std::size_t N>
+template <std::size_t N>
 Result<std::array<uint16_t, N>> read_colour_words(rom::RomBytes rom, uint64_t position)
 {
     std::array<uint16_t, N> words {};
@@ -113,7 +113,8 @@ Result<TitleArt> build_title_screen(rom::RomBytes rom)
     art.target[0] = 0x200;
     art.target[47] = 0x644;
     TRY(front_vdp::place_logo_map(art.vdp, rom));
-    TRY(front_vdp::load_descriptor_lz_tile_block(art.vdp, rom, TRY(front_vdp::read_bank_pointer(rom, PICTURE_BANK, PICTURE_ENTRY))));
+    TRY(front_vdp::load_descriptor_lz_tile_block(art.vdp, rom,
+                                                 TRY(front_vdp::read_bank_pointer(rom, PICTURE_BANK, PICTURE_ENTRY))));
     TRY(front_vdp::read_logo_map(art.vdp.vram, rom, 0x4000));
     TRY(front_vdp::write_text_record(art.vdp.vram, art.font_tiles, rom, CLOSED_MENU_TEXT));
     TRY(front_vdp::write_text_record(art.vdp.vram, art.font_tiles, rom, COPYRIGHT_TEXT));
@@ -138,11 +139,13 @@ Result<TitleArt> TitleArt::load(rom::RomBytes rom)
     TRY(load_clipped_font(art.vdp, rom));
     TRY(front_vdp::read_logo_map(art.vdp.vram, rom, 0xE000));
     TRY(load_sprite_art(art.vdp, rom));
-    TRY(front_vdp::load_1bpp_font_art(art.vdp, rom, TRY(rom_regions::read_pointer(rom, front_vdp::LOGO_ART_13_POINTER)), 15, 13));
+    TRY(front_vdp::load_1bpp_font_art(art.vdp, rom, TRY(rom_regions::read_pointer(rom, front_vdp::LOGO_ART_13_POINTER)),
+                                      15, 13));
     TRY(front_vdp::decode_logo_map(art.vdp.vram, rom));
     for (unsigned k = 0; k < 2; ++k)
         TRY(write_backdrop_map(art.vdp, rom, k));
-    auto moon = TRY(front_vdp::expand_1bpp_art(rom, TRY(rom_regions::read_pointer(rom, front_vdp::LOGO_ART_15_POINTER)), 15, 13));
+    auto moon = TRY(
+        front_vdp::expand_1bpp_art(rom, TRY(rom_regions::read_pointer(rom, front_vdp::LOGO_ART_15_POINTER)), 15, 13));
     std::fill_n(moon.bytes.begin(), std::min<std::size_t>(32, moon.bytes.size()), 0);
     art.vdp.write_tiles(moon.first_tile, moon.bytes);
 
@@ -151,7 +154,8 @@ Result<TitleArt> TitleArt::load(rom::RomBytes rom)
     for (unsigned row = 0; row < 28; ++row) {
         for (unsigned column = 0; column < 40; ++column) {
             bool lit = column >= 4 && column <= 25 && row <= 15;
-            art.vdp.write_word(static_cast<uint16_t>(art.vdp.plane_a_base + row * 128 + column * 2), lit ? PRIORITY : 0);
+            art.vdp.write_word(static_cast<uint16_t>(art.vdp.plane_a_base + row * 128 + column * 2),
+                               lit ? PRIORITY : 0);
         }
     }
     art.vdp.line_scroll.fill(vdp::LineScroll {});
@@ -219,20 +223,22 @@ uint16_t TitleArt::step(uint16_t counter)
 }
 
 Result<void> write_title_menu_text(TitleArt& art, rom::RomBytes rom, std::span<std::string_view const> items,
-    uint32_t scroll, uint32_t visible, uint32_t selected)
+                                   uint32_t scroll, uint32_t visible, uint32_t selected)
 {
     TRY(front_vdp::write_text_record(art.vdp.vram, art.font_tiles, rom, MENU_FRAME_TEXT));
     auto header = TRY(front_vdp::read_map_header(rom, MENU_HEADER));
     // Video addresses wrap at 64 KiB: 512 cell rows of 128 bytes cover all of it.
     int64_t rows = std::clamp<int64_t>(visible, 1, 256);
     int64_t top = (336 - 16 * rows) / 2;
-    for (int64_t line = std::max<int64_t>(top, 0); line < std::min<int64_t>(top + 16 * rows, vdp::Vdp::SCREEN_HEIGHT); ++line)
+    for (int64_t line = std::max<int64_t>(top, 0); line < std::min<int64_t>(top + 16 * rows, vdp::Vdp::SCREEN_HEIGHT);
+         ++line)
         art.vdp.line_scroll[static_cast<std::size_t>(line)].plane_a = 0;
 
     uint16_t base = art.vdp.plane_a_base;
     auto window = static_cast<uint16_t>(base + 16 * top + ((header.address - base) & 0x7F));
     uint16_t attribute = header.base_attribute;
-    auto cell = [&](char c) { return static_cast<uint16_t>(attribute | art.font_tiles[static_cast<uint8_t>(c) & 0x7F]); };
+    auto cell
+        = [&](char c) { return static_cast<uint16_t>(attribute | art.font_tiles[static_cast<uint8_t>(c) & 0x7F]); };
     uint32_t width = std::min<uint32_t>(header.width, 32768);
     for (int64_t row = 0; row < 2 * rows - 1; ++row) {
         for (uint32_t column = 0; column < width; ++column)
@@ -250,10 +256,11 @@ Result<void> write_title_menu_text(TitleArt& art, rom::RomBytes rom, std::span<s
     art.vdp.sat[0] = { static_cast<uint16_t>(shown * 16 + top + 129), 0x0401, 0x8068, 140 };
 
     write_arrow_tiles(art.vdp);
-    art.vdp.write_word(static_cast<uint16_t>(window - 6), scroll > 0 ? static_cast<uint16_t>(attribute | ARROW_UP_TILE) : 0);
+    art.vdp.write_word(static_cast<uint16_t>(window - 6),
+                       scroll > 0 ? static_cast<uint16_t>(attribute | ARROW_UP_TILE) : 0);
     bool more = uint64_t { scroll } + rows < items.size();
     art.vdp.write_word(static_cast<uint16_t>(window + 256 * (rows - 1) - 6),
-        more ? static_cast<uint16_t>(attribute | ARROW_DOWN_TILE) : 0);
+                       more ? static_cast<uint16_t>(attribute | ARROW_DOWN_TILE) : 0);
     return {};
 }
 

@@ -29,7 +29,7 @@ inline constexpr uint16_t ARROW_DOWN_TILE = 0x441;
 
 struct TitleArt {
     vdp::Vdp vdp;
-    front_vdp::CramWords target {}; // the goal of fade_step
+    front_vdp::CramWords target {};         // the goal of fade_step
     std::array<uint8_t, 128> font_tiles {}; // tile number by character code
     std::array<uint16_t, 32> drift_target {};
     std::array<uint16_t, 16> alternate_lines {};
@@ -49,6 +49,6 @@ Result<TitleArt> build_title_screen(rom::RomBytes rom);
 
 // The title menu (frame, rows, cursor sprite, scroll arrows) written into the art.
 Result<void> write_title_menu_text(TitleArt& art, rom::RomBytes rom, std::span<std::string_view const> items,
-    uint32_t scroll, uint32_t visible, uint32_t selected);
+                                   uint32_t scroll, uint32_t visible, uint32_t selected);
 
 } // namespace quillon::title_art

@@ -40,7 +40,7 @@ inline uint64_t row_pixels(Vdp const& vdp, uint32_t tile, unsigned row, bool fli
 constexpr uint64_t nonzero_bytes(uint64_t bytes) { return ((bytes + 0x7F * EVERY_BYTE) | bytes) & (0x80 * EVERY_BYTE); }
 
 // A level L (bits 1-3 of a nibble) becomes one 8-bit channel.
-template<typename Scale>
+template <typename Scale>
 render::Color word_color(uint16_t word, Scale scale)
 {
     return render::Color {
@@ -57,8 +57,8 @@ uint16_t fade_cram_word(uint16_t word, FadeDirection direction, unsigned step)
     uint16_t faded = 0;
     for (unsigned shift = 0; shift < 12; shift += 4) {
         unsigned nibble = (word >> shift) & 0xFu;
-        unsigned result = direction == FadeDirection::Out ? (nibble > step ? nibble - step : 0u)
-                                                          : (nibble < step ? nibble : step);
+        unsigned result
+            = direction == FadeDirection::Out ? (nibble > step ? nibble - step : 0u) : (nibble < step ? nibble : step);
         faded = static_cast<uint16_t>(faded | result << shift);
     }
     return faded;
@@ -185,11 +185,11 @@ void fetch_plane_packed(Vdp const& vdp, uint16_t plane_base, Plane plane, int li
     unsigned first = static_cast<unsigned>(column & 7);
     column -= first;
     for (unsigned x = 0; x < cells.size(); x += 8) {
-        uint16_t word = vdp.read_word(static_cast<uint16_t>(plane_base + (row_start + static_cast<uint32_t>(column / 8)) * 2u));
+        uint16_t word
+            = vdp.read_word(static_cast<uint16_t>(plane_base + (row_start + static_cast<uint32_t>(column / 8)) * 2u));
         unsigned row = (word & 0x1000u) ? 7u - row_in_cell : row_in_cell;
         uint64_t values = row_pixels(vdp, word & 0x7FFu, row, (word & 0x0800u) != 0);
-        auto attribute_bits
-            = static_cast<uint8_t>((word & 0x8000u ? PACKED_PRIORITY : 0u) | ((word >> 13) & 3u) * 16u);
+        auto attribute_bits = static_cast<uint8_t>((word & 0x8000u ? PACKED_PRIORITY : 0u) | ((word >> 13) & 3u) * 16u);
         uint64_t packed = values | attribute_bits * EVERY_BYTE;
         std::memcpy(cells.data() + x, &packed, 8);
         column += 8;
@@ -200,7 +200,7 @@ void fetch_plane_packed(Vdp const& vdp, uint16_t plane_base, Plane plane, int li
 }
 
 void fetch_plane_line(Vdp const& vdp, uint16_t plane_base, Plane plane, int line,
-    std::span<PlanePixel, Vdp::SCREEN_WIDTH> out)
+                      std::span<PlanePixel, Vdp::SCREEN_WIDTH> out)
 {
     PackedLine packed;
     fetch_plane_packed(vdp, plane_base, plane, line, packed);
@@ -309,7 +309,7 @@ void compose_indices(Vdp const& vdp, SpriteWalk const& walk, int line, ResolvedL
 }
 
 void compose_line(Vdp const& vdp, SpriteWalk const& walk, ColorTable const& colors, int line,
-    std::span<render::Color, Vdp::SCREEN_WIDTH> out)
+                  std::span<render::Color, Vdp::SCREEN_WIDTH> out)
 {
     ResolvedLine resolved;
     compose_indices(vdp, walk, line, resolved);

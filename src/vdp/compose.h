@@ -46,7 +46,7 @@ using PackedLine = std::array<uint8_t, Vdp::SCREEN_WIDTH>;
 void fetch_plane_packed(Vdp const& vdp, uint16_t plane_base, Plane plane, int line, PackedLine& out);
 
 void fetch_plane_line(Vdp const& vdp, uint16_t plane_base, Plane plane, int line,
-    std::span<PlanePixel, Vdp::SCREEN_WIDTH> out);
+                      std::span<PlanePixel, Vdp::SCREEN_WIDTH> out);
 
 // One display line resolved to intensity << 6 | colour index; an index whose
 // pixel value is 0 stands for the backdrop at that intensity.
@@ -55,6 +55,6 @@ void compose_indices(Vdp const& vdp, SpriteWalk const& walk, int line, ResolvedL
 
 // The finished colours of one display line (display enabled).
 void compose_line(Vdp const& vdp, SpriteWalk const& walk, ColorTable const& colors, int line,
-    std::span<render::Color, Vdp::SCREEN_WIDTH> out);
+                  std::span<render::Color, Vdp::SCREEN_WIDTH> out);
 
 } // namespace quillon::vdp::detail

@@ -47,7 +47,7 @@ void Vdp::render(render::Frame& frame, render::Fade fade) const
         if (native_only) {
             uint32_t row = static_cast<uint32_t>(y) * frame.width();
             frame.write_native_run(row + static_cast<uint32_t>(first + origin),
-                std::span(row_entries).subspan(first, last - first));
+                                   std::span(row_entries).subspan(first, last - first));
         } else {
             for (int x = first; x < last; ++x)
                 frame.write_entry(static_cast<uint32_t>(x + origin), static_cast<uint32_t>(y), row_entries[x]);

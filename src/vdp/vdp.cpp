@@ -20,14 +20,15 @@ void write_vram_tiles(Vram& vram, uint16_t first_tile, std::span<uint8_t const> 
 }
 
 void write_vram_name_block(Vram& vram, uint16_t address, uint16_t width, uint16_t base_attribute,
-    std::span<uint16_t const> words)
+                           std::span<uint16_t const> words)
 {
     if (width == 0)
         return;
     for (size_t i = 0; i < words.size(); ++i) {
         // Rows are 128 bytes apart, as in a 64-cell plane, whatever the block's width.
         uint32_t offset = static_cast<uint32_t>(i / width) * 128u + static_cast<uint32_t>(i % width) * 2u;
-        write_vram_word(vram, static_cast<uint16_t>(address + offset), static_cast<uint16_t>(words[i] + base_attribute));
+        write_vram_word(vram, static_cast<uint16_t>(address + offset),
+                        static_cast<uint16_t>(words[i] + base_attribute));
     }
 }
 

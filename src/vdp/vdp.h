@@ -11,7 +11,7 @@
 namespace quillon::render {
 class Frame;
 struct Fade;
-}
+} // namespace quillon::render
 
 namespace quillon::vdp {
 
@@ -43,7 +43,7 @@ inline uint16_t read_vram_word(Vram const& vram, uint16_t address)
 }
 void write_vram_tiles(Vram& vram, uint16_t first_tile, std::span<uint8_t const> bytes);
 void write_vram_name_block(Vram& vram, uint16_t address, uint16_t width, uint16_t base_attribute,
-    std::span<uint16_t const> words);
+                           std::span<uint16_t const> words);
 
 struct Vdp {
     static constexpr unsigned CRAM_SIZE = 64;

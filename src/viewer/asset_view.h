@@ -14,12 +14,19 @@
 namespace quillon::viewer {
 
 // The views in cycling order; the number is the view's index.
-enum class AssetView : std::uint8_t { Scene = 0, Foreground = 1, Background = 2, Objects = 3, Metatiles = 4, Palettes = 5 };
+enum class AssetView : std::uint8_t {
+    Scene = 0,
+    Foreground = 1,
+    Background = 2,
+    Objects = 3,
+    Metatiles = 4,
+    Palettes = 5
+};
 inline constexpr std::uint8_t ASSET_VIEW_COUNT = 6;
 
 // The header's and the summary line's names; the command line takes them with a lower-case first letter.
-inline constexpr std::array<char const*, ASSET_VIEW_COUNT> ASSET_VIEW_NAMES {
-    "Scene", "Foreground", "Background", "Objects", "Metatiles", "Palettes"};
+inline constexpr std::array<char const*, ASSET_VIEW_COUNT> ASSET_VIEW_NAMES { "Scene",   "Foreground", "Background",
+                                                                              "Objects", "Metatiles",  "Palettes" };
 
 // "Scene", "Foreground", ...; a number outside the views names the scene.
 constexpr char const* asset_view_name(AssetView view)

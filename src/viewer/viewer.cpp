@@ -15,14 +15,14 @@ using scene::StageScene;
 
 namespace {
 
-constexpr render::Color BACKGROUND {13, 20, 27};
-constexpr render::Color BAR {8, 15, 22};
-constexpr render::Color HEADER {123, 225, 197};
-constexpr render::Color HELP {176, 190, 201};
-constexpr render::Color HELP_DIM {105, 131, 147};
-constexpr render::Color LABEL {139, 162, 177};
-constexpr render::Color CHECK_LIGHT {31, 40, 50};
-constexpr render::Color CHECK_DARK {22, 29, 37};
+constexpr render::Color BACKGROUND { 13, 20, 27 };
+constexpr render::Color BAR { 8, 15, 22 };
+constexpr render::Color HEADER { 123, 225, 197 };
+constexpr render::Color HELP { 176, 190, 201 };
+constexpr render::Color HELP_DIM { 105, 131, 147 };
+constexpr render::Color LABEL { 139, 162, 177 };
+constexpr render::Color CHECK_LIGHT { 31, 40, 50 };
+constexpr render::Color CHECK_DARK { 22, 29, 37 };
 
 constexpr std::int32_t SCENE_FIRST_LINE = 16;
 constexpr std::int32_t SCENE_LINES = 192;
@@ -49,7 +49,10 @@ assets::TileRange const* tile_range(StageScene const& scene)
     }
 }
 
-std::uint64_t ceil_pages(std::uint64_t n, std::uint64_t per_page) { return std::max<std::uint64_t>((n + per_page - 1) / per_page, 1); }
+std::uint64_t ceil_pages(std::uint64_t n, std::uint64_t per_page)
+{
+    return std::max<std::uint64_t>((n + per_page - 1) / per_page, 1);
+}
 
 bool held(std::uint16_t mask, input::Button button) { return (mask & input::button_bit(button)) != 0; }
 
@@ -74,8 +77,7 @@ void draw_scene_view(StageScene const& scene, render::Frame& frame)
     auto const [minimum, maximum] = scene.camera_x_range();
     std::int64_t const lo = std::max<std::int64_t>(minimum, 0);
     std::int64_t const world = std::min<std::int64_t>(scene.assets.width_px(), maximum + render::WIDTH) - lo;
-    frame.align_world(saturate<std::int32_t>(std::int64_t(scene.scroll.camera_x) - lo),
-        saturate<std::int32_t>(world));
+    frame.align_world(saturate<std::int32_t>(std::int64_t(scene.scroll.camera_x) - lo), saturate<std::int32_t>(world));
     scene::draw_stage_planes(scene, frame, SCENE_FIRST_LINE, SCENE_LINES, false, 0);
     if (scene.effect(scene::EFFECT_PRIORITY)) {
         if (scene.layers != 1)
@@ -99,7 +101,8 @@ void draw_tile_view(StageScene const& scene, render::Frame& frame, assets::TileR
         for (std::uint32_t r = 0; r < 8; ++r)
             for (std::uint32_t c = 0; c < 8; ++c) {
                 std::uint8_t const i = tile.index(c, r);
-                render::Color const color = i != 0 ? palette[i] : ((c >> 1 & 1) == (r >> 1 & 1) ? CHECK_LIGHT : CHECK_DARK);
+                render::Color const color
+                    = i != 0 ? palette[i] : ((c >> 1 & 1) == (r >> 1 & 1) ? CHECK_LIGHT : CHECK_DARK);
                 frame.rect(left + std::int32_t(2 * c), top + std::int32_t(2 * r), 2, 2, color);
             }
     }
@@ -116,9 +119,10 @@ void draw_metatile_view(StageScene const& scene, render::Frame& frame)
         auto const& words = metatiles[start + g];
         for (std::uint32_t k = 0; k < 4; ++k) {
             std::uint16_t const word = words[k];
-            std::int32_t const x = std::int32_t((g % 8) * 16 + (k % 2) * 8), y = std::int32_t((g / 8) * 16 + (k / 2) * 8);
+            std::int32_t const x = std::int32_t((g % 8) * 16 + (k % 2) * 8),
+                               y = std::int32_t((g / 8) * 16 + (k / 2) * 8);
             sheet.tile(tile_at(scene, word & 0x7FF), render::PaletteRef::fixed(scene.palettes[(word >> 13) & 3]), x, y,
-                {(word & 0x0800) != 0, (word & 0x1000) != 0});
+                       { (word & 0x0800) != 0, (word & 0x1000) != 0 });
         }
     }
     auto const rgb = sheet.rgb();
@@ -128,7 +132,7 @@ void draw_metatile_view(StageScene const& scene, render::Frame& frame)
         for (std::int32_t y = 0; y < 16; ++y)
             for (std::int32_t x = 0; x < 16; ++x) {
                 std::size_t const at = 3 * (std::size_t(sy + y) * render::WIDTH + std::size_t(sx + x));
-                frame.rect(dx + 2 * x, dy + 2 * y, 2, 2, {rgb[at], rgb[at + 1], rgb[at + 2]});
+                frame.rect(dx + 2 * x, dy + 2 * y, 2, 2, { rgb[at], rgb[at + 1], rgb[at + 2] });
             }
         draw_viewer_text(frame, dx, std::int32_t((g / 8) * 38 + 50), fmt::format("{:02X}", start + g), LABEL);
     }
@@ -140,7 +144,8 @@ void draw_palettes_view(StageScene const& scene, render::Frame& frame)
         draw_viewer_text(frame, 8, 30 + 43 * b, fmt::format("BANK {}", b), HEADER);
         for (std::int32_t i = 0; i < 16; ++i) {
             frame.rect(8 + 19 * i, 39 + 43 * b, 17, 17, scene.palettes[std::size_t(b)][std::size_t(i)]);
-            draw_viewer_text(frame, 8 + 19 * i, 59 + 43 * b, fmt::format("{:03X}", scene.assets.cram[std::size_t(b)][std::size_t(i)]), HELP);
+            draw_viewer_text(frame, 8 + 19 * i, 59 + 43 * b,
+                             fmt::format("{:03X}", scene.assets.cram[std::size_t(b)][std::size_t(i)]), HELP);
         }
     }
 }
@@ -151,16 +156,19 @@ std::string header(StageScene const& scene)
     switch (view_of(scene)) {
     case AssetView::Scene:
         if (stage.round == 1 && stage.substage == 1)
-            return fmt::format("ROUND 1-1 / FOREST   X:{} Y:{}   LAYER:{}", scene.scroll.camera_x, scene.scroll.camera_y, scene.layers);
-        return upper(fmt::format("ROUND {}-{} PART {} / {}   X:{} Y:{}   LAYER:{}", stage.round, stage.substage, stage.part,
-            stage::to_string(scene.assets.data.special_mode), scene.scroll.camera_x, scene.scroll.camera_y, scene.layers));
+            return fmt::format("ROUND 1-1 / FOREST   X:{} Y:{}   LAYER:{}", scene.scroll.camera_x,
+                               scene.scroll.camera_y, scene.layers);
+        return upper(fmt::format("ROUND {}-{} PART {} / {}   X:{} Y:{}   LAYER:{}", stage.round, stage.substage,
+                                 stage.part, stage::to_string(scene.assets.data.special_mode), scene.scroll.camera_x,
+                                 scene.scroll.camera_y, scene.layers));
     case AssetView::Metatiles:
-        return fmt::format("METATILES / PAGE {} OF {} / NATIVE ATTRIBUTES", scene.tile_page + 1, asset_view_pages(scene));
-    case AssetView::Palettes:
-        return "PALETTES / CURRENT STATE / LUMORA RGB WORDS";
+        return fmt::format("METATILES / PAGE {} OF {} / NATIVE ATTRIBUTES", scene.tile_page + 1,
+                           asset_view_pages(scene));
+    case AssetView::Palettes: return "PALETTES / CURRENT STATE / LUMORA RGB WORDS";
     default:
-        return upper(fmt::format("{} / PAGE {} OF {} / PAL {} / FIRST ${:03X}", asset_view_name(view_of(scene)), scene.tile_page + 1,
-            asset_view_pages(scene), scene.tile_palette_line, tile_range(scene)->first + scene.tile_page * TILES_PER_PAGE));
+        return upper(fmt::format("{} / PAGE {} OF {} / PAL {} / FIRST ${:03X}", asset_view_name(view_of(scene)),
+                                 scene.tile_page + 1, asset_view_pages(scene), scene.tile_palette_line,
+                                 tile_range(scene)->first + scene.tile_page * TILES_PER_PAGE));
     }
 }
 
@@ -179,8 +187,8 @@ CameraMax camera_max(StageScene const& scene)
 {
     std::int64_t const width = scene.assets.width_px(), height = scene.assets.height_px();
     if (scene.assets.data.orientation == stage::Orientation::Vertical)
-        return {192, std::int32_t(std::clamp<std::int64_t>(height - 192, 0, INT32_MAX))};
-    return {std::int32_t(std::clamp<std::int64_t>(width - render::WIDTH, 0, INT32_MAX)), 320};
+        return { 192, std::int32_t(std::clamp<std::int64_t>(height - 192, 0, INT32_MAX)) };
+    return { std::int32_t(std::clamp<std::int64_t>(width - render::WIDTH, 0, INT32_MAX)), 320 };
 }
 
 void tick_asset_view(StageScene& scene, std::uint16_t held_mask, std::uint16_t pressed)
@@ -241,7 +249,8 @@ void draw_asset_view(StageScene const& scene, render::Frame& frame, KeyHelp help
     std::string_view second = "LEFT/RIGHT:PAGE  /  COLOR INDEX 0 IS TRANSPARENT";
     if (view_of(scene) == AssetView::Scene) {
         auto const& stage = scene.assets.data.stage;
-        second = stage.round == 1 && stage.substage == 1 ? "ARROWS:PAN  /  FOREST ASSET PREVIEW" : "ARROWS:PAN  /  STAGE ASSET PREVIEW";
+        second = stage.round == 1 && stage.substage == 1 ? "ARROWS:PAN  /  FOREST ASSET PREVIEW"
+                                                         : "ARROWS:PAN  /  STAGE ASSET PREVIEW";
     }
     draw_viewer_text(frame, 5, 217, second, HELP_DIM);
 }

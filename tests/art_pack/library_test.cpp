@@ -28,10 +28,13 @@ protected:
         quillon::test::unset_environment("QUILLON_ART_PACKS");
         TempFolder::TearDown();
     }
-    void folder_pack(fs::path const& folder, std::string const& name) { test::write_file(folder / "pack.json", manifest_named(name)); }
+    void folder_pack(fs::path const& folder, std::string const& name)
+    {
+        test::write_file(folder / "pack.json", manifest_named(name));
+    }
     void zip_pack(fs::path const& file, std::string const& name)
     {
-        test::write_file(file, test::zip_bytes({{"pack.json", manifest_named(name)}}));
+        test::write_file(file, test::zip_bytes({ { "pack.json", manifest_named(name) } }));
     }
 
     fs::path m_cwd;
@@ -87,7 +90,7 @@ TEST_F(Library, ScansSortsAndLabelsPacks)
     for (PackEntry const& entry : packs.packs())
         labels.push_back(pack_entry_label(entry));
     // Equal names in path order; a blank name is the folder's.
-    EXPECT_EQ(labels, (std::vector<std::string> {"alpha (A2.ZIP)", "Alpha (a1)", "beta (b)", "blank (blank)"}));
+    EXPECT_EQ(labels, (std::vector<std::string> { "alpha (A2.ZIP)", "Alpha (a1)", "beta (b)", "blank (blank)" }));
     ASSERT_EQ(packs.errors().size(), 1u);
     EXPECT_TRUE(packs.errors()[0].starts_with("broken: pack.json: ")) << packs.errors()[0];
 
@@ -96,8 +99,8 @@ TEST_F(Library, ScansSortsAndLabelsPacks)
     ASSERT_TRUE(direct);
     EXPECT_EQ(pack_entry_label(*direct), "beta (b)");
     // A name of megabytes is shown by its start.
-    EXPECT_EQ(pack_entry_label({std::string(1 << 20, 'n'), library / "big.zip"}),
-        std::string(120, 'n') + "... (1048576 bytes) (big.zip)");
+    EXPECT_EQ(pack_entry_label({ std::string(1 << 20, 'n'), library / "big.zip" }),
+              std::string(120, 'n') + "... (1048576 bytes) (big.zip)");
 }
 
 TEST_F(Library, RescansOnlyWhatChanged)
@@ -126,12 +129,13 @@ TEST_F(Library, RescansOnlyWhatChanged)
     // A broken folder pack reads again on every scan, as its fault may lie in a file the stamps do not cover;
     // a broken ZIP only once it changes. Each is repaired here keeping its size and time.
     std::string const repaired = manifest_named("Rrrr");
-    std::string const zip = test::zip_bytes({{"pack.json", manifest_named("Zip")}});
+    std::string const zip = test::zip_bytes({ { "pack.json", manifest_named("Zip") } });
     test::write_file(library / "r" / "pack.json", std::string(repaired.size(), ' '));
     test::write_file(library / "z.zip", std::string(zip.size(), ' '));
     EXPECT_TRUE(packs.scan());
     EXPECT_EQ(packs.errors().size(), 2u);
-    for (auto const& [file, bytes] : {std::pair {library / "r" / "pack.json", repaired}, std::pair {library / "z.zip", zip}}) {
+    for (auto const& [file, bytes] :
+         { std::pair { library / "r" / "pack.json", repaired }, std::pair { library / "z.zip", zip } }) {
         auto const time = fs::last_write_time(file);
         test::write_file(file, bytes);
         fs::last_write_time(file, time);

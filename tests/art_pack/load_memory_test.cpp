@@ -9,7 +9,7 @@
 
 namespace quillon::art_pack::load_memory_cases {
 
-class LoadMemory : public test::TempFolder {};
+class LoadMemory : public test::TempFolder { };
 
 TEST_F(LoadMemory, ATallSheetIsNeverHeldWhole)
 {
@@ -17,11 +17,11 @@ TEST_F(LoadMemory, ATallSheetIsNeverHeldWhole)
     constexpr uint32_t SCALE = 10, HIGH = 3200;
     constexpr std::size_t SHEET_BYTES = std::size_t(8 * SCALE) * HIGH * SCALE * 4;
     test::write_file(m_dir / "s.png",
-        test::rgba_png(8 * SCALE, HIGH * SCALE, std::vector<Rgba>(SHEET_BYTES / 4, Rgba {0, 0, 0, 0})));
-    Sheet sheet {"s.png", 8, HIGH};
+                     test::rgba_png(8 * SCALE, HIGH * SCALE, std::vector<Rgba>(SHEET_BYTES / 4, Rgba { 0, 0, 0, 0 })));
+    Sheet sheet { "s.png", 8, HIGH };
     sheet.palettes.fill(test::ramp_palette());
-    sheet.cells = {{tile_hex(render::Tile {}), 0, 0, 0}, {tile_hex(render::Tile {}), 0, 0, HIGH - 8}};
-    test::write_file(m_dir / "pack.json", write_manifest({1, "Tall", {sheet}}));
+    sheet.cells = { { tile_hex(render::Tile {}), 0, 0, 0 }, { tile_hex(render::Tile {}), 0, 0, HIGH - 8 } };
+    test::write_file(m_dir / "pack.json", write_manifest({ 1, "Tall", { sheet } }));
 
     test_support::reset_peak_bytes_held();
     auto pack = ArtPack::load(m_dir);

@@ -13,7 +13,10 @@ std::string palette_json(std::size_t colors)
     return out + "]";
 }
 
-std::string palettes_json() { return "[" + palette_json(16) + "," + palette_json(16) + "," + palette_json(16) + "," + palette_json(16) + "]"; }
+std::string palettes_json()
+{
+    return "[" + palette_json(16) + "," + palette_json(16) + "," + palette_json(16) + "," + palette_json(16) + "]";
+}
 
 std::string const TILE(64, '1');
 
@@ -25,7 +28,7 @@ TEST(ManifestReader, AcceptsMinimalAndDefaultedRecords)
     EXPECT_TRUE(minimal->sheets.empty());
     EXPECT_TRUE(minimal->player_frames.empty());
 
-    for (std::string const baseline : {"", R"(, "baseline": null)"}) {
+    for (std::string const baseline : { "", R"(, "baseline": null)" }) {
         std::string const text = R"({"version":1,"name":"a","sheets":[{"file":"a.png","width":8,"height":8,"palettes":)"
             + palettes_json() + R"(,"cells":[{"tile":")" + TILE + R"(","line":7,"x":3,"y":4)" + baseline + "}]}]}";
         auto read = parse_manifest(text);
@@ -38,7 +41,8 @@ TEST(ManifestReader, AcceptsMinimalAndDefaultedRecords)
     }
 
     // Records may be arrays of their values; trailing optional values take their defaults.
-    auto tuple = parse_manifest(R"([1, "t", [["s.png", 8, 8, )" + palettes_json() + R"(, [[")" + TILE + R"(", 2, 0, 0]]]]])");
+    auto tuple
+        = parse_manifest(R"([1, "t", [["s.png", 8, 8, )" + palettes_json() + R"(, [[")" + TILE + R"(", 2, 0, 0]]]]])");
     ASSERT_TRUE(tuple) << tuple.error();
     EXPECT_EQ(tuple->sheets.at(0).cells.at(0).line, 2);
 }
@@ -52,33 +56,40 @@ TEST(ManifestReader, RefusesWithTheMessageAndPosition)
         std::string message;
     };
     Case const cases[] = {
-        {"an unknown key names every key", sheet_head + R"("Width":8})",
-            "unknown field `Width`, expected one of `file`, `width`, `height`, `palettes`, `cells` at line 1 column 58"},
-        {"a repeated key", R"({"version":1,"version":1,"name":"a"})", "duplicate field `version` at line 1 column 23"},
-        {"a missing required key", sheet_head + R"("width":8,"height":8,"palettes":)" + palettes_json() + "}]}",
-            "missing field `cells` at line 1 column " + std::to_string(sheet_head.size() + 33 + palettes_json().size())},
-        {"a missing version", R"({"name":"a"})", "missing field `version` at line 1 column 12"},
-        {"a palette line of 15 colours",
-            sheet_head + R"("width":8,"height":8,"palettes":[)" + palette_json(15),
-            "invalid length 15, expected an array of length 16 at line 1 column "
-                + std::to_string(sheet_head.size() + 33 + palette_json(15).size())},
-        {"three palettes", sheet_head + R"("width":8,"height":8,"palettes":[)" + palette_json(16) + "," + palette_json(16) + ","
-                + palette_json(16) + "]",
-            "invalid length 3, expected an array of length 4 at line 1 column "
-                + std::to_string(sheet_head.size() + 34 + 3 * palette_json(16).size() + 2)},
-        {"a colour of two numbers", sheet_head + R"("width":8,"height":8,"palettes":[[[1,2])",
-            "invalid length 2, expected an array of length 3 at line 1 column " + std::to_string(sheet_head.size() + 39)},
-        {"a negative width", sheet_head + R"("width":-8})", "invalid value: integer `-8`, expected u64 at line 1 column 60"},
-        {"a fractional width", sheet_head + R"("width":8.5})", "invalid type: floating point `8.5`, expected u64 at line 1 column 61"},
-        {"a line of 300", R"({"version":1,"name":"a","sheets":[{"file":"a","width":8,"height":8,"palettes":)" + palettes_json()
-                + R"(,"cells":[{"tile":"x","line":300)",
-            "invalid value: integer `300`, expected u8 at line 1 column "
-                + std::to_string(73 + palettes_json().size() + 37)},
-        {"a short record array", R"([1])", "invalid length 1, expected struct Manifest with 4 elements at line 1 column 3"},
-        {"a name that is a number", R"({"version":1,"name":5})", "invalid type: integer `5`, expected a string at line 1 column 21"},
-        {"text after the value", R"({"version":1,"name":"a"} x)", "trailing characters at line 1 column 25"},
-        {"lines are counted", "{\n  \"version\": 1,\n  \"nme\": \"a\"\n}",
-            "unknown field `nme`, expected one of `version`, `name`, `sheets`, `player_frames` at line 3 column 8"},
+        { "an unknown key names every key", sheet_head + R"("Width":8})",
+          "unknown field `Width`, expected one of `file`, `width`, `height`, `palettes`, `cells` at line 1 column 58" },
+        { "a repeated key", R"({"version":1,"version":1,"name":"a"})",
+          "duplicate field `version` at line 1 column 23" },
+        { "a missing required key", sheet_head + R"("width":8,"height":8,"palettes":)" + palettes_json() + "}]}",
+          "missing field `cells` at line 1 column " + std::to_string(sheet_head.size() + 33 + palettes_json().size()) },
+        { "a missing version", R"({"name":"a"})", "missing field `version` at line 1 column 12" },
+        { "a palette line of 15 colours", sheet_head + R"("width":8,"height":8,"palettes":[)" + palette_json(15),
+          "invalid length 15, expected an array of length 16 at line 1 column "
+              + std::to_string(sheet_head.size() + 33 + palette_json(15).size()) },
+        { "three palettes",
+          sheet_head + R"("width":8,"height":8,"palettes":[)" + palette_json(16) + "," + palette_json(16) + ","
+              + palette_json(16) + "]",
+          "invalid length 3, expected an array of length 4 at line 1 column "
+              + std::to_string(sheet_head.size() + 34 + 3 * palette_json(16).size() + 2) },
+        { "a colour of two numbers", sheet_head + R"("width":8,"height":8,"palettes":[[[1,2])",
+          "invalid length 2, expected an array of length 3 at line 1 column "
+              + std::to_string(sheet_head.size() + 39) },
+        { "a negative width", sheet_head + R"("width":-8})",
+          "invalid value: integer `-8`, expected u64 at line 1 column 60" },
+        { "a fractional width", sheet_head + R"("width":8.5})",
+          "invalid type: floating point `8.5`, expected u64 at line 1 column 61" },
+        { "a line of 300",
+          R"({"version":1,"name":"a","sheets":[{"file":"a","width":8,"height":8,"palettes":)" + palettes_json()
+              + R"(,"cells":[{"tile":"x","line":300)",
+          "invalid value: integer `300`, expected u8 at line 1 column "
+              + std::to_string(73 + palettes_json().size() + 37) },
+        { "a short record array", R"([1])",
+          "invalid length 1, expected struct Manifest with 4 elements at line 1 column 3" },
+        { "a name that is a number", R"({"version":1,"name":5})",
+          "invalid type: integer `5`, expected a string at line 1 column 21" },
+        { "text after the value", R"({"version":1,"name":"a"} x)", "trailing characters at line 1 column 25" },
+        { "lines are counted", "{\n  \"version\": 1,\n  \"nme\": \"a\"\n}",
+          "unknown field `nme`, expected one of `version`, `name`, `sheets`, `player_frames` at line 3 column 8" },
     };
     for (Case const& c : cases) {
         auto read = parse_manifest(c.text);
@@ -97,17 +108,21 @@ TEST(ManifestWriter, WritesTheLayoutAndReadsBack)
     sheet.file = "s.png";
     sheet.width = 16;
     sheet.height = 8;
-    sheet.palettes[1][2] = {4, 5, 6};
-    sheet.cells.push_back({TILE, 1, 8, 0, true, false, std::nullopt});
-    sheet.cells.push_back({TILE, 0, 0, 0, false, true, std::vector<Rgba>(64, Rgba {1, 2, 3, 4})});
+    sheet.palettes[1][2] = { 4, 5, 6 };
+    sheet.cells.push_back({ TILE, 1, 8, 0, true, false, std::nullopt });
+    sheet.cells.push_back({ TILE, 0, 0, 0, false, true, std::vector<Rgba>(64, Rgba { 1, 2, 3, 4 }) });
     manifest.sheets.push_back(sheet);
-    manifest.player_frames.push_back({"p.png", 16, 24, -8, -24, {5, 6}, {}});
+    manifest.player_frames.push_back({ "p.png", 16, 24, -8, -24, { 5, 6 }, {} });
     std::string const text = write_manifest(manifest);
-    EXPECT_NE(text.find("      \"cells\": [\n        {\n          \"tile\": \"" + TILE + "\",\n          \"line\": 1,\n"
-                        "          \"x\": 8,\n          \"y\": 0,\n          \"flip_x\": true,\n          \"flip_y\": false\n        },"),
-        std::string::npos)
+    EXPECT_NE(text.find("      \"cells\": [\n        {\n          \"tile\": \"" + TILE
+                        + "\",\n          \"line\": 1,\n"
+                          "          \"x\": 8,\n          \"y\": 0,\n          \"flip_x\": true,\n          "
+                          "\"flip_y\": false\n        },"),
+              std::string::npos)
         << text;
-    EXPECT_NE(text.find("\"palette\": [\n        [\n          0,\n          0,\n          0\n        ],"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"palette\": [\n        [\n          0,\n          0,\n          0\n        ],"),
+              std::string::npos)
+        << text;
     EXPECT_NE(text.find("\"frames\": [\n        5,\n        6\n      ],"), std::string::npos) << text;
     EXPECT_NE(text.find("\"left\": -8,"), std::string::npos);
     EXPECT_EQ(text.back(), '}');
@@ -140,10 +155,10 @@ TEST(TileHex, ParsesBothCasesAndRefusesMalformedText)
         char const* message;
     };
     Case const cases[] = {
-        {lower.substr(0, 63), "tile must contain 64 hexadecimal characters"},
-        {lower + "0", "tile must contain 64 hexadecimal characters"},
-        {non_ascii, "tile must contain 64 hexadecimal characters"},
-        {with_zz, "invalid tile hex"},
+        { lower.substr(0, 63), "tile must contain 64 hexadecimal characters" },
+        { lower + "0", "tile must contain 64 hexadecimal characters" },
+        { non_ascii, "tile must contain 64 hexadecimal characters" },
+        { with_zz, "invalid tile hex" },
     };
     for (Case const& c : cases) {
         auto parsed = parse_tile_hex(c.text);

@@ -9,7 +9,7 @@ namespace quillon::art_pack::pack_file_cases {
 
 namespace fs = std::filesystem;
 
-class PackFiles : public test::TempFolder {};
+class PackFiles : public test::TempFolder { };
 
 TEST_F(PackFiles, OnlyARegularFileOpensAndNothingBlocks)
 {
@@ -26,17 +26,18 @@ TEST_F(PackFiles, OnlyARegularFileOpensAndNothingBlocks)
         fs::path path;
         Links links;
         FileIdentity const* expected;
-        std::string message; // empty: opens
+        std::string message;     // empty: opens
         std::string cannot = {}; // why the case cannot be set up here
     };
     Case const cases[] = {
-        {"a regular file", m_dir / "a.png", Links::Refused, &a, ""},
-        {"a link, where links are followed", m_dir / "link.png", Links::Followed, &a, "", no_link},
-        {"a link, where they are not", m_dir / "link.png", Links::Refused, nullptr, "not a regular file", no_link},
-        {"a FIFO, without waiting for a writer", m_dir / "fifo", Links::Followed, nullptr, "not a regular file", no_fifo},
-        {"a folder", m_dir / "folder", Links::Followed, nullptr, "not a regular file"},
-        {"another file than the check saw", m_dir / "a.png", Links::Refused, &b, "changed while the pack was read"},
-        {"nothing", m_dir / "missing.png", Links::Refused, nullptr, "No such file or directory"},
+        { "a regular file", m_dir / "a.png", Links::Refused, &a, "" },
+        { "a link, where links are followed", m_dir / "link.png", Links::Followed, &a, "", no_link },
+        { "a link, where they are not", m_dir / "link.png", Links::Refused, nullptr, "not a regular file", no_link },
+        { "a FIFO, without waiting for a writer", m_dir / "fifo", Links::Followed, nullptr, "not a regular file",
+          no_fifo },
+        { "a folder", m_dir / "folder", Links::Followed, nullptr, "not a regular file" },
+        { "another file than the check saw", m_dir / "a.png", Links::Refused, &b, "changed while the pack was read" },
+        { "nothing", m_dir / "missing.png", Links::Refused, nullptr, "No such file or directory" },
     };
     std::vector<std::string> skipped;
     for (Case const& c : cases) {

@@ -48,7 +48,8 @@ std::string zip_bytes(std::vector<ZipItem> const& items)
 {
     std::string out, directory;
     for (ZipItem const& item : items) {
-        uint32_t const crc = uint32_t(crc32(0, reinterpret_cast<Bytef const*>(item.data.data()), uInt(item.data.size())));
+        uint32_t const crc
+            = uint32_t(crc32(0, reinterpret_cast<Bytef const*>(item.data.data()), uInt(item.data.size())));
         std::string const stored = item.deflate ? raw_deflate(item.data) : item.data;
         uint32_t const offset = uint32_t(out.size());
         uint16_t const flags = item.encrypted ? 1 : 0;
@@ -127,7 +128,7 @@ void append(png_structp png, png_bytep data, png_size_t length)
     static_cast<std::string*>(png_get_io_ptr(png))->append(reinterpret_cast<char const*>(data), length);
 }
 
-void flush(png_structp) {}
+void flush(png_structp) { }
 
 } // namespace
 
@@ -142,9 +143,10 @@ std::string png_bytes(PngLayout const& layout)
         throw std::runtime_error("test PNG could not be written");
     png_set_write_fn(png, &out, append, flush);
     png_set_IHDR(png, info, layout.width, layout.height, layout.bit_depth, layout.color_type,
-        layout.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT, PNG_FILTER_TYPE_DEFAULT);
+                 layout.interlaced ? PNG_INTERLACE_ADAM7 : PNG_INTERLACE_NONE, PNG_COMPRESSION_TYPE_DEFAULT,
+                 PNG_FILTER_TYPE_DEFAULT);
     for (auto const& c : layout.palette)
-        colors.push_back({c[0], c[1], c[2]});
+        colors.push_back({ c[0], c[1], c[2] });
     if (!colors.empty())
         png_set_PLTE(png, info, colors.data(), int(colors.size()));
     if (!layout.transparency.empty())
@@ -160,7 +162,7 @@ std::string png_bytes(PngLayout const& layout)
 
 std::string rgba_png(uint32_t width, uint32_t height, std::vector<Rgba> const& pixels)
 {
-    PngLayout layout {width, height};
+    PngLayout layout { width, height };
     for (uint32_t y = 0; y < height; ++y) {
         auto const* row = pixels[std::size_t(y) * width].data();
         layout.rows.emplace_back(row, row + std::size_t(width) * 4);
@@ -179,7 +181,7 @@ SheetPalette ramp_palette()
 {
     SheetPalette palette;
     for (std::size_t i = 0; i < 16; ++i)
-        palette[i] = {uint8_t(i * 16), uint8_t(i * 8), uint8_t(255 - i * 16)};
+        palette[i] = { uint8_t(i * 16), uint8_t(i * 8), uint8_t(255 - i * 16) };
     return palette;
 }
 
@@ -191,7 +193,7 @@ std::vector<Rgba> draw_tile(render::Tile const& tile, SheetPalette const& palett
         for (uint32_t x = 0; x < side; ++x) {
             uint8_t const index = tile.index(x / scale, y / scale);
             Rgb const c = palette[index];
-            pixels[std::size_t(y) * side + x] = index == 0 ? Rgba {0, 0, 0, 0} : Rgba {c[0], c[1], c[2], 255};
+            pixels[std::size_t(y) * side + x] = index == 0 ? Rgba { 0, 0, 0, 0 } : Rgba { c[0], c[1], c[2], 255 };
         }
     }
     return pixels;

@@ -32,9 +32,9 @@ struct PngLayout {
     int color_type = 6; // PNG_COLOR_TYPE_RGBA
     int bit_depth = 8;
     bool interlaced = false;
-    std::vector<std::vector<uint8_t>> rows;  // raw samples, packed as the PNG stores them
+    std::vector<std::vector<uint8_t>> rows; // raw samples, packed as the PNG stores them
     std::vector<std::array<uint8_t, 3>> palette;
-    std::vector<uint8_t> transparency;       // tRNS alphas of the palette entries
+    std::vector<uint8_t> transparency; // tRNS alphas of the palette entries
 };
 
 std::string png_bytes(PngLayout const& layout);

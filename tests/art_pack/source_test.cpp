@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 #include <zlib.h>
 
-
 #include <functional>
 
 namespace quillon::art_pack {
@@ -37,17 +36,16 @@ protected:
             out += i ? ",[0,0,0]" : "[0,0,0]";
         return out + "]";
     }
-
 };
 
 TEST(PackPath, RefusesWhatCouldLeaveThePack)
 {
-    for (char const* bad : {"../a.png", "/a.png", "a//b.png", "a/./b.png", "c:a.png", "a\\b.png", "", "a/", "a/.."}) {
+    for (char const* bad : { "../a.png", "/a.png", "a//b.png", "a/./b.png", "c:a.png", "a\\b.png", "", "a/", "a/.." }) {
         auto checked = check_pack_path(bad);
         ASSERT_FALSE(checked) << bad;
         EXPECT_EQ(checked.error(), fmt::format("pack files must use relative paths: {}", bad));
     }
-    for (char const* good : {"a.png", "b/.../c.png", " /x.png", "sheets/a b.png"})
+    for (char const* good : { "a.png", "b/.../c.png", " /x.png", "sheets/a b.png" })
         EXPECT_TRUE(check_pack_path(good)) << good;
 }
 
@@ -66,7 +64,7 @@ TEST_F(PackFolder, OpensFoldersManifestFilesAndArchivesByExtension)
     EXPECT_EQ(std::get<PackSource::Folder>(direct->form()).root, fs::canonical(m_dir / "elsewhere"));
     EXPECT_TRUE(read_manifest(*direct));
 
-    auto archive = PackSource::open(zip({{"pack.json", MINIMAL}}, "PACK.ZIP"));
+    auto archive = PackSource::open(zip({ { "pack.json", MINIMAL } }, "PACK.ZIP"));
     ASSERT_TRUE(archive) << archive.error();
     EXPECT_EQ(std::get<PackSource::Zip>(archive->form()).prefix, "");
     EXPECT_EQ(read_manifest(*archive)->name, "Z");
@@ -82,20 +80,22 @@ TEST_F(PackFolder, OpensFoldersManifestFilesAndArchivesByExtension)
 TEST_F(PackFolder, ArchivesAreRefusedWithTheirMessage)
 {
     std::string const one = "ZIP must contain exactly one pack.json, at its root or inside a pack folder";
-    ZipItem const manifest {"pack.json", MINIMAL};
+    ZipItem const manifest { "pack.json", MINIMAL };
     struct Case {
         char const* what;
         std::vector<ZipItem> items;
         std::string message;
     };
     Case const cases[] = {
-        {"a traversal name", {manifest, {"../evil.png", "x"}}, "pack files must use relative paths: ../evil.png"},
-        {"an absolute name", {manifest, {"/etc/evil", "x"}}, "pack files must use relative paths: /etc/evil"},
-        {"a symbolic link", {manifest, {"link.png", "/etc/passwd", false, 0120777}}, "ZIP cannot contain symbolic links"},
-        {"two entries of one name", {manifest, {"a.png", "1"}, {"a.png", "2"}}, "duplicate ZIP entry: a.png"},
-        {"no manifest", {{"a.png", "1"}}, one},
-        {"a manifest in other letter case", {{"Pack.json", MINIMAL}}, one},
-        {"two manifests", {manifest, {"extra/pack.json", MINIMAL}}, one},
+        { "a traversal name", { manifest, { "../evil.png", "x" } }, "pack files must use relative paths: ../evil.png" },
+        { "an absolute name", { manifest, { "/etc/evil", "x" } }, "pack files must use relative paths: /etc/evil" },
+        { "a symbolic link",
+          { manifest, { "link.png", "/etc/passwd", false, 0120777 } },
+          "ZIP cannot contain symbolic links" },
+        { "two entries of one name", { manifest, { "a.png", "1" }, { "a.png", "2" } }, "duplicate ZIP entry: a.png" },
+        { "no manifest", { { "a.png", "1" } }, one },
+        { "a manifest in other letter case", { { "Pack.json", MINIMAL } }, one },
+        { "two manifests", { manifest, { "extra/pack.json", MINIMAL } }, one },
     };
     for (Case const& c : cases) {
         auto opened = PackSource::open(zip(c.items));
@@ -103,23 +103,27 @@ TEST_F(PackFolder, ArchivesAreRefusedWithTheirMessage)
         EXPECT_EQ(opened.error(), c.message) << c.what;
     }
 
-    auto encrypted = PackSource::open(zip({manifest, {"a.png", "secret", false, std::nullopt, true}}));
+    auto encrypted = PackSource::open(zip({ manifest, { "a.png", "secret", false, std::nullopt, true } }));
     ASSERT_FALSE(encrypted);
     EXPECT_TRUE(encrypted.error().starts_with("ZIP: ")) << encrypted.error();
 }
 
 TEST_F(PackFolder, NestedManifestMakesThePrefixAndDirectoryEntriesAreSkipped)
 {
-    std::string const png = test::rgba_png(8, 8, std::vector<Rgba>(64, Rgba {1, 2, 3, 255}));
-    auto source = PackSource::open(zip({{"art/", ""}, {"art/hd/", ""}, {"art/hd/pack.json", manifest_naming("sheets/a.png")},
-        {"art/hd/sheets/", ""}, {"art/hd/sheets/a.png", png, true, 0100644}, {"sheets/a.png", "not read"}}));
+    std::string const png = test::rgba_png(8, 8, std::vector<Rgba>(64, Rgba { 1, 2, 3, 255 }));
+    auto source = PackSource::open(zip({ { "art/", "" },
+                                         { "art/hd/", "" },
+                                         { "art/hd/pack.json", manifest_naming("sheets/a.png") },
+                                         { "art/hd/sheets/", "" },
+                                         { "art/hd/sheets/a.png", png, true, 0100644 },
+                                         { "sheets/a.png", "not read" } }));
     ASSERT_TRUE(source) << source.error();
     EXPECT_EQ(std::get<PackSource::Zip>(source->form()).prefix, "art/hd/");
     ASSERT_TRUE(read_manifest(*source));
     EXPECT_EQ(*source->locate_sheet("sheets/a.png"), "art/hd/sheets/a.png");
     auto sheet = source->read_sheet("sheets/a.png");
     ASSERT_TRUE(sheet) << sheet.error();
-    EXPECT_EQ(sheet->pixels.at(63), (Rgba {1, 2, 3, 255}));
+    EXPECT_EQ(sheet->pixels.at(63), (Rgba { 1, 2, 3, 255 }));
     auto missing = source->locate_sheet("b.png");
     ASSERT_FALSE(missing);
     EXPECT_EQ(missing.error(), "ZIP sheet is missing: b.png");
@@ -148,7 +152,7 @@ TEST_F(PackFolder, SizeLimitsHoldAtTheirBoundaries)
     auto over = read_manifest(*PackSource::open(m_dir / "over"));
     ASSERT_FALSE(over);
     EXPECT_EQ(over.error(), "pack.json: pack file exceeds 16 MiB");
-    auto zipped_over = read_manifest(*PackSource::open(zip({{"pack.json", manifest + " ", true}})));
+    auto zipped_over = read_manifest(*PackSource::open(zip({ { "pack.json", manifest + " ", true } })));
     ASSERT_FALSE(zipped_over);
     EXPECT_EQ(zipped_over.error(), "pack.json: pack file exceeds 16 MiB");
 
@@ -168,7 +172,7 @@ TEST_F(PackFolder, SizeLimitsHoldAtTheirBoundaries)
 TEST_F(PackFolder, DeflateBombStopsAtTheSheetLimit)
 {
     std::string bomb(SHEET_ENTRY_LIMIT + 1, '\0');
-    auto source = PackSource::open(zip({{"pack.json", manifest_naming("a.png")}, {"a.png", bomb, true}}));
+    auto source = PackSource::open(zip({ { "pack.json", manifest_naming("a.png") }, { "a.png", bomb, true } }));
     bomb.clear();
     ASSERT_TRUE(source) << source.error();
     auto sheet = source->read_sheet("a.png");
@@ -178,9 +182,9 @@ TEST_F(PackFolder, DeflateBombStopsAtTheSheetLimit)
 
 TEST_F(PackFolder, TooManyEntries)
 {
-    std::vector<ZipItem> items {{"pack.json", MINIMAL}};
+    std::vector<ZipItem> items { { "pack.json", MINIMAL } };
     for (uint64_t i = 1; i <= ZIP_ENTRY_LIMIT; ++i)
-        items.push_back({fmt::format("e{}", i), ""});
+        items.push_back({ fmt::format("e{}", i), "" });
     auto opened = PackSource::open(zip(items));
     ASSERT_FALSE(opened);
     EXPECT_EQ(opened.error(), "ZIP contains too many entries");
@@ -199,10 +203,10 @@ TEST_F(PackFolder, FolderSheetsStayInsideThePack)
         std::string message;
     };
     Case const cases[] = {
-        {"link.png", "sheet leaves pack directory or is not a file: link.png"},
-        {"sub", "sheet leaves pack directory or is not a file: sub"},
-        {"missing.png", "missing.png: No such file or directory"},
-        {"../outside.png", "pack files must use relative paths: ../outside.png"},
+        { "link.png", "sheet leaves pack directory or is not a file: link.png" },
+        { "sub", "sheet leaves pack directory or is not a file: sub" },
+        { "missing.png", "missing.png: No such file or directory" },
+        { "../outside.png", "pack files must use relative paths: ../outside.png" },
     };
     for (Case const& c : cases) {
         if (c.file == std::string_view("link.png") && !no_link.empty())
@@ -226,26 +230,26 @@ TEST_F(PackFolder, EveryFileInsideAFolderPackIsARegularFileInsideIt)
     struct Case {
         char const* what;
         std::function<std::string(fs::path const&)> make; // why it cannot be made here; empty when it was
-        std::string message; // empty: reads
+        std::string message;                              // empty: reads
     };
     Case const cases[] = {
-        {"a manifest that is a FIFO", [](fs::path const& pack) { return quillon::test::make_fifo(pack / "pack.json"); },
-            manifest_out},
-        {"a manifest linked out of the pack",
-            [this](fs::path const& pack) { return quillon::test::make_link(m_dir / "outside.json", pack / "pack.json"); },
-            manifest_out},
-        {"a manifest linked to a file inside it",
-            [](fs::path const& pack) {
-                test::write_file(pack / "real" / "manifest.json", MINIMAL);
-                return quillon::test::make_link("real/manifest.json", pack / "pack.json");
-            },
-            ""},
-        {"a sheet that is a FIFO",
-            [this](fs::path const& pack) {
-                test::write_file(pack / "pack.json", manifest_naming("a.png"));
-                return quillon::test::make_fifo(pack / "a.png");
-            },
-            "sheet leaves pack directory or is not a file: a.png"},
+        { "a manifest that is a FIFO",
+          [](fs::path const& pack) { return quillon::test::make_fifo(pack / "pack.json"); }, manifest_out },
+        { "a manifest linked out of the pack",
+          [this](fs::path const& pack) { return quillon::test::make_link(m_dir / "outside.json", pack / "pack.json"); },
+          manifest_out },
+        { "a manifest linked to a file inside it",
+          [](fs::path const& pack) {
+              test::write_file(pack / "real" / "manifest.json", MINIMAL);
+              return quillon::test::make_link("real/manifest.json", pack / "pack.json");
+          },
+          "" },
+        { "a sheet that is a FIFO",
+          [this](fs::path const& pack) {
+              test::write_file(pack / "pack.json", manifest_naming("a.png"));
+              return quillon::test::make_fifo(pack / "a.png");
+          },
+          "sheet leaves pack directory or is not a file: a.png" },
     };
     int made = 0;
     std::vector<std::string> skipped;
@@ -273,7 +277,7 @@ TEST_F(PackFolder, EveryFileInsideAFolderPackIsARegularFileInsideIt)
     } else {
         skipped.push_back("an archive that is a FIFO: " + cannot);
     }
-    if (std::string const cannot = quillon::test::make_link(zip({{"pack.json", MINIMAL}}), m_dir / "linked.zip");
+    if (std::string const cannot = quillon::test::make_link(zip({ { "pack.json", MINIMAL } }), m_dir / "linked.zip");
         cannot.empty()) {
         EXPECT_TRUE(PackSource::open(m_dir / "linked.zip"));
     } else {
@@ -290,9 +294,9 @@ TEST_F(PackFolder, ManifestChecks)
         std::string message;
     };
     Case const cases[] = {
-        {R"({"version": 2, "name": "a"})", "unsupported art pack version 2"},
-        {R"({"version": 1, "name": "a\u0000b"})", "pack name cannot contain a null character"},
-        {R"({"version": 1})", "pack.json: missing field `name` at line 1 column 14"},
+        { R"({"version": 2, "name": "a"})", "unsupported art pack version 2" },
+        { R"({"version": 1, "name": "a\u0000b"})", "pack name cannot contain a null character" },
+        { R"({"version": 1})", "pack.json: missing field `name` at line 1 column 14" },
     };
     for (Case const& c : cases) {
         test::write_file(m_dir / "pack.json", c.text);
@@ -318,14 +322,17 @@ std::string png_header(uint32_t width, uint32_t height)
         return out;
     };
     std::string ihdr;
-    for (uint32_t v : {width, height})
+    for (uint32_t v : { width, height })
         for (int shift = 24; shift >= 0; shift -= 8)
             ihdr += char(v >> shift);
     ihdr += std::string("\x08\x06\x00\x00\x00", 5);
     return std::string("\x89PNG\r\n\x1a\n", 8) + chunk("IHDR", ihdr) + chunk("IDAT", "xx");
 }
 
-std::span<uint8_t const> bytes_of(std::string const& s) { return {reinterpret_cast<uint8_t const*>(s.data()), s.size()}; }
+std::span<uint8_t const> bytes_of(std::string const& s)
+{
+    return { reinterpret_cast<uint8_t const*>(s.data()), s.size() };
+}
 
 TEST(DecodePng, RefusesOversizedImagesFromTheHeader)
 {
@@ -355,15 +362,16 @@ TEST_F(PackFolder, ReadingStopsOnceTheRowsAreComplete)
 {
     std::vector<Rgba> pixels(9 * 7);
     for (std::size_t i = 0; i < pixels.size(); ++i)
-        pixels[i] = {uint8_t(i), uint8_t(i * 3), uint8_t(255 - i), 255};
+        pixels[i] = { uint8_t(i), uint8_t(i * 3), uint8_t(255 - i), 255 };
     struct Case {
         char const* what;
         uint32_t width, height;
         bool interlaced;
     };
-    Case const cases[] = {{"plain", 9, 7, false}, {"interlaced", 9, 7, true}, {"one interlaced pixel", 1, 1, true}};
+    Case const cases[]
+        = { { "plain", 9, 7, false }, { "interlaced", 9, 7, true }, { "one interlaced pixel", 1, 1, true } };
     for (Case const& c : cases) {
-        test::PngLayout layout {c.width, c.height, 6, 8, c.interlaced};
+        test::PngLayout layout { c.width, c.height, 6, 8, c.interlaced };
         for (uint32_t y = 0; y < c.height; ++y)
             layout.rows.emplace_back(pixels[y * 9].data(), pixels[y * 9].data() + c.width * 4);
         std::string const cut = ending_after_the_rows(test::png_bytes(layout));
@@ -396,20 +404,22 @@ std::string claiming_height(std::string png, uint32_t height)
 
 TEST_F(PackFolder, ASheetWithFewerRowsThanItsHeaderIsRefusedAndNamed)
 {
-    std::vector<Rgba> pixels(9 * 4, Rgba {200, 10, 10, 255});
-    for (bool interlaced : {false, true}) {
-        test::PngLayout layout {9, 4, 6, 8, interlaced};
+    std::vector<Rgba> pixels(9 * 4, Rgba { 200, 10, 10, 255 });
+    for (bool interlaced : { false, true }) {
+        test::PngLayout layout { 9, 4, 6, 8, interlaced };
         for (uint32_t y = 0; y < 4; ++y)
             layout.rows.emplace_back(pixels[y * 9].data(), pixels[y * 9].data() + 9 * 4);
         std::string const short_of_rows = claiming_height(test::png_bytes(layout), 7);
         test::write_file(m_dir / "pack.json", manifest_naming("a.png"));
         test::write_file(m_dir / "a.png", short_of_rows);
         // An interlaced image's passes then no longer match its data: the decoder's own message says so.
-        std::string const said = interlaced ? "a.png: bad adaptive filter value" : "a.png: PNG image data ends before its last row";
+        std::string const said
+            = interlaced ? "a.png: bad adaptive filter value" : "a.png: PNG image data ends before its last row";
         auto from_folder = PackSource::open(m_dir)->read_sheet("a.png");
         ASSERT_FALSE(from_folder) << interlaced;
         EXPECT_EQ(from_folder.error(), said);
-        auto from_zip = PackSource::open(zip({{"pack.json", manifest_naming("a.png")}, {"a.png", short_of_rows}}))->read_sheet("a.png");
+        auto from_zip = PackSource::open(zip({ { "pack.json", manifest_naming("a.png") }, { "a.png", short_of_rows } }))
+                            ->read_sheet("a.png");
         ASSERT_FALSE(from_zip) << interlaced;
         EXPECT_EQ(from_zip.error(), said);
     }
@@ -439,7 +449,7 @@ TEST_F(PackFolder, ReadsAskedToStopStopBetweenPieces)
     uint32_t noise = 1;
     for (Rgba& texel : pixels) {
         noise = noise * 1103515245 + 12345;
-        texel = {uint8_t(noise >> 16), uint8_t(noise >> 24), 0, 255};
+        texel = { uint8_t(noise >> 16), uint8_t(noise >> 24), 0, 255 };
     }
     std::string const png = test::rgba_png(64, 256, pixels);
     StoppingReader reader;
@@ -449,7 +459,7 @@ TEST_F(PackFolder, ReadsAskedToStopStopBetweenPieces)
     EXPECT_GT(reader.rows_seen, 0u);
     EXPECT_LT(reader.rows_seen, 256u);
 
-    auto archive = PackSource::open(zip({{"pack.json", MINIMAL}, {"a.png", png, true}}));
+    auto archive = PackSource::open(zip({ { "pack.json", MINIMAL }, { "a.png", png, true } }));
     ASSERT_TRUE(archive) << archive.error();
     auto const& entries = std::get<PackSource::Zip>(archive->form());
     std::stop_source stopped;
@@ -467,13 +477,19 @@ TEST(DecodePng, ExpandsEveryColourTypeToRgba)
         std::vector<Rgba> expected;
     };
     Case const cases[] = {
-        {"16-bit RGB keeps the high bytes", {2, 1, 2, 16, false, {{0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xFF, 0x00, 0x01, 0x02, 0x03, 0x04}}},
-            {{0x12, 0x56, 0x9A, 255}, {0xFF, 0x01, 0x03, 255}}},
-        {"2-bit grey widens its levels", {4, 1, 0, 2, false, {{0b00011011}}}, {{0, 0, 0, 255}, {85, 85, 85, 255}, {170, 170, 170, 255}, {255, 255, 255, 255}}},
-        {"grey with alpha", {1, 1, 4, 8, false, {{7, 9}}}, {{7, 7, 7, 9}}},
-        {"a palette with transparency", {2, 1, 3, 8, false, {{0, 1}}, {{10, 20, 30}, {40, 50, 60}}, {128}},
-            {{10, 20, 30, 128}, {40, 50, 60, 255}}},
-        {"a palette without transparency", {1, 1, 3, 4, false, {{0x10}}, {{1, 1, 1}, {200, 100, 50}}}, {{200, 100, 50, 255}}},
+        { "16-bit RGB keeps the high bytes",
+          { 2, 1, 2, 16, false, { { 0x12, 0x34, 0x56, 0x78, 0x9A, 0xBC, 0xFF, 0x00, 0x01, 0x02, 0x03, 0x04 } } },
+          { { 0x12, 0x56, 0x9A, 255 }, { 0xFF, 0x01, 0x03, 255 } } },
+        { "2-bit grey widens its levels",
+          { 4, 1, 0, 2, false, { { 0b00011011 } } },
+          { { 0, 0, 0, 255 }, { 85, 85, 85, 255 }, { 170, 170, 170, 255 }, { 255, 255, 255, 255 } } },
+        { "grey with alpha", { 1, 1, 4, 8, false, { { 7, 9 } } }, { { 7, 7, 7, 9 } } },
+        { "a palette with transparency",
+          { 2, 1, 3, 8, false, { { 0, 1 } }, { { 10, 20, 30 }, { 40, 50, 60 } }, { 128 } },
+          { { 10, 20, 30, 128 }, { 40, 50, 60, 255 } } },
+        { "a palette without transparency",
+          { 1, 1, 3, 4, false, { { 0x10 } }, { { 1, 1, 1 }, { 200, 100, 50 } } },
+          { { 200, 100, 50, 255 } } },
     };
     for (Case const& c : cases) {
         auto image = decode_png_rgba(bytes_of(test::png_bytes(c.layout)));
@@ -483,8 +499,8 @@ TEST(DecodePng, ExpandsEveryColourTypeToRgba)
 
     std::vector<Rgba> pixels(9 * 7);
     for (std::size_t i = 0; i < pixels.size(); ++i)
-        pixels[i] = {uint8_t(i), uint8_t(i * 3), uint8_t(255 - i), uint8_t(i * 2)};
-    test::PngLayout interlaced {9, 7, 6, 8, true};
+        pixels[i] = { uint8_t(i), uint8_t(i * 3), uint8_t(255 - i), uint8_t(i * 2) };
+    test::PngLayout interlaced { 9, 7, 6, 8, true };
     for (uint32_t y = 0; y < 7; ++y)
         interlaced.rows.emplace_back(pixels[y * 9].data(), pixels[y * 9].data() + 36);
     auto image = decode_png_rgba(bytes_of(test::png_bytes(interlaced)));

@@ -14,8 +14,9 @@ class TempFolder : public ::testing::Test {
 protected:
     void SetUp() override
     {
-        m_dir = std::filesystem::temp_directory_path() / fmt::format("quillon-art-{}-{}", quillon::test::process_id(),
-            ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        m_dir = std::filesystem::temp_directory_path()
+            / fmt::format("quillon-art-{}-{}", quillon::test::process_id(),
+                          ::testing::UnitTest::GetInstance()->current_test_info()->name());
         std::filesystem::remove_all(m_dir);
         std::filesystem::create_directories(m_dir);
         m_dir = std::filesystem::canonical(m_dir);

@@ -27,12 +27,12 @@ std::string read_text(fs::path const& path)
 
 class ExportTemplate : public test::TempFolder {
 protected:
-    stage::StageId const m_stage {1, 1, 0};
+    stage::StageId const m_stage { 1, 1, 0 };
 };
 
 TEST_F(ExportTemplate, RefusesBadScalesAndExistingFolders)
 {
-    for (uint32_t scale : {0u, 11u}) {
+    for (uint32_t scale : { 0u, 11u }) {
         auto exported = export_template(fixture::default_fixture(), m_stage, m_dir / "t", scale);
         ASSERT_FALSE(exported);
         EXPECT_EQ(exported.error(), "template scale must be 1..10");
@@ -66,18 +66,21 @@ TEST_F(ExportTemplate, WritesACompletePackThatLoadsUntouched)
         EXPECT_EQ(image->width, sheet.width * 2) << sheet.file;
         EXPECT_EQ(image->height, sheet.height * 2) << sheet.file;
     }
-    EXPECT_EQ(files, (std::vector<std::string> {"player.png", "stage-line-0.png", "stage-line-1.png", "stage-line-2.png",
-                         "stage-line-3.png"}));
+    EXPECT_EQ(files,
+              (std::vector<std::string> { "player.png", "stage-line-0.png", "stage-line-1.png", "stage-line-2.png",
+                                          "stage-line-3.png" }));
     EXPECT_EQ(manifest->sheets[1].width, 128u);
     EXPECT_EQ(manifest->sheets[1].height % 8, 0u);
 
     std::string const readme = read_text(folder / "README.txt");
     EXPECT_EQ(std::count(readme.begin(), readme.end(), '\n'), 29);
-    EXPECT_TRUE(readme.starts_with("Quillon art pack template v1\n\nStage 1-1, part 0. PNGs exported at 2x.\n\n1. Paint"));
+    EXPECT_TRUE(
+        readme.starts_with("Quillon art pack template v1\n\nStage 1-1, part 0. PNGs exported at 2x.\n\n1. Paint"));
     EXPECT_TRUE(readme.ends_with("into art-packs/ and select it from Artwork; extraction is not needed.\n"));
 
     std::string const frames = read_text(folder / "frames.txt");
-    EXPECT_TRUE(frames.starts_with("Player frame positions (original pixel coordinates):\nFrame 0: file=player.png, x=4, y=4, "))
+    EXPECT_TRUE(frames.starts_with(
+        "Player frame positions (original pixel coordinates):\nFrame 0: file=player.png, x=4, y=4, "))
         << frames.substr(0, 200);
     EXPECT_EQ(std::count(frames.begin(), frames.end(), '\n'), 203);
     EXPECT_EQ(std::set<fs::path>(fs::directory_iterator(folder), fs::directory_iterator()).size(), 8u);
@@ -99,7 +102,7 @@ TEST_F(ExportTemplate, OneRepaintedCellIsOneReplacement)
     auto image = *decode_png_rgba(folder / sheet.file);
     // A white diagonal across the cell, in the sheet's 4x texels.
     for (uint64_t i = 0; i < 32; ++i)
-        image.pixels[(cell.y * 4 + i) * image.width + cell.x * 4 + i] = {255, 255, 255, 255};
+        image.pixels[(cell.y * 4 + i) * image.width + cell.x * 4 + i] = { 255, 255, 255, 255 };
     ASSERT_TRUE(write_png_rgba(folder / sheet.file, uint32_t(image.width), uint32_t(image.height), image.pixels));
 
     auto pack = ArtPack::load(folder);
@@ -108,7 +111,7 @@ TEST_F(ExportTemplate, OneRepaintedCellIsOneReplacement)
     EXPECT_EQ(pack->scale, 4u);
     auto art = pack->replacement(*parse_tile_hex(cell.tile), 0);
     ASSERT_TRUE(art);
-    EXPECT_EQ(art->pixels[33], (Rgba {255, 255, 255, 255}));
+    EXPECT_EQ(art->pixels[33], (Rgba { 255, 255, 255, 255 }));
 }
 
 } // namespace

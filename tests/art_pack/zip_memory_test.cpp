@@ -11,7 +11,7 @@
 
 namespace quillon::art_pack::zip_memory_cases {
 
-class ZipMemory : public test::TempFolder {};
+class ZipMemory : public test::TempFolder { };
 
 TEST_F(ZipMemory, ABombIsRefusedHoldingAtMostTheLimit)
 {
@@ -24,12 +24,13 @@ TEST_F(ZipMemory, ABombIsRefusedHoldingAtMostTheLimit)
         std::string message;
     };
     Case const cases[] = {
-        {"a bomb its directory owns to", {"bomb", bomb, true}, "pack file exceeds 5 MiB"},
-        {"a bomb its directory hides", {"bomb", bomb, true, std::nullopt, false, 1 << 20},
-            "ZIP: entry larger than its recorded size"},
+        { "a bomb its directory owns to", { "bomb", bomb, true }, "pack file exceeds 5 MiB" },
+        { "a bomb its directory hides",
+          { "bomb", bomb, true, std::nullopt, false, 1 << 20 },
+          "ZIP: entry larger than its recorded size" },
     };
     for (Case const& c : cases) {
-        test::write_file(m_dir / "bomb.zip", test::zip_bytes({c.item}));
+        test::write_file(m_dir / "bomb.zip", test::zip_bytes({ c.item }));
         auto archive = ZipArchive::open(*PackFile::open(m_dir / "bomb.zip", PackFile::Links::Refused));
         ASSERT_TRUE(archive) << c.what << ": " << archive.error();
         test_support::reset_largest_allocation();
@@ -39,7 +40,7 @@ TEST_F(ZipMemory, ABombIsRefusedHoldingAtMostTheLimit)
         EXPECT_EQ(bytes.error(), c.message) << c.what;
         EXPECT_LE(largest, LIMIT) << c.what;
     }
-    test::write_file(m_dir / "bomb.zip", test::zip_bytes({{"bomb", bomb, true}}));
+    test::write_file(m_dir / "bomb.zip", test::zip_bytes({ { "bomb", bomb, true } }));
     auto whole = (*ZipArchive::open(*PackFile::open(m_dir / "bomb.zip", PackFile::Links::Refused)))->read(0, LIMIT + 1);
     ASSERT_TRUE(whole) << whole.error();
     EXPECT_EQ(whole->size(), LIMIT + 1);

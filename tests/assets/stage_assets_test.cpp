@@ -42,7 +42,8 @@ StageAssets const& stage_1_1()
 // The centre of a quadrant of a block of 1-1 part 0.
 std::pair<std::int32_t, std::int32_t> pixel(unsigned column, unsigned row, unsigned quadrant = 3)
 {
-    return { static_cast<std::int32_t>(16 * column + 4 + 8 * (quadrant & 1)), static_cast<std::int32_t>(16 * row + 4 + 8 * (quadrant >> 1)) };
+    return { static_cast<std::int32_t>(16 * column + 4 + 8 * (quadrant & 1)),
+             static_cast<std::int32_t>(16 * row + 4 + 8 * (quadrant >> 1)) };
 }
 
 TEST(CollisionMap, EveryOperationOverEveryCode)
@@ -53,12 +54,14 @@ TEST(CollisionMap, EveryOperationOverEveryCode)
         std::uint8_t code;
         bool solid, solid_flag, blocking, floor_up, floor_still, floor_down, wall, kind_up, kind_down, code5;
     } const rows[] = {
-        { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 },   { 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0 },   { 2, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0 },
-        { 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0 },   { 4, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0 },   { 5, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1 },
-        { 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 },   { 7, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0 },   { 8, 1, 0, 1, 1, 1, 1, 0, 0, 0, 0 },
-        { 9, 0, 1, 0, 1, 0, 0, 0, 1, 0, 0 },   { 10, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0 },  { 11, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0 },
-        { 12, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0 },  { 13, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0 },  { 14, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0 },
-        { 15, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 },
+        { 0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 },  { 1, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0 },
+        { 2, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0 },  { 3, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0 },
+        { 4, 1, 1, 1, 1, 1, 1, 1, 1, 1, 0 },  { 5, 1, 1, 1, 1, 1, 1, 1, 1, 1, 1 },
+        { 6, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 },  { 7, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0 },
+        { 8, 1, 0, 1, 1, 1, 1, 0, 0, 0, 0 },  { 9, 0, 1, 0, 1, 0, 0, 0, 1, 0, 0 },
+        { 10, 1, 0, 0, 0, 0, 0, 0, 0, 0, 0 }, { 11, 0, 1, 0, 0, 0, 0, 0, 0, 0, 0 },
+        { 12, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0 }, { 13, 0, 0, 0, 0, 0, 1, 0, 0, 1, 0 },
+        { 14, 1, 1, 1, 0, 0, 0, 0, 0, 0, 0 }, { 15, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 },
     };
     auto const& map = stage_1_1();
     CollisionMap const& query = map;
@@ -109,7 +112,8 @@ TEST(CollisionMap, QuadrantsAndTheOutside)
         { "a negative x", -1, 400, 0, std::nullopt },
         { "a negative y", 500, -1, 0, std::nullopt },
         { "past the layout's end", 1024, 400, 0, std::nullopt },
-        { "far outside", std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::max(), 0, std::nullopt },
+        { "far outside", std::numeric_limits<std::int32_t>::max(), std::numeric_limits<std::int32_t>::max(), 0,
+          std::nullopt },
     };
     for (auto const& c : cases) {
         EXPECT_EQ(map.cell_code(c.x, c.y), c.code) << c.name;
@@ -130,10 +134,13 @@ TEST(CollisionMap, ColumnScanAnswersAsEveryPixelWould)
 {
     // The map looks once a quadrant; the interface's own scan looks at every pixel.
     auto const vertical = StageAssets::load(default_fixture(), { 3, 1, 1 }).value();
-    CodeSet const sets[] = { only_code(0), only_code(1), only_code(5), only_code(12), move_blocking_codes(1), move_blocking_codes(-1) };
+    CodeSet const sets[]
+        = { only_code(0), only_code(1), only_code(5), only_code(12), move_blocking_codes(1), move_blocking_codes(-1) };
     std::vector<std::int32_t> columns = { -3, 0, 160, 327, 328, 500, 511, 512, 1023, 1024 };
-    for (unsigned column : { fixture::QUADRANT_COLUMN, fixture::HAZARD_COLUMN, fixture::CODE_STRIP_COLUMN + 5, fixture::CODE_STRIP_COLUMN + 12 })
-        columns.insert(columns.end(), { static_cast<std::int32_t>(16 * column + 3), static_cast<std::int32_t>(16 * column + 12) });
+    for (unsigned column : { fixture::QUADRANT_COLUMN, fixture::HAZARD_COLUMN, fixture::CODE_STRIP_COLUMN + 5,
+                             fixture::CODE_STRIP_COLUMN + 12 })
+        columns.insert(columns.end(),
+                       { static_cast<std::int32_t>(16 * column + 3), static_cast<std::int32_t>(16 * column + 12) });
     constexpr auto MIN = std::numeric_limits<std::int32_t>::min(), MAX = std::numeric_limits<std::int32_t>::max();
     std::vector<std::pair<std::int32_t, std::int32_t>> spans = { { MIN, MIN + 20 }, { MAX - 20, MAX }, { 5, 4 } };
     for (std::int32_t top = -20; top < 530; top += 3)
@@ -199,7 +206,9 @@ TEST(StageAssets, EventBackground)
     EXPECT_GT(event.end, 0x3E450u);
     EXPECT_EQ(event.map[0], 0x4080);
     EXPECT_EQ(event.map[16 * 12 + 3], 0x4080 + (12 * 16 + 3) % 64);
-    EXPECT_EQ(event.palettes[1][5], static_cast<std::uint16_t>(rom[0x42062 + 32 * rom[0x4307F] + 10] << 8 | rom[0x42062 + 32 * rom[0x4307F] + 11]));
+    EXPECT_EQ(
+        event.palettes[1][5],
+        static_cast<std::uint16_t>(rom[0x42062 + 32 * rom[0x4307F] + 10] << 8 | rom[0x42062 + 32 * rom[0x4307F] + 11]));
     EXPECT_EQ(stage_1_1().event_palette(), event.palettes[2]);
 
     rom::RomImage image = default_fixture();

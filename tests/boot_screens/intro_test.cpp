@@ -19,15 +19,14 @@ struct IntroRun {
     std::uint32_t update = 0;
     std::optional<modes::Transition> left;
 
-    explicit IntroRun(IntroPart part, modes::SceneContext context = fixture_context(),
-        WithTitle title = WithTitle::Yes)
+    explicit IntroRun(IntroPart part, modes::SceneContext context = fixture_context(), WithTitle title = WithTitle::Yes)
         : intro(std::move(context), part, boot_factory(title))
     {
     }
 
     // Runs until the intro leaves or `limit` updates have run; answers the update it left on.
     std::uint32_t until_left(std::uint32_t limit, std::map<std::uint32_t, std::uint8_t> const& signals = {},
-        std::map<std::uint32_t, std::uint16_t> const& presses = {})
+                             std::map<std::uint32_t, std::uint16_t> const& presses = {})
     {
         while (!left && update < limit) {
             ++update;

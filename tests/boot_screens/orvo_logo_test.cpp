@@ -131,8 +131,10 @@ TEST(LogoStep, EachVariantKeepsItsSchedule)
         std::uint32_t finished;
     };
     Case const cases[] = {
-        { 0, { 12, 20, 24, 28, 32, 36, 44, 48, 52, 56, 60, 68, 72, 76, 80, 84, 92, 96, 100, 104 },
-            { { 4, 1 }, { 8, 108 }, { 12, 124 }, { 16, 138 } }, 216 },
+        { 0,
+          { 12, 20, 24, 28, 32, 36, 44, 48, 52, 56, 60, 68, 72, 76, 80, 84, 92, 96, 100, 104 },
+          { { 4, 1 }, { 8, 108 }, { 12, 124 }, { 16, 138 } },
+          216 },
         // Step 0 at 12; steps 4, 8, 12, 16, 20 and 24 begin on 15, 47, 48, 80, 81 and 113.
         { 1, { 12, 46, 47, 79, 80, 112, 145 }, { { 4, 1 }, { 8, 146 }, { 12, 162 }, { 16, 176 } }, 254 },
     };
@@ -211,7 +213,8 @@ TEST(LogoStep, TheGlintWhitensOneColourATickThenThePaletteFades)
     for (unsigned k = 1; k <= 12; ++k) {
         run.step();
         for (unsigned i = 2; i <= 14; ++i)
-            EXPECT_EQ(run.screen.front.palette[i], i == k + 2 ? 0x0EEE : logo[i]) << "glint tick " << k << " colour " << i;
+            EXPECT_EQ(run.screen.front.palette[i], i == k + 2 ? 0x0EEE : logo[i])
+                << "glint tick " << k << " colour " << i;
     }
     run.until(201);
     auto shown = logo;
@@ -300,7 +303,8 @@ TEST(ArrangeSpriteTiles, EachBandOfRowsBecomesColumnsOfFourTiles)
         unsigned row, cell;
         std::size_t to;
     };
-    constexpr Case CASES[] = { { 0, 0, 0 }, { 1, 0, 4 }, { 31, 0, 124 }, { 0, 1, 128 }, { 32, 0, 256 }, { 33, 1, 388 } };
+    constexpr Case CASES[]
+        = { { 0, 0, 0 }, { 1, 0, 4 }, { 31, 0, 124 }, { 0, 1, 128 }, { 32, 0, 256 }, { 33, 1, 388 } };
     for (auto const& c : CASES)
         for (unsigned b = 0; b < 4; ++b)
             EXPECT_EQ(out[c.to + b], bitmap[c.row * 8 + c.cell * 4 + b]) << "row " << c.row << " cell " << c.cell;
@@ -316,7 +320,7 @@ TEST(PixelsToCells, EachPixelNamesTheSolidTileOfItsColourWithPriority)
     EXPECT_EQ(single[2], 0x80F0);
     auto const doubled = pixels_to_double_cells(row);
     EXPECT_EQ((std::array { doubled[0], doubled[1], doubled[2], doubled[3] }),
-        (std::array<std::uint16_t, 4> { 0x80F3, 0x80F3, 0x80FA, 0x80FA }));
+              (std::array<std::uint16_t, 4> { 0x80F3, 0x80F3, 0x80FA, 0x80FA }));
 }
 
 } // namespace
@@ -333,8 +337,10 @@ TEST(LogoStep, WritesItsPictures)
         std::uint32_t tick;
         char const* file;
     };
-    constexpr Shot SHOTS[] = { { 0, 21, "logo_zoom.ppm" }, { 0, 110, "logo_letters.ppm" },
-        { 0, 130, "logo_glint.ppm" }, { 1, 60, "logo_scroll.ppm" } };
+    constexpr Shot SHOTS[] = { { 0, 21, "logo_zoom.ppm" },
+                               { 0, 110, "logo_letters.ppm" },
+                               { 0, 130, "logo_glint.ppm" },
+                               { 1, 60, "logo_scroll.ppm" } };
     for (auto const& shot : SHOTS) {
         LogoRun run { fixture_logo(shot.variant) };
         run.until(shot.tick);

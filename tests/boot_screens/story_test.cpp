@@ -151,7 +151,7 @@ TEST(StoryRow, ReportsRecordsTooShortForTheirCount)
     Case const cases[] = {
         { "a count of 3 needs five bytes", Variant {}.cut(0x50000).write(0x4FFFB, record), 0x4FFFB, "" },
         { "one byte fewer", Variant {}.cut(0x4FFFF).write(0x4FFFB, std::span(record).first(4)), 0x4FFFB,
-            "story text truncated" },
+          "story text truncated" },
         { "a record past the image", Variant {}.cut(0x50000), 0x50000, "truncated ROM byte at $050000" },
         { "an image without the font map", Variant {}.cut(0x4000), 0x100, "font map truncated" },
     };
@@ -247,11 +247,14 @@ TEST(BootChain, RunsThroughBrokenDataToItsEnd)
         // The first row has 256 characters; then the records run past the text into other data.
         { "story rows of 256 characters", Variant {}.write(STORY_TEXT, std::vector<std::uint8_t>(64, 0xFF)), whole },
         { "a snapshot map wider than the plane", Variant {}.word(0x4A218 + 6, 0xFFFF).word(0x4A218 + 8, 0xFFFF),
-            whole },
+          whole },
         { "the intro's sprites everywhere", Variant {}.write(0xFFBC, std::vector<std::uint8_t>(64, 0xFF)), whole },
-        { "no letters: the logo is skipped", Variant {}.write(0x7452, std::vector<std::uint8_t>(16, 0xFF)),
-            { "OrvoLogo", "Intro", "Story", "Intro", "Title" } },
-        { "no story picture", Variant {}.word(0x80024, 0x00FF).word(0x80026, 0xFFF0), { "OrvoLogo", "Intro", "Story", "Title" } },
+        { "no letters: the logo is skipped",
+          Variant {}.write(0x7452, std::vector<std::uint8_t>(16, 0xFF)),
+          { "OrvoLogo", "Intro", "Story", "Intro", "Title" } },
+        { "no story picture",
+          Variant {}.word(0x80024, 0x00FF).word(0x80026, 0xFFF0),
+          { "OrvoLogo", "Intro", "Story", "Title" } },
     };
     for (auto const& c : cases) {
         auto const scenes = boot_factory(WithTitle::Yes);

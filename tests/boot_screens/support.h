@@ -18,7 +18,11 @@ inline constexpr std::uint16_t START = 0x40;
 // A screen that does nothing but keep the context it was built with.
 class Placeholder final : public modes::Mode {
 public:
-    Placeholder(std::string name, modes::SceneContext context) : m_name(std::move(name)), context(std::move(context)) { }
+    Placeholder(std::string name, modes::SceneContext context)
+        : m_name(std::move(name))
+        , context(std::move(context))
+    {
+    }
     std::optional<modes::Transition> update(std::uint16_t, std::uint16_t) override { return std::nullopt; }
     void draw(render::Frame&) override { }
     std::string_view name() const override { return m_name; }

@@ -49,8 +49,9 @@ TEST(Boss1Loader, ReadsTheFixture)
     EXPECT_EQ(b.explode_mask, 128);
     EXPECT_EQ(b.attack_a_sound, effect_row(data::ATTACK_A_ROW));
     EXPECT_EQ(b.explosion_sound, effect_row(data::EXPLOSION_ROW));
-    EXPECT_EQ(b.defeat_sound, *sound_ids::sound_row_byte(fixture::default_fixture(), sound_ids::SoundTable::Voice,
-                                                         data::DEFEAT_VOICE_ROW));
+    EXPECT_EQ(
+        b.defeat_sound,
+        *sound_ids::sound_row_byte(fixture::default_fixture(), sound_ids::SoundTable::Voice, data::DEFEAT_VOICE_ROW));
     EXPECT_EQ(b.fade_sound, data::FADE_SOUND);
     auto const again = fixture_boss1(); // the loader keeps nothing of its own
     EXPECT_EQ(again.parts, b.parts);
@@ -64,10 +65,9 @@ TEST(Boss1Loader, StopsAtTheFirstFailedRead)
         std::size_t size;
         char const* message;
     };
-    for (auto const& c : { Case { 0x2A504, "truncated ROM word at $02a504" },
-                           Case { 0x2A897, "truncated ROM byte at $02a897" },
-                           Case { 0x344F0, "truncated ROM byte at $0344f0" },
-                           Case { 0x362DB, "truncated ROM byte at $0362db" } }) {
+    for (auto const& c :
+         { Case { 0x2A504, "truncated ROM word at $02a504" }, Case { 0x2A897, "truncated ROM byte at $02a897" },
+           Case { 0x344F0, "truncated ROM byte at $0344f0" }, Case { 0x362DB, "truncated ROM byte at $0362db" } }) {
         auto const loaded = load_boss1(fixture::Variant {}.cut(c.size));
         ASSERT_FALSE(loaded) << c.message;
         EXPECT_EQ(loaded.error(), c.message);
@@ -88,14 +88,13 @@ TEST(Boss1Handler, NameAndHitClasses)
         std::uint8_t expected;
     };
     auto constexpr none = enemies::HIT_NONE;
-    for (auto const& c : { Case { Phase::Walk, HitMode::Immune, none, 8, 3 },
-                           Case { Phase::Recoil, HitMode::Immune, none, 8, 0 },
-                           Case { Phase::Charge, HitMode::Guarded, none, 8, 2 },
-                           Case { Phase::Walk, HitMode::Immune, enemies::HIT_HURT, 8, 0 },
-                           Case { Phase::Walk, HitMode::Guarded, none, 2, 2 },
-                           Case { Phase::AttackA, HitMode::Open, none, 2, 3 },
-                           Case { Phase::AttackA, HitMode::Open, enemies::HIT_DEFEATED, 2, 0 },
-                           Case { Phase::Guard, HitMode::Immune, none, 2, 0 } }) {
+    for (auto const& c :
+         { Case { Phase::Walk, HitMode::Immune, none, 8, 3 }, Case { Phase::Recoil, HitMode::Immune, none, 8, 0 },
+           Case { Phase::Charge, HitMode::Guarded, none, 8, 2 },
+           Case { Phase::Walk, HitMode::Immune, enemies::HIT_HURT, 8, 0 },
+           Case { Phase::Walk, HitMode::Guarded, none, 2, 2 }, Case { Phase::AttackA, HitMode::Open, none, 2, 3 },
+           Case { Phase::AttackA, HitMode::Open, enemies::HIT_DEFEATED, 2, 0 },
+           Case { Phase::Guard, HitMode::Immune, none, 2, 0 } }) {
         EnemySlot slot;
         set_phase(slot, c.phase);
         slot.pending_hit = c.pending;
@@ -132,8 +131,10 @@ struct Fight {
     {
         h.ctx.signals().clear();
         h.sounds.clear();
-        if (slot.state == enemies::STATE_DEFEATED) boss.update_defeated(h.ctx, slot, record, terrain);
-        else boss.update(h.ctx, slot, record, terrain);
+        if (slot.state == enemies::STATE_DEFEATED)
+            boss.update_defeated(h.ctx, slot, record, terrain);
+        else
+            boss.update(h.ctx, slot, record, terrain);
         ++slot.age;
     }
     // Through the entrance into the walk, the boss at camera x + 240.
@@ -337,7 +338,7 @@ TEST(Boss1Fight, HurtRecoilStepsAndCharges)
     ASSERT_EQ(f.phase(), Phase::Charge);
     EXPECT_EQ(f.h.sounds, std::vector<std::uint8_t> { effect_row(data::CHARGE_ROW) });
     EXPECT_EQ(xs.back(), 240 + 3 * 8); // backing away from the player
-    EXPECT_EQ(f.slot.vx, -0x20000);   // toward the player on the left
+    EXPECT_EQ(f.slot.vx, -0x20000);    // toward the player on the left
     EXPECT_EQ(f.slot.ax, -0x2000);
     EXPECT_EQ(f.slot.box_id, data::FIRST_FRAME + 9);
     // Too fast: capped, the acceleration dropped.

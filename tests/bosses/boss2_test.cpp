@@ -76,8 +76,9 @@ TEST(Boss2Loader, ReadsTheFixture)
     EXPECT_EQ(b.health_palette.palettes[10][15], 0x0A0F);
     EXPECT_EQ(b.teleport_targets[2], (Boss2TeleportTarget { 4, Phase::Drop, 10 }));
     EXPECT_EQ(b.hurt_sounds[1], effect_row(data::HURT_ROWS[1]));
-    EXPECT_EQ(b.defeat_sound, *sound_ids::sound_row_byte(fixture::default_fixture(), sound_ids::SoundTable::Music,
-                                                         data::DEFEAT_MUSIC_ROW));
+    EXPECT_EQ(
+        b.defeat_sound,
+        *sound_ids::sound_row_byte(fixture::default_fixture(), sound_ids::SoundTable::Music, data::DEFEAT_MUSIC_ROW));
 
     // The templates: a walk object of 5 ticks, shots for good, drops that the player's weapons break.
     EXPECT_EQ(b.walk_object_template.lifetime, 5);
@@ -107,7 +108,9 @@ TEST(Boss2Loader, ValuesAtTheirEdges)
         { "a list without an end has 15 frames", fixture::Variant {}.write(first_list, long_list),
           [](Boss2 const& b) { EXPECT_EQ(b.animations[0].frames.size(), 15u); } },
         { "a list that ends at once has no frames but its step", fixture::Variant {}.write(first_list, empty_list),
-          [](Boss2 const& b) { EXPECT_EQ(b.animations[0], (Boss2Animation { 9, {} })); } },
+          [](Boss2 const& b) {
+              EXPECT_EQ(b.animations[0], (Boss2Animation { 9, {} }));
+          } },
         { "image boxes wrap at 16 bits", fixture::Variant {}.word(0x2BE7E, 0xFFFF).word(0x2BE8A, 2),
           [](Boss2 const& b) { EXPECT_EQ(b.image_boxes[0], 1); } },
         { "a child limit byte of $FF is 256", fixture::Variant {}.byte(0x2B29D, 0xFF),
@@ -232,14 +235,17 @@ struct Fight {
     void step_objects()
     {
         for (auto& o : h.objects) {
-            if (o.active == 0) continue;
+            if (o.active == 0)
+                continue;
             ++o.age;
             o.vx += o.ax;
             o.vy += o.ay;
             advance(o.x, o.x_frac, o.vx);
             advance(o.y, o.y_frac, o.vy);
-            bool const out = std::abs(o.x - h.ctx.view().camera_x - 160) > 400 || std::abs(o.y - h.ctx.view().camera_y - 112) > 300;
-            if (out || (o.lifetime != combat::UNLIMITED_LIFETIME && o.age >= o.lifetime)) o.active = 0;
+            bool const out = std::abs(o.x - h.ctx.view().camera_x - 160) > 400
+                || std::abs(o.y - h.ctx.view().camera_y - 112) > 300;
+            if (out || (o.lifetime != combat::UNLIMITED_LIFETIME && o.age >= o.lifetime))
+                o.active = 0;
         }
     }
     void tick()
@@ -248,13 +254,16 @@ struct Fight {
         h.ctx.signals().clear();
         h.sounds.clear();
         h.ctx.requests().set_player_effect(0);
-        if (slot.state == enemies::STATE_DEFEATED) boss.update_defeated(h.ctx, slot, record, terrain);
-        else boss.update(h.ctx, slot, record, terrain);
+        if (slot.state == enemies::STATE_DEFEATED)
+            boss.update_defeated(h.ctx, slot, record, terrain);
+        else
+            boss.update(h.ctx, slot, record, terrain);
         signals.insert(signals.end(), h.ctx.signals().begin(), h.ctx.signals().end());
         sounds.insert(sounds.end(), h.sounds.begin(), h.sounds.end());
         ++slot.age;
         slot.damage_taken = 0;
-        if (slot.state == enemies::STATE_DEFEATED && slot.defeat_running != 1) return;
+        if (slot.state == enemies::STATE_DEFEATED && slot.defeat_running != 1)
+            return;
         slot.vx += slot.ax;
         slot.vy += slot.ay;
         advance(slot.x, slot.x_frac, slot.vx);
@@ -280,7 +289,8 @@ struct Fight {
         std::vector<Phase> seen { this->phase() };
         for (int i = 0; i < limit && (seen.size() == 1 || this->phase() != phase); ++i) {
             tick();
-            if (this->phase() != seen.back()) seen.push_back(this->phase());
+            if (this->phase() != seen.back())
+                seen.push_back(this->phase());
         }
         return seen;
     }
@@ -357,14 +367,18 @@ TEST(Boss2Fight, EveryPatternReturnsToTheSweep)
         std::uint16_t (*mapping)(Boss2 const&); // of what the pattern leaves behind
         std::uint8_t (*sound)(Boss2 const&);
     };
-    for (auto const& c :
-         { Case { 0, { Phase::Teleport, Phase::Hover, Phase::March, Phase::Sweep },
-                  [](Boss2 const& p) { return p.walk_object_template.mapping; },
-                  [](Boss2 const& p) { return p.walk_object_sounds[0]; } },
-           Case { 2, { Phase::Teleport, Phase::Charge, Phase::Shoot, Phase::WindDown, Phase::Sweep },
-                  [](Boss2 const& p) { return p.shot_template.mapping; }, [](Boss2 const& p) { return p.shot_sound; } },
-           Case { 4, { Phase::Teleport, Phase::Drop, Phase::Sweep }, [](Boss2 const& p) { return p.drop_template.mapping; },
-                  [](Boss2 const& p) { return p.drop_sound; } } }) {
+    for (auto const& c : { Case { 0,
+                                  { Phase::Teleport, Phase::Hover, Phase::March, Phase::Sweep },
+                                  [](Boss2 const& p) { return p.walk_object_template.mapping; },
+                                  [](Boss2 const& p) { return p.walk_object_sounds[0]; } },
+                           Case { 2,
+                                  { Phase::Teleport, Phase::Charge, Phase::Shoot, Phase::WindDown, Phase::Sweep },
+                                  [](Boss2 const& p) { return p.shot_template.mapping; },
+                                  [](Boss2 const& p) { return p.shot_sound; } },
+                           Case { 4,
+                                  { Phase::Teleport, Phase::Drop, Phase::Sweep },
+                                  [](Boss2 const& p) { return p.drop_template.mapping; },
+                                  [](Boss2 const& p) { return p.drop_sound; } } }) {
         Fight f;
         f.run_until(Phase::Sweep);
         f.edit([](Boss2State& s) { s.sweep_ticks = 0; });
@@ -373,9 +387,9 @@ TEST(Boss2Fight, EveryPatternReturnsToTheSweep)
         f.sounds.clear();
         EXPECT_EQ(f.phases_until(Phase::Sweep), c.phases) << c.random;
         // Each pattern leaves its own objects and sounds: the marchers, the shots or the drops.
-        EXPECT_TRUE(std::any_of(f.h.objects.begin(), f.h.objects.end(),
-                                [&](auto const& o) { return o.mapping == c.mapping(f.p); }))
-            << c.random;
+        EXPECT_TRUE(std::any_of(f.h.objects.begin(), f.h.objects.end(), [&](auto const& o) {
+            return o.mapping == c.mapping(f.p);
+        })) << c.random;
         EXPECT_NE(std::find(f.sounds.begin(), f.sounds.end(), c.sound(f.p)), f.sounds.end()) << c.random;
     }
 }
@@ -393,7 +407,8 @@ TEST(Boss2Fight, AHurtTeleportsOnlyFromTheSweep)
         f.tick();
         f.h.ambient.clear();
         ASSERT_EQ(f.phase(), Phase::Hurt);
-        EXPECT_EQ(f.signals.front(), (GameSignal { signal::Palette { palette::SetLine { f.p.health_palette.palettes[1], 1 } } }));
+        EXPECT_EQ(f.signals.front(),
+                  (GameSignal { signal::Palette { palette::SetLine { f.p.health_palette.palettes[1], 1 } } }));
         EXPECT_EQ(f.slot.stun, 5) << "the hit stun, one tick spent";
         f.tick();
         EXPECT_EQ(f.phase(), from == Phase::Sweep ? Phase::Teleport : Phase::Sweep);
@@ -417,7 +432,8 @@ TEST(Boss2Fight, TheDefeatBouncesThenClearsTheStageOnce)
     f.signals.clear();
     f.tick();
     ASSERT_EQ(f.phase(), Phase::Defeat);
-    EXPECT_EQ(f.signals[0], (GameSignal { signal::Palette { palette::SetLine { f.p.health_palette.palettes[0], 1 } } }));
+    EXPECT_EQ(f.signals[0],
+              (GameSignal { signal::Palette { palette::SetLine { f.p.health_palette.palettes[0], 1 } } }));
     EXPECT_EQ(f.h.sounds.front(), f.p.defeat_sound);
     int ticks = 0;
     while (f.slot.live() && ticks++ < 1000) {
@@ -445,8 +461,9 @@ TEST(Boss2Fight, ColourCyclingRunsEveryTickButInTheDropRecovery)
         entries[i] = static_cast<std::uint16_t>(0x0E07 + i);
     entries[7] = 0x0102;
     // Tick 4: the falling component at its top step, then the second cycle step's group and colours.
-    EXPECT_EQ(cycling(), (std::vector<PaletteOp> { palette::SetEntry { 0xE0, 2, 9 }, palette::SetEntries { entries, 3, 5 },
-                                                   palette::SetEntry { 0x0103, 3, 13 } }));
+    EXPECT_EQ(cycling(),
+              (std::vector<PaletteOp> { palette::SetEntry { 0xE0, 2, 9 }, palette::SetEntries { entries, 3, 5 },
+                                        palette::SetEntry { 0x0103, 3, 13 } }));
     f.tick();
     EXPECT_EQ(cycling(), (std::vector<PaletteOp> { palette::SetEntry { 0xC0, 2, 9 } }));
     // The drop's recovery fades the lines back itself.
@@ -475,7 +492,8 @@ struct Children {
     {
         h.objects.push_back(object);
         auto& added = h.objects.back();
-        if (own) added.parent = 0;
+        if (own)
+            added.parent = 0;
         added.y = y;
         return added;
     }

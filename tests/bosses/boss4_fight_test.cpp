@@ -110,8 +110,10 @@ struct Arena {
         for (auto& o : h.objects) {
             o.age = static_cast<std::uint16_t>(o.age + 1);
             o.x += o.x_step;
-            if (o.lifetime != combat::UNLIMITED_LIFETIME && o.age >= o.lifetime) o.active = 0;
-            if (o.age > 90) o.active = 0; // off the view
+            if (o.lifetime != combat::UNLIMITED_LIFETIME && o.age >= o.lifetime)
+                o.active = 0;
+            if (o.age > 90)
+                o.active = 0; // off the view
         }
         std::erase_if(h.objects, [](combat::CombatObject const& o) { return o.active == 0; });
         std::erase_if(h.ambient, [](combat::AmbientObject const& o) { return !own_object(o); });
@@ -149,15 +151,16 @@ TEST(Boss4Handler, NameAndHitClasses)
         std::int32_t flash;
         std::uint8_t expected;
     };
-    for (auto const& c : { Case { "the start is out of reach", Phase::Start, Target::Hull, 0, 0, 0 },
-             Case { "so is the burning hull", Phase::HullWreck, Target::Hull, 0, 0, 0 },
-             Case { "and the sinking", Phase::Sinking, Target::Core, 0, 0, 0 },
-             Case { "the hull takes damage", Phase::Advance, Target::Hull, 0, 0, 3 },
-             Case { "not while it flashes", Phase::Advance, Target::Hull, 0, 2, 1 },
-             Case { "the wreck deflects until its part is open", Phase::GunAim, Target::Gun, 0, 0, 2 },
-             Case { "an open part takes damage", Phase::GunAim, Target::Gun, 1, 0, 3 },
-             Case { "the core deflects while the wreck rises", Phase::WreckRise, Target::Core, 0, 0, 2 },
-             Case { "an open gun takes damage as the wreck rises", Phase::WreckRise, Target::Gun, 1, 0, 3 } }) {
+    for (auto const& c :
+         { Case { "the start is out of reach", Phase::Start, Target::Hull, 0, 0, 0 },
+           Case { "so is the burning hull", Phase::HullWreck, Target::Hull, 0, 0, 0 },
+           Case { "and the sinking", Phase::Sinking, Target::Core, 0, 0, 0 },
+           Case { "the hull takes damage", Phase::Advance, Target::Hull, 0, 0, 3 },
+           Case { "not while it flashes", Phase::Advance, Target::Hull, 0, 2, 1 },
+           Case { "the wreck deflects until its part is open", Phase::GunAim, Target::Gun, 0, 0, 2 },
+           Case { "an open part takes damage", Phase::GunAim, Target::Gun, 1, 0, 3 },
+           Case { "the core deflects while the wreck rises", Phase::WreckRise, Target::Core, 0, 0, 2 },
+           Case { "an open gun takes damage as the wreck rises", Phase::WreckRise, Target::Gun, 1, 0, 3 } }) {
         EnemySlot slot;
         set_phase(slot, c.phase);
         Boss4State state {};
@@ -174,8 +177,9 @@ TEST(Boss4Fight, FirstTickDrawsTheHullAndSpawnsItsParts)
     Arena a;
     a.tick();
     using test::KIND;
-    EXPECT_EQ(a.kinds(), (std::vector { KIND<signal::Palette>, KIND<signal::PlaneFill>, KIND<signal::PackedWordMap>,
-                                        KIND<signal::ColumnScroll> }));
+    EXPECT_EQ(a.kinds(),
+              (std::vector { KIND<signal::Palette>, KIND<signal::PlaneFill>, KIND<signal::PackedWordMap>,
+                             KIND<signal::ColumnScroll> }));
     EXPECT_EQ(a.h.ctx.signals()[2], GameSignal { signal::PackedWordMap { HULL_PLANE_CODE } });
     EXPECT_EQ(a.palette_ops(), std::vector { KIND<palette::StartFlash> });
     EXPECT_EQ(a.phase(), Phase::Intro);
@@ -245,9 +249,10 @@ TEST(Boss4Attacks, ShellsTurnAtMost32UnitsTowardThePlayer)
         std::uint16_t start;
         std::uint16_t expected;
     };
-    for (auto const& c : { Case { "straight left is where it starts", -100, 0, 0x600, 0x400 + 0x200 - 32 },
-             Case { "already facing it", 100, 0, 0, 0 }, Case { "below, turning the short way", 0, 100, 0, 32 },
-             Case { "above, the other way", 0, -100, 0, 0x7E0 } }) {
+    for (auto const& c :
+         { Case { "straight left is where it starts", -100, 0, 0x600, 0x400 + 0x200 - 32 },
+           Case { "already facing it", 100, 0, 0, 0 }, Case { "below, turning the short way", 0, 100, 0, 32 },
+           Case { "above, the other way", 0, -100, 0, 0x7E0 } }) {
         combat::CombatObject shell;
         shell.kind_state.start(boss4::Shot { .aimed = true, .angle = c.start });
         a.h.view().player_x = c.player_x;
@@ -322,20 +327,23 @@ TEST(Boss4Parts, ClawsReachOutOnTheirChainAndReelBackIn)
     auto const claw_at = [&] { return a.h.ambient[a.parts()[0]]; };
     auto const start = claw_at();
     f.step_parts();
-    auto links = std::count_if(a.h.ambient.begin(), a.h.ambient.end(),
-        [](auto const& o) { return o.kind == AmbientKind::BossPart && boss4::part_of(o).size == boss4::size::LINK; });
+    auto links = std::count_if(a.h.ambient.begin(), a.h.ambient.end(), [](auto const& o) {
+        return o.kind == AmbientKind::BossPart && boss4::part_of(o).size == boss4::size::LINK;
+    });
     EXPECT_EQ(links, data::CHAIN_LINKS_LESS_ONE + 1);
     EXPECT_EQ(claw_at().mapping, fixture_boss4().parts.claw_open_tile);
     EXPECT_GT(claw_at().y, start.y); // toward the drop below the boss
     // The links lie evenly between the claw and the point it hangs from.
     std::vector<std::int32_t> ys;
     for (auto const& o : a.h.ambient)
-        if (o.kind == AmbientKind::BossPart && boss4::part_of(o).size == boss4::size::LINK) ys.push_back(o.y);
+        if (o.kind == AmbientKind::BossPart && boss4::part_of(o).size == boss4::size::LINK)
+            ys.push_back(o.y);
     EXPECT_TRUE(std::is_sorted(ys.rbegin(), ys.rend()));
     // Home again, the chain is taken in and the claw rides with the boss.
     auto const chain = [&] {
-        return std::count_if(a.h.ambient.begin(), a.h.ambient.end(),
-            [](auto const& o) { return o.kind == AmbientKind::BossPart && boss4::part_of(o).size == boss4::size::LINK; });
+        return std::count_if(a.h.ambient.begin(), a.h.ambient.end(), [](auto const& o) {
+            return o.kind == AmbientKind::BossPart && boss4::part_of(o).size == boss4::size::LINK;
+        });
     };
     int ticks = 1;
     while (chain() != 0 && ticks < 100) {
@@ -343,7 +351,7 @@ TEST(Boss4Parts, ClawsReachOutOnTheirChainAndReelBackIn)
         ++ticks;
     }
     EXPECT_EQ(ticks, 2 * data::CLAW_HOLD - 1); // the reel-in starts in the tick the reach ends
-    EXPECT_EQ(claw_at().mapping, 0x120); // the drop's tile
+    EXPECT_EQ(claw_at().mapping, 0x120);       // the drop's tile
     a.slot.x += 8;
     f.step_parts();
     EXPECT_EQ(claw_at().x, a.slot.x + claw_at().origin_x);
@@ -362,8 +370,8 @@ TEST(Boss4Parts, ClawsTouchOverTheirContactSizeAroundTheirMappingBox)
     };
     auto const reach = fixture_boss4().parts.claw_contact_size.half_width + 8;
     for (auto const& c : { Case { "just inside on the left, measured from the box", -4 - reach + 1, 0x120, true },
-             Case { "just outside on the right", -4 + reach, 0x120, false },
-             Case { "a tile without a box never touches", 0, 0x300, false } }) {
+                           Case { "just outside on the right", -4 + reach, 0x120, false },
+                           Case { "a tile without a box never touches", 0, 0x300, false } }) {
         Arena a;
         a.tick();
         auto f = a.fight();
@@ -395,8 +403,9 @@ TEST(Boss4Parts, DestroyedPartsFlyOffAndSinkWithTheirDebris)
     boss4::part_of(gun).health = -1;
     auto const ambient_before = a.h.ambient.size();
     f.step_parts();
-    auto const debris = std::count_if(a.h.ambient.begin() + static_cast<std::ptrdiff_t>(ambient_before),
-        a.h.ambient.end(), [](auto const& o) { return o.kind == AmbientKind::BouncingPiece; });
+    auto const debris
+        = std::count_if(a.h.ambient.begin() + static_cast<std::ptrdiff_t>(ambient_before), a.h.ambient.end(),
+                        [](auto const& o) { return o.kind == AmbientKind::BouncingPiece; });
     EXPECT_EQ(debris, 8);
     EXPECT_TRUE(std::holds_alternative<signal::SpawnPickup>(a.h.ctx.signals().back()));
     int ticks = 0;
@@ -424,8 +433,9 @@ TEST(Boss4Fight, TheDischargeFlashesBandsAndSendsTheBowWave)
     a.tick();
     using test::KIND;
     // The boss palette first, then the discharge's palette and the three bands of two fills each.
-    EXPECT_EQ(a.palette_ops(), (std::vector { KIND<palette::StartFlash>, KIND<palette::FillFirst>,
-                                              KIND<palette::FillLine>, KIND<palette::FillLine>, KIND<palette::FillLine> }));
+    EXPECT_EQ(a.palette_ops(),
+              (std::vector { KIND<palette::StartFlash>, KIND<palette::FillFirst>, KIND<palette::FillLine>,
+                             KIND<palette::FillLine>, KIND<palette::FillLine> }));
     EXPECT_EQ(test::of_kind<signal::PlaneFill>(a.h.ctx.signals()).size(), 6u);
     EXPECT_EQ(test::ops_of_kind<palette::FillFirst>(a.h.ctx.signals()).at(0).count, 12);
     EXPECT_EQ(a.phase(), Phase::CoolDown);
@@ -529,8 +539,10 @@ TEST(Boss4Fight, FromTheHullToTheStageClear)
             a.hit(1);
         a.tick();
         a.age_objects();
-        if (phases.empty() || phases.back() != a.phase()) phases.push_back(a.phase());
-        if (targets.empty() || targets.back() != a.hit_target()) targets.push_back(a.hit_target());
+        if (phases.empty() || phases.back() != a.phase())
+            phases.push_back(a.phase());
+        if (targets.empty() || targets.back() != a.hit_target())
+            targets.push_back(a.hit_target());
     }
     ASSERT_LT(ticks, 20000);
     EXPECT_EQ(targets, (std::vector<Target> { Target::Hull, Target::Gun, Target::Claw, Target::Core }));

@@ -54,19 +54,19 @@ TEST(CodeOperands, BurnCallsAndHullOffsets)
     ASSERT_TRUE(call) << call.error();
     EXPECT_EQ(*call, std::make_pair(-4, 0x2F2C2 - 16));
     EXPECT_EQ(read_burn_call(words_at(0x2F2C0, { 0x41FA, 0xFFF0, 0, 0, 0x0C40, 4 }), 0x2F2C8).error(),
-        "no Func_02F2A2 burn at $2f2c8");
+              "no Func_02F2A2 burn at $2f2c8");
 
     auto const offsets = read_hull_offsets(words_at(0x2DC32, { 0x217C, 0xFFA0, 0x00BF, 0x0040 }), 0x2DC18);
     ASSERT_TRUE(offsets) << offsets.error();
     EXPECT_EQ(*offsets, std::make_pair(-96, 191));
     // The opcode matches but the MOVE.L writes elsewhere.
-    EXPECT_EQ(
-        read_hull_offsets(words_at(0x2DC32, { 0x217C, 0, 0, 0x0044 }), 0x2DC18).error(), "no hull offsets at $02dc32");
+    EXPECT_EQ(read_hull_offsets(words_at(0x2DC32, { 0x217C, 0, 0, 0x0044 }), 0x2DC18).error(),
+              "no hull offsets at $02dc32");
 
     EXPECT_EQ(check_code_word(words_at(0x2DFB2, { 0x0C41 }), 0x2DFB2, 0x0C40, "Func_02DF86's steam").error(),
-        "Func_02DF86's steam differs at $2dfb2");
+              "Func_02DF86's steam differs at $2dfb2");
     EXPECT_EQ(check_code_word(words_at(0x2DFB0, {}), 0x2DFB2, 0x0C40, "Func_02DF86's steam").error(),
-        "truncated ROM word at $02dfb2");
+              "truncated ROM word at $02dfb2");
 }
 
 // Every instruction word the loader checks before it takes an operand, with the
@@ -159,19 +159,19 @@ TEST(Boss4Loader, EveryCheckedWordFailsWithItsMessage)
     }
     // The factory passes the message on as it stands.
     EXPECT_EQ(boss_handler_for_round(Variant {}.word(0x2DFD8, 0), { 4, 3, 1 }, 3).error(),
-        "Func_02DF86's steam differs at $2dfd8");
+              "Func_02DF86's steam differs at $2dfd8");
 }
 
 TEST(Boss4Loader, OrderOfTheChecks)
 {
     // The hand-over check comes before the parts builder, whose jump table comes before its reads.
     EXPECT_EQ(load_boss4(Variant {}.word(0x2E058, 0x7204).word(0x2F04A, 0)).error(),
-        "Boss4's intro hand-over or charge end moved");
+              "Boss4's intro hand-over or charge end moved");
     EXPECT_EQ(load_boss4(Variant {}.word(0x2FCFA, 0).word(0x303AE, 0).cut(0x303AF)).error(),
-        "Func_02F022 is not where Boss4 builds its parts");
+              "Func_02F022 is not where Boss4 builds its parts");
     // Later steam words do not matter once one fails.
-    EXPECT_EQ(
-        load_boss4(Variant {}.word(0x2DFD8, 0).word(0x2E004, 0)).error(), "Func_02DF86's steam differs at $2dfd8");
+    EXPECT_EQ(load_boss4(Variant {}.word(0x2DFD8, 0).word(0x2E004, 0)).error(),
+              "Func_02DF86's steam differs at $2dfd8");
     // The splash's allocation is checked before its shift.
     EXPECT_EQ(load_boss4(Variant {}.word(0x2EEE0, 0).word(0x2EEEC, 0)).error(), "Func_02EE38 allocates another splash");
     EXPECT_EQ(load_boss4(Variant {}.cut(0x2DC6C)).error(), "truncated ROM word at $02dc6c");
@@ -234,8 +234,8 @@ TEST(Boss4Loader, OperandEdgeCases)
     EXPECT_EQ(loaded(Variant {}.word(0x2DA2C, 0x8AFF)).cram_install.count, 256);
     EXPECT_EQ(loaded(Variant {}.word(0x2EF9A, 0xC020)).cram_install.line, 1);
     EXPECT_EQ(loaded(Variant {}.word(0x2DC56, 0xF8E0).word(0x2DC58, 0x1020)).hull_box, (Box { -8, -32, 16, 32 }));
-    EXPECT_EQ(
-        loaded(Variant {}.word(0x2DC6A, 0x02FE).word(0x2DC6C, 0x8000)).hull_bob, (Bob { 2, -2, 0x8000, 3, 4, 0 }));
+    EXPECT_EQ(loaded(Variant {}.word(0x2DC6A, 0x02FE).word(0x2DC6C, 0x8000)).hull_bob,
+              (Bob { 2, -2, 0x8000, 3, 4, 0 }));
     EXPECT_EQ(loaded(Variant {}.word(0x2DDEA, 0xFFF0)).muzzle_flash.x, 16);
 
     auto const pieces

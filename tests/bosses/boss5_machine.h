@@ -48,7 +48,9 @@ inline void put_long(fixture::Variant& v, std::uint64_t at, std::uint32_t value)
 class FloorMap final : public quillon::test::OpenTerrain {
 public:
     explicit FloorMap(std::int32_t floor)
-        : m_floor(floor) { }
+        : m_floor(floor)
+    {
+    }
     bool is_solid_for(std::int32_t, std::int32_t y, bool) const override { return y >= m_floor; }
 
 private:
@@ -104,7 +106,8 @@ struct Machine {
         h.drive().set_current_index(0);
         h.drive().extra_spawns().clear();
         if (core().state == enemies::STATE_DEFEATED) {
-            if (core().defeat_running != 0) boss->update_defeated(h.ctx, core(), record, terrain);
+            if (core().defeat_running != 0)
+                boss->update_defeated(h.ctx, core(), record, terrain);
         } else {
             boss->update(h.ctx, core(), record, terrain);
         }
@@ -113,7 +116,8 @@ struct Machine {
             slots.push_back(spawned.slot);
         snapshot();
         for (std::size_t i = 1; i < slots.size(); ++i) {
-            if (!slots[i].live()) continue;
+            if (!slots[i].live())
+                continue;
             h.drive().set_current_index(i);
             parts.update(h.ctx, slots[i], record, terrain);
             ++slots[i].age;
@@ -137,7 +141,10 @@ struct Machine {
     std::uint32_t bank() const { return core_state().bank_step / 256; }
     Phase phase() const { return phase_of<Phase>(slots[0]); }
     void go(Phase phase) { set_phase(core(), phase); }
-    bool heard(std::uint8_t sound) const { return std::find(h.sounds.begin(), h.sounds.end(), sound) != h.sounds.end(); }
+    bool heard(std::uint8_t sound) const
+    {
+        return std::find(h.sounds.begin(), h.sounds.end(), sound) != h.sounds.end();
+    }
     // Straight into a phase of bank 1 with the core on its ground line.
     void in_bank1(Phase phase)
     {

@@ -49,11 +49,11 @@ TEST(Boss5Parts, SweepGoesOutAcrossAndBackFiringOnTheWayOut)
         std::int32_t steps, point, stage;
         bool home;
     };
-    for (auto const& c : { Case { true, 1, 260, 0, false }, Case { true, 47, 444, 0, false },
-                           Case { true, 48, 440, 1, false }, Case { true, 141, 68, 1, false },
-                           Case { true, 142, 72, 2, false }, Case { true, 188, 252, 2, true },
-                           Case { true, 187, 252, 2, true }, Case { false, 47, 68, 0, false },
-                           Case { false, 141, 444, 1, false }, Case { false, 189, 256, 2, true } }) {
+    for (auto const& c :
+         { Case { true, 1, 260, 0, false }, Case { true, 47, 444, 0, false }, Case { true, 48, 440, 1, false },
+           Case { true, 141, 68, 1, false }, Case { true, 142, 72, 2, false }, Case { true, 188, 252, 2, true },
+           Case { true, 187, 252, 2, true }, Case { false, 47, 68, 0, false }, Case { false, 141, 444, 1, false },
+           Case { false, 189, 256, 2, true } }) {
         auto const walk = sweep_walk(c.right, c.steps);
         EXPECT_EQ(walk.point, c.point) << c.right << " " << c.steps;
         EXPECT_EQ(walk.stage, c.stage) << c.right << " " << c.steps;
@@ -69,11 +69,14 @@ TEST(Boss5Parts, SweepGoesOutAcrossAndBackFiringOnTheWayOut)
     int shots_out = 0;
     for (int t = 0; t < 260; ++t) {
         auto const shots = [&] {
-            return std::count_if(m.h.objects.begin(), m.h.objects.end(), [](CombatObject const& o) { return o.kind_state.holds<Boss5ShotState>(); });
+            return std::count_if(m.h.objects.begin(), m.h.objects.end(),
+                                 [](CombatObject const& o) { return o.kind_state.holds<Boss5ShotState>(); });
         };
         auto const before = shots();
         m.tick();
-        if (t == 59) { EXPECT_TRUE(m.heard(m.parts.params().sweep_sound)); }
+        if (t == 59) {
+            EXPECT_TRUE(m.heard(m.parts.params().sweep_sound));
+        }
         if (shots() > before) {
             ++shots_out;
             auto const stage = m.slots[1].type_state.read<Boss5PartState>().sweep_stage;
@@ -132,7 +135,7 @@ TEST(Boss5Parts, LaunchesTurnIntoTheTargetsQuadrant)
 {
     struct Case {
         std::int32_t dx, dy; // the target from the ball
-        int sx, sy;           // the signs of the launch velocity
+        int sx, sy;          // the signs of the launch velocity
     };
     for (auto const& c : { Case { 60, -40, 1, -1 }, Case { -60, -40, -1, -1 }, Case { -60, 40, -1, 1 },
                            Case { 60, 40, 1, 1 }, Case { 60, 0, 1, 0 } }) {

@@ -63,9 +63,9 @@ TEST(Boss5Loader, StopsAtTheFirstFailedRead)
     low.byte(0x30000, 0xFF);
     for (std::uint32_t n = 0; n < 7; ++n)
         put_long(low, 0x3073E + 4 * n, 0x30000);
-    for (auto const& c : { Case { 0x3073E, "truncated ROM word at $03073e" },
-                           Case { 0x30F40, "truncated ROM word at $030f40" },
-                           Case { 0x30DD3, "truncated ROM word at $030f36" } }) {
+    for (auto const& c :
+         { Case { 0x3073E, "truncated ROM word at $03073e" }, Case { 0x30F40, "truncated ROM word at $030f40" },
+           Case { 0x30DD3, "truncated ROM word at $030f36" } }) {
         auto const cut = fixture::Variant { low }.cut(c.size);
         auto const loaded = load_boss5_params(cut);
         ASSERT_FALSE(loaded) << c.message;
@@ -112,9 +112,9 @@ TEST(Boss5Handler, NamesAndHitClassesByBank)
         std::int32_t flash;
         std::uint8_t expected;
     };
-    for (auto const& c : { Case { 0, 0, 2 }, Case { 1, 0, 3 }, Case { 1, 5, 2 }, Case { 2, 0, 2 }, Case { 3, 0, 0 },
-                           Case { 4, -1, 3 }, Case { 4, 64, 2 }, Case { 5, 0, 2 }, Case { 6, 0, 0 },
-                           Case { 6, 9, 0 }, Case { 9, 0, 0 } }) {
+    for (auto const& c :
+         { Case { 0, 0, 2 }, Case { 1, 0, 3 }, Case { 1, 5, 2 }, Case { 2, 0, 2 }, Case { 3, 0, 0 }, Case { 4, -1, 3 },
+           Case { 4, 64, 2 }, Case { 5, 0, 2 }, Case { 6, 0, 0 }, Case { 6, 9, 0 }, Case { 9, 0, 0 } }) {
         EnemySlot slot;
         slot.type_state.start(Boss5State { .bank_step = c.bank * 256 + 1, .flash_timer = c.flash });
         EXPECT_EQ(boss.hit_class(slot, 256, 2), c.expected) << c.bank << " " << c.flash;
@@ -157,13 +157,15 @@ TEST(Boss5Update, SignalsEveryTickAndTheShake)
             offsets.push_back(offset.offset);
     }
     // Countdown 18, 17, 16, 15, 14: odd values shake nothing.
-    EXPECT_EQ(offsets, (std::vector<std::int32_t> { m.params.shake_table[18], 0, m.params.shake_table[16], 0,
-                                                    m.params.shake_table[14] }));
+    EXPECT_EQ(offsets,
+              (std::vector<std::int32_t> { m.params.shake_table[18], 0, m.params.shake_table[16], 0,
+                                           m.params.shake_table[14] }));
 }
 
 TEST(Boss5Update, AllBanksEmptyWaitsAgainAndAgain)
 {
-    // The wait hands over to its second half, which waits its level's ticks and looks again; the level's two low bits count.
+    // The wait hands over to its second half, which waits its level's ticks and looks again; the level's two low bits
+    // count.
     for (std::uint8_t difficulty : { 0, 1, 2, 3, 6 }) {
         Machine m;
         m.h.view().difficulty = difficulty;
@@ -196,7 +198,9 @@ TEST(Boss5Update, HopHeightsAndLanding)
     for (int i = 0; i < 25; ++i) {
         m.tick();
         heights.push_back(208 - m.core_state().base_y);
-        if (i < 24) { EXPECT_FALSE(m.heard(m.params.landing_sound)) << i; }
+        if (i < 24) {
+            EXPECT_FALSE(m.heard(m.params.landing_sound)) << i;
+        }
     }
     std::vector<std::int32_t> expected { 1, 2, 3, 4, 5, 6, 7, 8 };
     expected.insert(expected.end(), 8, 8);

@@ -52,15 +52,15 @@ TEST(Boss6Loader, WrapsAndStopsAtTheFirstFailedRead)
     ASSERT_TRUE(wrapped) << wrapped.error();
     EXPECT_EQ(wrapped->entrance_frames[0], 0xFFFF);
     EXPECT_EQ(wrapped->entrance_frames[1], 0); // frame byte 1 past $FFFF
-    EXPECT_EQ(wrapped->form_health, 4); // $4000 × 4 + 4 kept to 16 bits
+    EXPECT_EQ(wrapped->form_health, 4);        // $4000 × 4 + 4 kept to 16 bits
 
     struct Case {
         std::size_t size;
         char const* message;
     };
-    for (auto const& c : { Case { 0x1E834, "truncated ROM word at $01e834" },
-                           Case { 0x32790, "truncated ROM byte at $032790" },
-                           Case { 0x32680, "truncated ROM byte at $032788" } }) {
+    for (auto const& c :
+         { Case { 0x1E834, "truncated ROM word at $01e834" }, Case { 0x32790, "truncated ROM byte at $032790" },
+           Case { 0x32680, "truncated ROM byte at $032788" } }) {
         auto const loaded = load_boss6(fixture::Variant {}.cut(c.size));
         ASSERT_FALSE(loaded) << c.message;
         EXPECT_EQ(loaded.error(), c.message);
@@ -78,10 +78,11 @@ TEST(Boss6Handler, HitClassesByFormAndPhase)
         std::int32_t invulnerable;
         std::uint8_t expected;
     };
-    for (auto const& c : { Case { 1, Phase::Stand, 1, 0, 3 }, Case { 1, Phase::Burst, 1, 0, 3 }, Case { 1, Phase::Throw, 1, 0, 0 },
-                           Case { 1, Phase::Enter, 1, 0, 0 }, Case { 2, Phase::Stand, 1, 0, 3 }, Case { 2, Phase::Throw, 1, 0, 3 },
-                           Case { 2, Phase::Leap, 1, 0, 3 }, Case { 2, Phase::Recover, 1, 0, 3 }, Case { 2, Phase::Burst, 1, 0, 2 },
-                           Case { 2, Phase::Exit, 1, 0, 0 }, Case { 2, Phase::Stand, 0, 0, 0 }, Case { 1, Phase::Stand, 1, 5, 0 } }) {
+    for (auto const& c :
+         { Case { 1, Phase::Stand, 1, 0, 3 }, Case { 1, Phase::Burst, 1, 0, 3 }, Case { 1, Phase::Throw, 1, 0, 0 },
+           Case { 1, Phase::Enter, 1, 0, 0 }, Case { 2, Phase::Stand, 1, 0, 3 }, Case { 2, Phase::Throw, 1, 0, 3 },
+           Case { 2, Phase::Leap, 1, 0, 3 }, Case { 2, Phase::Recover, 1, 0, 3 }, Case { 2, Phase::Burst, 1, 0, 2 },
+           Case { 2, Phase::Exit, 1, 0, 0 }, Case { 2, Phase::Stand, 0, 0, 0 }, Case { 1, Phase::Stand, 1, 5, 0 } }) {
         EnemySlot slot;
         set_phase(slot, c.phase);
         slot.box_id = c.box;
@@ -118,7 +119,8 @@ struct Stage {
         h.ctx.signals().clear();
         h.sounds.clear();
         if (slot.state == enemies::STATE_DEFEATED) {
-            if (slot.defeat_running != 0) boss.update_defeated(h.ctx, slot, record, terrain);
+            if (slot.defeat_running != 0)
+                boss.update_defeated(h.ctx, slot, record, terrain);
         } else {
             boss.update(h.ctx, slot, record, terrain);
         }
@@ -142,7 +144,10 @@ struct Stage {
         fight.*field = static_cast<T>(value);
         slot.type_state.start(fight);
     }
-    bool heard(std::uint8_t sound) const { return std::find(h.sounds.begin(), h.sounds.end(), sound) != h.sounds.end(); }
+    bool heard(std::uint8_t sound) const
+    {
+        return std::find(h.sounds.begin(), h.sounds.end(), sound) != h.sounds.end();
+    }
     std::vector<std::pair<int, int>> doors() const
     {
         std::vector<std::pair<int, int>> out;
@@ -152,8 +157,8 @@ struct Stage {
     }
     std::size_t decoys() const
     {
-        return static_cast<std::size_t>(std::count_if(h.objects.begin(), h.objects.end(),
-                                                      [](auto const& o) { return is_boss6_decoy(o); }));
+        return static_cast<std::size_t>(
+            std::count_if(h.objects.begin(), h.objects.end(), [](auto const& o) { return is_boss6_decoy(o); }));
     }
 };
 
@@ -182,8 +187,9 @@ TEST(Boss6Update, DoorFramesTurnBothWays)
         std::vector<int> frames;
     };
     // The exit toggles the facing first (first form); the enter takes it as the door chose it.
-    for (auto const& c : { Case { Phase::Exit, 1, { 1, 2, 3, 4, 5, 0 } }, Case { Phase::Exit, 0, { 5, 4, 3, 2, 1, 0 } },
-                           Case { Phase::Enter, 1, { 1, 2, 3, 4, 5, 0 } }, Case { Phase::Enter, 0, { 5, 4, 3, 2, 1, 0 } } }) {
+    for (auto const& c :
+         { Case { Phase::Exit, 1, { 1, 2, 3, 4, 5, 0 } }, Case { Phase::Exit, 0, { 5, 4, 3, 2, 1, 0 } },
+           Case { Phase::Enter, 1, { 1, 2, 3, 4, 5, 0 } }, Case { Phase::Enter, 0, { 5, 4, 3, 2, 1, 0 } } }) {
         Stage s;
         s.tick();
         s.go(c.phase);
@@ -311,18 +317,19 @@ TEST(Boss6Update, OrbsRiseStopAndAimInTurn)
         orb.hostile = 1;
         orb.active = 1;
         orb.lifetime = static_cast<std::uint16_t>(4000 + j + 3 * 10);
-        orb.kind_state.start(Boss6Object { .kind = Boss6ObjectKind::Orb,
-                                           .orb_index = static_cast<std::uint8_t>(j),
-                                           .stopped = true,
-                                           .wait = 10 });
+        orb.kind_state.start(Boss6Object {
+            .kind = Boss6ObjectKind::Orb, .orb_index = static_cast<std::uint8_t>(j), .stopped = true, .wait = 10 });
         orb.age = 10;
         o.h.objects = { orb };
         int aimed_at = -1;
         for (int i = 0; i < 150 && aimed_at < 0; ++i) {
             auto const age = o.h.objects[0].age;
             o.tick();
-            if (age == 11) { EXPECT_EQ(o.h.objects[0].vx, (j - 1) * 0x10000); }
-            if (o.heard(o.params.aim_sound)) aimed_at = age;
+            if (age == 11) {
+                EXPECT_EQ(o.h.objects[0].vx, (j - 1) * 0x10000);
+            }
+            if (o.heard(o.params.aim_sound))
+                aimed_at = age;
         }
         EXPECT_EQ(aimed_at, (std::array { 141, 82, 111 }[j])) << j;
     }
@@ -381,7 +388,8 @@ TEST(Boss6Update, FormChangeAndDefeat)
         auto const t = s.state().timer;
         auto const phase = s.phase();
         s.tick();
-        if (s.phase() != order.back()) order.push_back(s.phase());
+        if (s.phase() != order.back())
+            order.push_back(s.phase());
         if (phase == Phase::Change && s.heard(s.params.form_sound)) {
             form_sound_tick = t;
             palette_on_form_tick = static_cast<int>(test::ops_of_kind<palette::FadeTo>(s.signals).size());

@@ -36,8 +36,7 @@ TEST(Boss7Attacks, WalkStrikeAndItsBlinkingStrikeEffect)
         lunge.push_back(f.slot.vx);
     }
     EXPECT_EQ(f.slot.box_id, data::box(data::F_STRIKE));
-    EXPECT_EQ(f.state().effect_x, f.slot.x - 20)
-        << "in front of a boss facing left";
+    EXPECT_EQ(f.state().effect_x, f.slot.x - 20) << "in front of a boss facing left";
     // The blade shows on even ticks, the tick after names what it showed; then the burst.
     // The effect's first tick ran in the tick that started it.
     std::vector<std::vector<std::uint16_t>> shown { mappings(f.owned(true)) };
@@ -46,7 +45,8 @@ TEST(Boss7Attacks, WalkStrikeAndItsBlinkingStrikeEffect)
     while (f.effect_kind() == Boss7Effect::Strike && shown.size() < 100) {
         f.tick();
         shown.push_back(mappings(f.owned(true)));
-        if (f.slot.box_id == data::box(data::F_LUNGE)) lunge_speeds.push_back(f.slot.vx);
+        if (f.slot.box_id == data::box(data::F_LUNGE))
+            lunge_speeds.push_back(f.slot.vx);
     }
     auto const b = [](std::uint8_t n) { return data::box(n); };
     ASSERT_GE(shown.size(), 6u);
@@ -247,7 +247,8 @@ TEST(Boss7Attacks, SummonedShotDragsThePlayer)
     // Touching the player: the player is hauled to 32 pixels beside the shot.
     auto touching = [&] {
         for (auto& o : f.h.objects)
-            if (o.mapping == 0x3A0) o.touching_player = 1;
+            if (o.mapping == 0x3A0)
+                o.touching_player = 1;
     };
     touching();
     f.h.view().player_anim = 3;
@@ -255,7 +256,8 @@ TEST(Boss7Attacks, SummonedShotDragsThePlayer)
     f.tick();
     ASSERT_EQ(f.count<signal::PushPlayer>(), 1u);
     auto const shot_x = f.owned(false)[0].x;
-    EXPECT_EQ(f.signals[0], GameSignal { signal::PushPlayer { std::clamp(shot_x - 32, 40, 280) - f.h.ctx.view().player_x } });
+    EXPECT_EQ(f.signals[0],
+              GameSignal { signal::PushPlayer { std::clamp(shot_x - 32, 40, 280) - f.h.ctx.view().player_x } });
     // A flagged animation breaks free: the shot dies and the effect ends.
     f.h.view().player_anim = 5;
     touching();
@@ -328,12 +330,14 @@ TEST(Boss7Attacks, AStruckPounceGuardTurnsThePounceIntoARebound)
     ASSERT_TRUE(f.until([&] { return f.has(&Boss7Flags::pounce_guard) && !f.owned(false).empty(); }, 100));
     EXPECT_EQ(f.state().step, 8);
     for (auto& o : f.h.objects)
-        if (o.parent == 0u) o.player_hit_note = 1;
+        if (o.parent == 0u)
+            o.player_hit_note = 1;
     f.forget();
     ASSERT_TRUE(f.until([&] { return f.state().step == 12; }, 10));
     EXPECT_EQ(f.count_sound(f.row_sound(data::POUNCE_GUARD_ROW)), 1u);
     EXPECT_TRUE(f.owned(false).empty());
-    EXPECT_EQ(ambient_of_kind(f, combat::AmbientKind::BouncingPiece), f.p.circle_table.size() * f.p.circle_frames.size())
+    EXPECT_EQ(ambient_of_kind(f, combat::AmbientKind::BouncingPiece),
+              f.p.circle_table.size() * f.p.circle_frames.size())
         << "one trail a row";
     EXPECT_EQ(f.slot.vy, f.p.rebound_speed_y + f.p.jump_gravity);
     ASSERT_TRUE(f.until([&] { return f.phase() == Phase::Idle; }, 300));

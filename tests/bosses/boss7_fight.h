@@ -74,7 +74,8 @@ struct Fight {
         for (int i = 0; i < 66; ++i)
             h.tables.sound_list.push_back(static_cast<std::uint8_t>(100 + i));
         for (int i = 0; i < 1024; ++i)
-            h.tables.sine_table.push_back(static_cast<std::int16_t>(std::lround(0x4000 * std::sin(i * std::numbers::pi / 512))));
+            h.tables.sine_table.push_back(
+                static_cast<std::int16_t>(std::lround(0x4000 * std::sin(i * std::numbers::pi / 512))));
         h.tables.hurt_spark_frames = { 90 };
         rom::SpriteMapping body;
         body.header = { 0, 0xF0, 12, 16 };
@@ -113,7 +114,8 @@ struct Fight {
     bool until(Pred pred, int limit = 3000)
     {
         for (int i = 0; i < limit; ++i) {
-            if (pred()) return true;
+            if (pred())
+                return true;
             tick();
         }
         return pred();
@@ -211,7 +213,8 @@ struct Fight {
     {
         std::vector<combat::CombatObject> out;
         for (auto const& o : h.objects)
-            if (o.parent == 0u && (o.lifetime == 2) == one_tick) out.push_back(o);
+            if (o.parent == 0u && (o.lifetime == 2) == one_tick)
+                out.push_back(o);
         return out;
     }
 };

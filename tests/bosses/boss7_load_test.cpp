@@ -43,7 +43,8 @@ TEST(Boss7Tables, FrameLists)
     auto const id = [](int value) { return static_cast<std::uint16_t>(value); };
     for (auto const& c : {
              Case { "a first byte of $FF is an empty animation", b, { 0xFF, 0x12 }, {} },
-             Case { "tick bytes 0 and 1 are one tick; $FF is 255 ticks, not an end", b,
+             Case { "tick bytes 0 and 1 are one tick; $FF is 255 ticks, not an end",
+                    b,
                     { 3, 0, 4, 1, 5, 2, 6, 0xFF, 0xFF },
                     { { id(b + 3), 1 }, { id(b + 4), 1 }, { id(b + 5), 2 }, { id(b + 6), 255 } } },
              Case { "a box id past $FFFF wraps", 0xFF80, { 0xFE, 3, 0xFF }, { { id(0xFF80 + 0xFE - 0x10000), 3 } } },

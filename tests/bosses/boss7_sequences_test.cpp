@@ -84,10 +84,10 @@ TEST(Boss7Sequences, ReappearanceBesideThePlayer)
         std::uint8_t facing;
         std::int32_t x;
     };
-    for (auto const& c : { Case { "in front of a player facing left", 100, 1, 140 },
-                           Case { "behind a player facing right", 100, 0, 60 },
-                           Case { "clamped at the screen's left", 40, 0, 32 },
-                           Case { "and at its right", 270, 1, 288 } }) {
+    for (auto const& c :
+         { Case { "in front of a player facing left", 100, 1, 140 },
+           Case { "behind a player facing right", 100, 0, 60 }, Case { "clamped at the screen's left", 40, 0, 32 },
+           Case { "and at its right", 270, 1, 288 } }) {
         Fight f;
         f.to_idle();
         f.h.view().player_anim = 65;

@@ -70,14 +70,15 @@ TEST(Boss7Update, HitClasses)
         std::uint8_t expected;
     };
     auto const guard = data::box(data::F_GUARD), guard_2 = data::box(data::F_GUARD_2);
-    for (auto const& c : { Case { "idle deflects", Phase::Idle, {}, 0, 2 }, Case { "deflect deflects", Phase::Deflect, {}, 0, 2 },
-                           Case { "attacks take damage", Phase::Attack, {}, 0, 3 },
-                           Case { "the guard pose deflects", Phase::Attack, {}, guard, 2 },
-                           Case { "so does the second guard pose", Phase::Attack, {}, guard_2, 2 },
-                           Case { "a pending transformation only touches", Phase::Attack, { .transform_pending = true }, 0, 1 },
-                           Case { "the final fall is untouchable", Phase::Idle, { .final_fall = true }, 0, 0 },
-                           Case { "so is the anti-air", Phase::Attack, { .anti_air = true }, 0, 0 },
-                           Case { "scripted phases", Phase::Transform, {}, 0, 0 }, Case { "falling in", Phase::FallIn, {}, 0, 0 } }) {
+    for (auto const& c :
+         { Case { "idle deflects", Phase::Idle, {}, 0, 2 }, Case { "deflect deflects", Phase::Deflect, {}, 0, 2 },
+           Case { "attacks take damage", Phase::Attack, {}, 0, 3 },
+           Case { "the guard pose deflects", Phase::Attack, {}, guard, 2 },
+           Case { "so does the second guard pose", Phase::Attack, {}, guard_2, 2 },
+           Case { "a pending transformation only touches", Phase::Attack, { .transform_pending = true }, 0, 1 },
+           Case { "the final fall is untouchable", Phase::Idle, { .final_fall = true }, 0, 0 },
+           Case { "so is the anti-air", Phase::Attack, { .anti_air = true }, 0, 0 },
+           Case { "scripted phases", Phase::Transform, {}, 0, 0 }, Case { "falling in", Phase::FallIn, {}, 0, 0 } }) {
         f.go(c.phase);
         f.slot.box_id = c.box;
         f.edit([&](Boss7State& s) { s.flags = c.flags; });
@@ -112,17 +113,20 @@ TEST(Boss7Update, BodyContact)
     };
     auto const end = data::box(data::F_DASH_END);
     auto const leap = data::box(data::F_WINDUP_LAST);
-    for (auto const& c : { Case { "a plain pose touches for 1", data::box(0), Phase::Idle, 1 },
-                           Case { "the pose after the dash hits harder", static_cast<std::uint16_t>(end + 1), Phase::Idle, 2 },
-                           Case { "", static_cast<std::uint16_t>(end + 2), Phase::Idle, 2 },
-                           Case { "not while transforming", data::box(0), Phase::Transform, 0 },
-                           Case { "not in the pounce's leap", leap, Phase::Attack, 0, true, at::POUNCE },
-                           Case { "nor the frame before it", static_cast<std::uint16_t>(leap - 1), Phase::Attack, 0, true, at::POUNCE },
-                           Case { "nor in the second form's anti-air", data::box(0), Phase::Attack, 0, true, at::LAUNCH_OR_ANTI_AIR },
-                           Case { "the first form's launch does touch", data::box(0), Phase::Attack, 1, false, at::LAUNCH_OR_ANTI_AIR } }) {
+    for (auto const& c :
+         { Case { "a plain pose touches for 1", data::box(0), Phase::Idle, 1 },
+           Case { "the pose after the dash hits harder", static_cast<std::uint16_t>(end + 1), Phase::Idle, 2 },
+           Case { "", static_cast<std::uint16_t>(end + 2), Phase::Idle, 2 },
+           Case { "not while transforming", data::box(0), Phase::Transform, 0 },
+           Case { "not in the pounce's leap", leap, Phase::Attack, 0, true, at::POUNCE },
+           Case { "nor the frame before it", static_cast<std::uint16_t>(leap - 1), Phase::Attack, 0, true, at::POUNCE },
+           Case { "nor in the second form's anti-air", data::box(0), Phase::Attack, 0, true, at::LAUNCH_OR_ANTI_AIR },
+           Case { "the first form's launch does touch", data::box(0), Phase::Attack, 1, false,
+                  at::LAUNCH_OR_ANTI_AIR } }) {
         Fight f;
         f.to_idle();
-        if (c.second_form) f.second_form();
+        if (c.second_form)
+            f.second_form();
         f.go(c.phase);
         f.edit([&](Boss7State& s) { s.sub_state = c.sub_state; });
         f.edit([&](Boss7State& s) { s.step = 99; }); // a step that only plays the animation out
@@ -154,7 +158,8 @@ TEST(Boss7Update, DeflectsWhileIdleAndCountersAStreak)
     EXPECT_EQ(f.h.ambient.size(), 1u);
     ASSERT_TRUE(f.until([&] { return f.phase() == Phase::Idle; }, 20));
     f.ticks_for(10);
-    f.h.view().player_attacks = { { f.slot.x - 30, FLOOR - 40, 0 }, { f.slot.x - 8, FLOOR - 5, 0 }, { f.slot.x, FLOOR, 1 } };
+    f.h.view().player_attacks
+        = { { f.slot.x - 30, FLOOR - 40, 0 }, { f.slot.x - 8, FLOOR - 5, 0 }, { f.slot.x, FLOOR, 1 } };
     f.hit(2);
     f.tick();
     EXPECT_EQ(f.count_sound(f.table_sound(data::DEFLECT_SOUND)), 2u) << "the cooldown has run out";
@@ -175,7 +180,8 @@ TEST(Boss7Update, DeflectsWhileIdleAndCountersAStreak)
     g.forget();
     for (int n = 0; g.phase() == Phase::Deflect && n < 200; ++n) {
         g.tick();
-        if (g.h.ctx.requests().forced_contact()) contacts.push_back(g.h.ctx.requests().forced_contact_damage());
+        if (g.h.ctx.requests().forced_contact())
+            contacts.push_back(g.h.ctx.requests().forced_contact_damage());
     }
     EXPECT_EQ(contacts, std::vector<std::uint8_t> { 0 }) << "one shove of no damage, on countdown 10 of the swing";
     EXPECT_EQ(g.count_sound(g.row_sound(data::DEFLECT_ROW)), 1u);
@@ -259,8 +265,12 @@ TEST(Boss7Update, SpecialAttacks)
         f.h.view().player_anim = c.anim;
         f.tick();
         EXPECT_EQ(f.phase(), c.phase) << c.name;
-        if (c.phase == Phase::Knockback) { EXPECT_EQ(f.state().hit_points_left, 12); }
-        if (c.phase == Phase::Reappear) { EXPECT_EQ(f.slot.box_id, 0); }
+        if (c.phase == Phase::Knockback) {
+            EXPECT_EQ(f.state().hit_points_left, 12);
+        }
+        if (c.phase == Phase::Reappear) {
+            EXPECT_EQ(f.slot.box_id, 0);
+        }
     }
 }
 
@@ -295,7 +305,8 @@ TEST(Boss7Update, PushesThePlayerBack)
         f.tick();
         std::vector<std::int32_t> pushes;
         for (auto const& s : f.signals)
-            if (auto const* push = std::get_if<signal::PushPlayer>(&s)) pushes.push_back(push->dx);
+            if (auto const* push = std::get_if<signal::PushPlayer>(&s))
+                pushes.push_back(push->dx);
         EXPECT_EQ(pushes, c.pushes) << c.name;
     }
 }
@@ -311,13 +322,15 @@ TEST(Boss7Update, IdleChoosesTheNextAttack)
         std::int32_t animation;
         int ticks;
     };
-    for (auto const& c : { Case { "a near player: walk and strike", false, 30, 0, at::WALK_STRIKE, data::WALK, 21 },
-                           Case { "a far player: launch", false, 100, 0, at::LAUNCH_OR_ANTI_AIR, data::LAUNCH, 21 },
-                           Case { "second form, even: summon", true, 100, 2, at::SUMMON, data::SUMMON, 7 },
-                           Case { "second form, odd: guard counter", true, 100, 3, at::DASH_OR_COUNTER, data::DASH_WINDUP, 7 } }) {
+    for (auto const& c :
+         { Case { "a near player: walk and strike", false, 30, 0, at::WALK_STRIKE, data::WALK, 21 },
+           Case { "a far player: launch", false, 100, 0, at::LAUNCH_OR_ANTI_AIR, data::LAUNCH, 21 },
+           Case { "second form, even: summon", true, 100, 2, at::SUMMON, data::SUMMON, 7 },
+           Case { "second form, odd: guard counter", true, 100, 3, at::DASH_OR_COUNTER, data::DASH_WINDUP, 7 } }) {
         Fight f;
         f.to_idle();
-        if (c.second_form) f.second_form();
+        if (c.second_form)
+            f.second_form();
         f.player(f.slot.x - c.distance);
         f.h.random.set_word(c.random);
         int n = 0;

@@ -94,11 +94,15 @@ struct Fight {
             h.drive().parents().push_back(enemies::snapshot_of(s));
         h.drive().set_live_count(0);
         for (std::size_t i = 0; i < slots.size(); ++i) {
-            if (!slots[i].live()) continue;
+            if (!slots[i].live())
+                continue;
             h.drive().set_current_index(i);
-            if (types[i] == 256) hydra.update(h.ctx, slots[i], record, terrain);
-            else parts.update(h.ctx, slots[i], record, terrain);
-            if (slots[i].attr_override) slots[i].layer = (*slots[i].attr_override & 0x8000) != 0 ? 1 : 0;
+            if (types[i] == 256)
+                hydra.update(h.ctx, slots[i], record, terrain);
+            else
+                parts.update(h.ctx, slots[i], record, terrain);
+            if (slots[i].attr_override)
+                slots[i].layer = (*slots[i].attr_override & 0x8000) != 0 ? 1 : 0;
         }
         for (auto const& spawned : h.ctx.instances().extra_spawns()) {
             slots.push_back(spawned.slot);

@@ -128,11 +128,13 @@ TEST(HydraHead, ComesOutLungesReturnsAndHides)
     for (int i = 0; i < 300 && phase_of<Phase>(f.boss()) != Phase::Walk; ++i) {
         f.tick();
         auto const state = f.work().head_state;
-        if (states.empty() || states.back() != state) states.push_back(state);
+        if (states.empty() || states.back() != state)
+            states.push_back(state);
         hurt_sounds += static_cast<std::size_t>(std::ranges::count(f.sounds, f.params.hurt_sound));
     }
-    EXPECT_EQ(states, (std::vector<std::uint8_t> { head_state::WAITING, head_state::LUNGING, head_state::RETURNING,
-                                                   head_state::HIDDEN }));
+    EXPECT_EQ(states,
+              (std::vector<std::uint8_t> { head_state::WAITING, head_state::LUNGING, head_state::RETURNING,
+                                           head_state::HIDDEN }));
     EXPECT_EQ(phase_of<Phase>(f.boss()), Phase::Walk); // back to what the hit interrupted
     EXPECT_FALSE(f.work().flag(HydraWork::HEAD_BUSY));
     EXPECT_EQ(hurt_sounds, 1u);
@@ -170,7 +172,8 @@ TEST(HydraBreath, ChargesFiresAndDrawsTheBeam)
             EXPECT_EQ(f.h.objects.front().lifetime, 12);
         }
         for (auto const& s : f.of<signal::LineScrollFill>()) {
-            if (s.value == 0xFF00) bands.push_back({ s.first_line, s.line_count });
+            if (s.value == 0xFF00)
+                bands.push_back({ s.first_line, s.line_count });
         }
     }
     ASSERT_TRUE(fired);
@@ -178,7 +181,8 @@ TEST(HydraBreath, ChargesFiresAndDrawsTheBeam)
     ASSERT_FALSE(charge_ops.empty());
     for (auto const& [charge, filled] : charge_ops) {
         bool const charge_colour = charge < 64 && charge % 2 == 0 && charge > 0;
-        if (charge <= 1) continue; // the firing tick pushes the health colours after the flash
+        if (charge <= 1)
+            continue; // the firing tick pushes the health colours after the flash
         EXPECT_EQ(filled, charge_colour) << charge;
     }
     // A width of 10 fills lines 155 to 164; a width above 32 fills all 32.

@@ -144,8 +144,8 @@ TEST(HydraBody, TheFirstTickStartsTheFightWithFourParts)
     // The fixture's table is 256 sin(2 pi i / 1024), under a pixel once shifted by 12: only the lines
     // whose angle is past half a turn move, one pixel (entry 736 is -251).
     EXPECT_EQ(scroll.rows[0], data::START_X - 1);
-    EXPECT_EQ(scroll.rows[27], data::START_X - 1); // entry 216
-    EXPECT_EQ(scroll.columns[0], -data::START_Y - 272); // entry 128
+    EXPECT_EQ(scroll.rows[27], data::START_X - 1);           // entry 216
+    EXPECT_EQ(scroll.columns[0], -data::START_Y - 272);      // entry 128
     EXPECT_EQ(scroll.columns[19], -1 - data::START_Y - 272); // entry 128 + 32 x 19
 }
 
@@ -198,11 +198,12 @@ TEST(HydraBody, HitClasses)
         std::uint8_t expected;
     };
     HydraHandler const hydra(fixture_params());
-    for (auto const c : { Case { Phase::Walk, 0, 0, 3 }, Case { Phase::Walk, 9, 0, 0 }, Case { Phase::HeadAttack, 0, 0, 3 },
-                          Case { Phase::Dive, 0, 0, 3 }, Case { Phase::Wait, 0, 0, 3 }, Case { Phase::Wait, 1, 0, 0 },
-                          Case { Phase::Approach, 0, 5, 0 }, Case { Phase::Approach, 0, -1, 3 }, Case { Phase::Flames, 0, 0, 0 },
-                          Case { Phase::Hurt, 0, 0, 0 }, Case { Phase::Defeated, 0, 0, 0 }, Case { Phase::Breath, 0, 0, 0 },
-                          Case { static_cast<Phase>(40), 0, 0, 0 } }) {
+    for (auto const c :
+         { Case { Phase::Walk, 0, 0, 3 }, Case { Phase::Walk, 9, 0, 0 }, Case { Phase::HeadAttack, 0, 0, 3 },
+           Case { Phase::Dive, 0, 0, 3 }, Case { Phase::Wait, 0, 0, 3 }, Case { Phase::Wait, 1, 0, 0 },
+           Case { Phase::Approach, 0, 5, 0 }, Case { Phase::Approach, 0, -1, 3 }, Case { Phase::Flames, 0, 0, 0 },
+           Case { Phase::Hurt, 0, 0, 0 }, Case { Phase::Defeated, 0, 0, 0 }, Case { Phase::Breath, 0, 0, 0 },
+           Case { static_cast<Phase>(40), 0, 0, 0 } }) {
         EnemySlot slot;
         HydraWork w;
         w.fade = c.fade;

@@ -49,7 +49,9 @@ TEST(ObjectArtBases, EntryCases)
         { "a later entry of the same type replaces the base, both counts add",
           { 0x10, 0x10, 0x14 },
           { { 0x10, 0x2320 }, { 0x14, 0x2340 } } },
-        { "the samurai leader takes the samurai's base", { 0x10, 0xB4 }, { { 0x10, 0x2300 }, { 0xB4, 0x2320 }, { 0xB8, 0x2320 } } },
+        { "the samurai leader takes the samurai's base",
+          { 0x10, 0xB4 },
+          { { 0x10, 0x2300 }, { 0xB4, 0x2320 }, { 0xB8, 0x2320 } } },
     };
     rom::RomBytes rom = fixture_rom();
     std::uint64_t t = long_at(rom, 0x80008), u = long_at(rom, t);

@@ -18,8 +18,14 @@ TEST(BossRecord, ReadsEveryRoundIndex)
         auto record = read_boss_record(fixture_rom(), i);
         ASSERT_TRUE(record) << i << ": " << record.error();
         auto boss = fixture::fixture_boss(i);
-        BossRecord expected { i, 0x2A32E + 16u * i, boss.routine, boss.x, boss.y, boss.score,
-                              static_cast<std::uint8_t>(boss.contact >> 8), static_cast<std::uint8_t>(boss.contact) };
+        BossRecord expected { i,
+                              0x2A32E + 16u * i,
+                              boss.routine,
+                              boss.x,
+                              boss.y,
+                              boss.score,
+                              static_cast<std::uint8_t>(boss.contact >> 8),
+                              static_cast<std::uint8_t>(boss.contact) };
         EXPECT_EQ(*record, expected) << i;
     }
 }
@@ -33,7 +39,8 @@ TEST(BossRecord, Errors)
         char const* error;
     } const cases[] = {
         { "round index 8", 8, {}, "no boss record for round index 8" },
-        { "a JSR in place of the JMP", 1, fixture::Variant().word(0x2A4DA, 0x4EB9), "Boss_Jumps entry at $2a4da is not jmp.l" },
+        { "a JSR in place of the JMP", 1, fixture::Variant().word(0x2A4DA, 0x4EB9),
+          "Boss_Jumps entry at $2a4da is not jmp.l" },
         { "an image ending inside the jump target, read last", 7, fixture::Variant().cut(0x2A500),
           "truncated ROM word at $02a500" },
     };
@@ -53,7 +60,8 @@ TEST(BossRecord, OnlyABossPartHasOne)
     auto plain = section_boss_record(fixture_rom(), { 1, 3, 0 });
     ASSERT_TRUE(plain) << plain.error();
     EXPECT_FALSE(plain->has_value());
-    EXPECT_EQ(section_boss_record(fixture_rom(), { 1, 3, 2 }).error(), "1-3 part 2: combat part outside recovered sections");
+    EXPECT_EQ(section_boss_record(fixture_rom(), { 1, 3, 2 }).error(),
+              "1-3 part 2: combat part outside recovered sections");
 }
 
 } // namespace

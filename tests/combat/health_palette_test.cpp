@@ -42,7 +42,7 @@ TEST(HealthPalettes, SetsHoldTheirCountWordPlusOnePalettes)
 
 TEST(HealthPalettes, HealthIndexSelection)
 {
-    auto one = read_health_palette_set(fixture_rom(), 1).value();   // count word 0
+    auto one = read_health_palette_set(fixture_rom(), 1).value(); // count word 0
     auto sixteen = read_health_palette_set(fixture_rom(), 2).value();
     struct Case {
         char const* name;

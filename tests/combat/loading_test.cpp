@@ -55,8 +55,8 @@ TEST(SectionCombatData, Part1_1_0)
 TEST(SectionCombatData, AmbientKindComesOnlyFrom4_8And16)
 {
     using enum ParticleGenerator;
-    std::pair<std::uint16_t, ParticleGenerator> const cases[] = { { 0, None },   { 4, BlownParticles }, { 8, Drips },
-                                                                  { 16, Bubbles }, { 5, None },           { 12, None } };
+    std::pair<std::uint16_t, ParticleGenerator> const cases[]
+        = { { 0, None }, { 4, BlownParticles }, { 8, Drips }, { 16, Bubbles }, { 5, None }, { 12, None } };
     for (auto [code, generator] : cases)
         EXPECT_EQ(ambient_kind(code), generator) << code;
 }
@@ -83,7 +83,8 @@ TEST(SectionCombatData, ShortImagesFailAtTheirFirstMissingValue)
         std::function<std::string(rom::RomBytes)> read;
         char const* error;
     } const cases[] = {
-        { "health", 0x615F, [](rom::RomBytes rom) { return read_run_defaults(rom).error(); }, "missing default health" },
+        { "health", 0x615F, [](rom::RomBytes rom) { return read_run_defaults(rom).error(); },
+          "missing default health" },
         { "shurikens past the health byte", 0x6170, [](rom::RomBytes rom) { return read_run_defaults(rom).error(); },
           "truncated ROM byte at $006174" },
         { "drip table", 0x9367, [](rom::RomBytes rom) { return load_drip_table(rom).error(); }, "missing drip table" },

@@ -6,10 +6,11 @@ namespace quillon::combat {
 namespace {
 
 // Spawners write only the fields that differ from the blank template.
-TEST(CombatObject, BlankTemplate) {
+TEST(CombatObject, BlankTemplate)
+{
     CombatObject const blank;
     EXPECT_FALSE(blank.parent || blank.sway || blank.trail || blank.return_x || blank.frame_cycle || blank.pose_override
-        || blank.pose);
+                 || blank.pose);
     EXPECT_FALSE(blank.break_effect.present());
     EXPECT_EQ(blank.guard_code, 0xFFFF);
     EXPECT_EQ(blank.player_hit_note, 2);
@@ -18,7 +19,8 @@ TEST(CombatObject, BlankTemplate) {
     EXPECT_EQ(blank.lifetime, 0);
 }
 
-TEST(CombatObject, MovingLeftAndDrawnMirroring) {
+TEST(CombatObject, MovingLeftAndDrawnMirroring)
+{
     struct Case {
         char const* name;
         std::int32_t x_step;
@@ -45,7 +47,8 @@ TEST(CombatObject, MovingLeftAndDrawnMirroring) {
     }
 }
 
-TEST(CombatObject, CopiesOwnTheirSequences) {
+TEST(CombatObject, CopiesOwnTheirSequences)
+{
     CombatObject original;
     original.sway = Sway { { 859, 860 }, 100, 0x8000 };
     original.trail = std::vector<TimelineFrame> { { 7, 2 }, { 8, 3 } };
@@ -59,7 +62,8 @@ TEST(CombatObject, CopiesOwnTheirSequences) {
     EXPECT_NE(copy, original);
 }
 
-TEST(AmbientObject, SpawnDefaults) {
+TEST(AmbientObject, SpawnDefaults)
+{
     AmbientObject const spawned;
     EXPECT_EQ(spawned.live, 1);
     EXPECT_EQ(spawned.draw_pass, 1);

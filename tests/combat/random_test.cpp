@@ -8,7 +8,8 @@ namespace {
 
 enum class Step { Slow, Debris, Dust };
 
-TEST(Random, StepsFromASeed) {
+TEST(Random, StepsFromASeed)
+{
     struct Case {
         char const* name;
         Step step;
@@ -35,13 +36,12 @@ TEST(Random, StepsFromASeed) {
     }
 }
 
-TEST(Random, StartsAtZero) {
-    EXPECT_EQ(Random().word(), 0);
-}
+TEST(Random, StartsAtZero) { EXPECT_EQ(Random().word(), 0); }
 
 // The debris and dust steps are three and two slow steps folded into one, so
 // a sequence that mixes them stays on the slow step's single cycle.
-TEST(Random, DebrisAndDustAreRepeatedSlowSteps) {
+TEST(Random, DebrisAndDustAreRepeatedSlowSteps)
+{
     for (std::uint32_t r = 0; r <= 0xFFFF; ++r) {
         auto word = static_cast<std::uint16_t>(r);
         ASSERT_EQ(Random::debris(word), Random::slow(Random::slow(Random::slow(word)))) << r;

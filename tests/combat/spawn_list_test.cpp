@@ -66,8 +66,8 @@ TEST(SpawnList, ListLengthsAndTypes)
     std::uint64_t base = MOVED_HEADER + 32;
     struct Case {
         char const* name;
-        std::size_t entries;  // entries written before the end entry
-        std::uint16_t type;   // of every entry
+        std::size_t entries; // entries written before the end entry
+        std::uint16_t type;  // of every entry
         std::optional<std::size_t> records;
         char const* error;
     } const cases[] = {
@@ -97,8 +97,12 @@ TEST(SpawnList, ListLengthsAndTypes)
 
 TEST(SpawnList, APartBeyondTheSubstageIsOutsideTheRecoveredSections)
 {
-    for (auto read : { +[](rom::RomBytes rom) { return section_part_flags(rom, { 1, 1, 3 }).error(); },
-                       +[](rom::RomBytes rom) { return read_spawn_list(rom, { 1, 1, 3 }).error(); } })
+    for (auto read : { +[](rom::RomBytes rom) {
+                          return section_part_flags(rom, { 1, 1, 3 }).error();
+                      },
+                       +[](rom::RomBytes rom) {
+                           return read_spawn_list(rom, { 1, 1, 3 }).error();
+                       } })
         EXPECT_EQ(read(fixture_rom()), "1-1 part 3: combat part outside recovered sections");
 }
 

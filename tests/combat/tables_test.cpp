@@ -22,7 +22,10 @@ CombatRomTables const& fixture_tables()
     return tables;
 }
 
-std::uint8_t effect_row(std::uint8_t row) { return sound_ids::sound_row_byte(fixture_rom(), sound_ids::SoundTable::Effect, row).value(); }
+std::uint8_t effect_row(std::uint8_t row)
+{
+    return sound_ids::sound_row_byte(fixture_rom(), sound_ids::SoundTable::Effect, row).value();
+}
 
 TEST(CombatRomTables, ReadsTheFixtureTables)
 {

@@ -18,16 +18,8 @@ TEST(Fixed, FloorDivRoundsDownForEverySignAndNeverTraps)
         std::int64_t a, b, quotient, remainder;
     };
     Case const cases[] = {
-        {7, 2, 3, 1},
-        {-7, 2, -4, 1},
-        {7, -2, -4, -1},
-        {-7, -2, 3, -1},
-        {-8, 8, -1, 0},
-        {-1, 8, -1, 7},
-        {5, 0, 0, 5},
-        {MIN64, -1, MIN64, 0},
-        {MIN64, 1, MIN64, 0},
-        {MAX64, -1, -MAX64, 0},
+        { 7, 2, 3, 1 },   { -7, 2, -4, 1 }, { 7, -2, -4, -1 },       { -7, -2, 3, -1 },      { -8, 8, -1, 0 },
+        { -1, 8, -1, 7 }, { 5, 0, 0, 5 },   { MIN64, -1, MIN64, 0 }, { MIN64, 1, MIN64, 0 }, { MAX64, -1, -MAX64, 0 },
     };
     for (Case const& c : cases) {
         EXPECT_EQ(floor_div(c.a, c.b), c.quotient) << c.a << " / " << c.b;
@@ -45,9 +37,9 @@ TEST(Fixed, WrapKeepsTheLowBits)
 
 TEST(Fixed, SaturateClampsIntoTheTargetAndTakesNanAsZero)
 {
-    EXPECT_EQ(saturate<std::int32_t>(std::int64_t {1} << 40), std::numeric_limits<std::int32_t>::max());
-    EXPECT_EQ(saturate<std::int32_t>(-(std::int64_t {1} << 40)), std::numeric_limits<std::int32_t>::min());
-    EXPECT_EQ(saturate<std::int32_t>(std::uint64_t {1} << 63), std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(saturate<std::int32_t>(std::int64_t { 1 } << 40), std::numeric_limits<std::int32_t>::max());
+    EXPECT_EQ(saturate<std::int32_t>(-(std::int64_t { 1 } << 40)), std::numeric_limits<std::int32_t>::min());
+    EXPECT_EQ(saturate<std::int32_t>(std::uint64_t { 1 } << 63), std::numeric_limits<std::int32_t>::max());
     EXPECT_EQ(saturate<std::int32_t>(-12345.75), -12345);
     EXPECT_EQ(saturate<std::int32_t>(1e300), std::numeric_limits<std::int32_t>::max());
     EXPECT_EQ(saturate<std::int64_t>(INFINITY), MAX64 - 1023); // the largest double an int64 holds
@@ -68,13 +60,13 @@ TEST(Fixed, AdvanceAxisCarriesTheFractionAndFloorsNegativeSteps)
         std::uint16_t new_fraction;
     };
     Case const cases[] = {
-        {"half a pixel twice makes one", 10, 0x8000, 0x8000, 11, 0x0000},
-        {"a whole-and-a-quarter step", 10, 0x0000, 0x14000, 11, 0x4000},
-        {"the fraction alone moves nothing", 10, 0x1234, 0, 10, 0x1234},
-        {"a small backwards step borrows a pixel", 10, 0x0000, -1, 9, 0xFFFF},
-        {"a backwards step rounds down, not towards zero", 10, 0x4000, -0x18000, 8, 0xC000},
-        {"the position wraps past the top", MAX32, 0xFFFF, 1, MIN32, 0x0000},
-        {"the lowest velocity wraps past the bottom", MIN32, 0x0000, MIN32, 0x7FFF8000, 0x0000},
+        { "half a pixel twice makes one", 10, 0x8000, 0x8000, 11, 0x0000 },
+        { "a whole-and-a-quarter step", 10, 0x0000, 0x14000, 11, 0x4000 },
+        { "the fraction alone moves nothing", 10, 0x1234, 0, 10, 0x1234 },
+        { "a small backwards step borrows a pixel", 10, 0x0000, -1, 9, 0xFFFF },
+        { "a backwards step rounds down, not towards zero", 10, 0x4000, -0x18000, 8, 0xC000 },
+        { "the position wraps past the top", MAX32, 0xFFFF, 1, MIN32, 0x0000 },
+        { "the lowest velocity wraps past the bottom", MIN32, 0x0000, MIN32, 0x7FFF8000, 0x0000 },
     };
     for (Case const& c : cases) {
         std::int32_t position = c.position;

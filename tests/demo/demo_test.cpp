@@ -22,7 +22,9 @@ using namespace quillon::input::mask;
 class Logo final : public modes::Mode {
 public:
     explicit Logo(modes::SceneContext context)
-        : seen(std::move(context)) { }
+        : seen(std::move(context))
+    {
+    }
     std::optional<modes::Transition> update(std::uint16_t, std::uint16_t) override { return std::nullopt; }
     void draw(render::Frame&) override { }
     std::string_view name() const override { return "Logo"; }

@@ -20,8 +20,9 @@ struct TempDir {
     fs::path path;
     TempDir()
     {
-        path = fs::temp_directory_path() / ("quillon-capture-" + std::to_string(quillon::test::process_id()) + "-"
-                   + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        path = fs::temp_directory_path()
+            / ("quillon-capture-" + std::to_string(quillon::test::process_id()) + "-"
+               + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(path);
     }
     ~TempDir() { fs::remove_all(path); }
@@ -128,7 +129,8 @@ TEST(Capture, OneAtATimeAndReportedOnce)
     testing::internal::CaptureStderr();
     capture.finish();
     std::string printed = testing::internal::GetCapturedStderr();
-    EXPECT_EQ(printed.rfind("Could not save screenshot in " + (dir.path / "blocker").string() + ": ", 0), 0u) << printed;
+    EXPECT_EQ(printed.rfind("Could not save screenshot in " + (dir.path / "blocker").string() + ": ", 0), 0u)
+        << printed;
     EXPECT_FALSE(capture.busy());
 }
 

@@ -147,7 +147,7 @@ TEST(Crt, Failures)
     ASSERT_TRUE(functions.has_value());
     SDL_RenderFlush(gl.renderer);
     auto broken = compile_sources(*functions, "#version 120\nvoid main() { gl_Position = vec4(0.0); }\n",
-        "#version 120\nvoid main() { this is not glsl }\n");
+                                  "#version 120\nvoid main() { this is not glsl }\n");
     ASSERT_FALSE(broken.has_value());
     EXPECT_EQ(broken.error().rfind("CRT shader: ", 0), 0u) << broken.error();
     EXPECT_EQ(functions->GetError(), static_cast<GLenum>(GL_NO_ERROR));

@@ -203,7 +203,7 @@ TEST(Transfer, Scanlines)
     std::vector<uint8_t> in(2 * 3 * 4, 200);
     scanlines(in, 2, 1, 50, out);
     EXPECT_EQ(out, (std::vector<uint8_t> { 200, 200, 200, 200, 200, 200, 100, 100, 100, 100, 100, 100,
-                       200, 200, 200, 200, 200, 200, 100, 100, 100, 100, 100, 100 }));
+                                           200, 200, 200, 200, 200, 200, 100, 100, 100, 100, 100, 100 }));
     scanlines(in, 2, 2, 100, out); // bands of two output rows
     EXPECT_EQ(std::vector<uint8_t>(out.begin(), out.begin() + 12), std::vector<uint8_t>(12, 200));
     EXPECT_EQ(std::vector<uint8_t>(out.begin() + 12, out.end()), std::vector<uint8_t>(12, 0));

@@ -57,8 +57,8 @@ struct GlWindow {
     }
 };
 
-#define SKIP_WITHOUT_GL(gl)                                  \
-    do {                                                     \
-        if (!(gl).skip_reason.empty())                       \
-            GTEST_SKIP() << (gl).skip_reason;                \
+#define SKIP_WITHOUT_GL(gl)                                                                                            \
+    do {                                                                                                               \
+        if (!(gl).skip_reason.empty())                                                                                 \
+            GTEST_SKIP() << (gl).skip_reason;                                                                          \
     } while (0)

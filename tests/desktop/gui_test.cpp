@@ -69,7 +69,7 @@ protected:
     }
     void frame()
     {
-        auto drawn = gui->draw(renderer, [] { });
+        auto drawn = gui->draw(renderer, [] {});
         ASSERT_TRUE(drawn.has_value()) << drawn.error();
     }
 };
@@ -128,7 +128,9 @@ TEST_F(GuiHost, AFrameDrawsItsWindowsOntoTheRenderer)
     ASSERT_TRUE(drawn.has_value()) << drawn.error();
     std::vector<uint8_t> pixels(320 * 240 * 4);
     ASSERT_EQ(SDL_RenderReadPixels(renderer, nullptr, SDL_PIXELFORMAT_RGBA32, pixels.data(), 320 * 4), 0);
-    auto lit = [&](int x, int y) { return pixels[(y * 320 + x) * 4] + pixels[(y * 320 + x) * 4 + 1] + pixels[(y * 320 + x) * 4 + 2] > 0; };
+    auto lit = [&](int x, int y) {
+        return pixels[(y * 320 + x) * 4] + pixels[(y * 320 + x) * 4 + 1] + pixels[(y * 320 + x) * 4 + 2] > 0;
+    };
     EXPECT_TRUE(lit(100, 60)) << "inside the window";
     EXPECT_FALSE(lit(300, 200)) << "outside it";
 }
@@ -221,7 +223,8 @@ TEST(GuiClip, CommandsUnderAPixelAreSkipped)
         auto rect = desktop::clip_pixels(c.clip, 0, 0, c.scale, c.scale);
         ASSERT_EQ(rect.has_value(), c.rect.has_value()) << c.name;
         if (rect) {
-            EXPECT_TRUE(rect->x == c.rect->x && rect->y == c.rect->y && rect->w == c.rect->w && rect->h == c.rect->h) << c.name;
+            EXPECT_TRUE(rect->x == c.rect->x && rect->y == c.rect->y && rect->w == c.rect->w && rect->h == c.rect->h)
+                << c.name;
         }
     }
 }

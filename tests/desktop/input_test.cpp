@@ -18,7 +18,10 @@ struct FakePad : Pad {
     int16_t x = 0, y = 0;
     std::string_view name() const override { return pad_name; }
     bool button(SDL_GameControllerButton b) const override { return pressed.contains(b) && pressed.at(b); }
-    int16_t axis(SDL_GameControllerAxis a) const override { return a == SDL_CONTROLLER_AXIS_LEFTX ? x : a == SDL_CONTROLLER_AXIS_LEFTY ? y : 0; }
+    int16_t axis(SDL_GameControllerAxis a) const override
+    {
+        return a == SDL_CONTROLLER_AXIS_LEFTX ? x : a == SDL_CONTROLLER_AXIS_LEFTY ? y : 0;
+    }
 };
 
 KeySet keys(std::initializer_list<SDL_Scancode> held)
@@ -41,24 +44,27 @@ TEST(InputMap, NamesResolveWithWarningsAndFallBack)
     std::vector<std::string> warnings;
     InputMap map = InputMap::from(s, &warnings);
     EXPECT_EQ(map.keys(input::Button::A), (std::vector<SDL_Scancode> { SDL_SCANCODE_A }));
-    EXPECT_EQ(map.keys(input::Button::C), (std::vector<SDL_Scancode> { SDL_SCANCODE_D, SDL_SCANCODE_C, SDL_SCANCODE_SPACE }));
+    EXPECT_EQ(map.keys(input::Button::C),
+              (std::vector<SDL_Scancode> { SDL_SCANCODE_D, SDL_SCANCODE_C, SDL_SCANCODE_SPACE }));
     EXPECT_TRUE(map.keys(input::Button::B).empty());
-    EXPECT_EQ(map.buttons(input::Button::Start), (std::vector<SDL_GameControllerButton> { SDL_CONTROLLER_BUTTON_START }));
-    EXPECT_EQ(warnings, (std::vector<std::string> {
-                            "settings: unknown keyboard input Nope ignored", // C is bit 4, A bit 7
-                            "settings: unknown keyboard input Nada ignored",
-                            "settings: unknown keyboard input Bogus ignored",
-                            "settings: unknown gamepad input shoulder ignored",
-                        }));
+    EXPECT_EQ(map.buttons(input::Button::Start),
+              (std::vector<SDL_GameControllerButton> { SDL_CONTROLLER_BUTTON_START }));
+    EXPECT_EQ(warnings,
+              (std::vector<std::string> {
+                  "settings: unknown keyboard input Nope ignored", // C is bit 4, A bit 7
+                  "settings: unknown keyboard input Nada ignored",
+                  "settings: unknown keyboard input Bogus ignored",
+                  "settings: unknown gamepad input shoulder ignored",
+              }));
 }
 
 TEST(InputMap, KeyboardMask)
 {
     InputMap map = InputMap::from(Settings {});
     EXPECT_EQ(map.mask(keys({ SDL_SCANCODE_SPACE, SDL_SCANCODE_LEFT }), {}, ""),
-        input::button_bit(input::Button::C) | input::button_bit(input::Button::Left));
+              input::button_bit(input::Button::C) | input::button_bit(input::Button::Left));
     EXPECT_EQ(map.mask(keys({ SDL_SCANCODE_RETURN, SDL_SCANCODE_TAB, SDL_SCANCODE_F4 }), {}, ""),
-        input::button_bit(input::Button::Start) | input::button_bit(input::Button::Mode));
+              input::button_bit(input::Button::Start) | input::button_bit(input::Button::Mode));
     EXPECT_EQ(map.mask(KeySet {}, {}, ""), 0);
 }
 
@@ -88,17 +94,19 @@ TEST(InputMap, StickThresholdAndControllerChoice)
 
     FakePad one, two;
     two.pad_name = "Pad Two";
-    one.pressed[SDL_CONTROLLER_BUTTON_A] = true;    // B by default
+    one.pressed[SDL_CONTROLLER_BUTTON_A] = true; // B by default
     two.pressed[SDL_CONTROLLER_BUTTON_START] = true;
     Pad const* pads[] = { &one, &two };
-    EXPECT_EQ(map.mask(KeySet {}, pads, ""), input::button_bit(input::Button::B) | input::button_bit(input::Button::Start));
+    EXPECT_EQ(map.mask(KeySet {}, pads, ""),
+              input::button_bit(input::Button::B) | input::button_bit(input::Button::Start));
     EXPECT_EQ(map.mask(KeySet {}, pads, "Pad Two"), input::button_bit(input::Button::Start));
     EXPECT_EQ(map.mask(keys({ SDL_SCANCODE_Q }), pads, "Not Connected"), input::button_bit(input::Button::X));
 }
 
 TEST(InputMap, ReservedAndBindableKeys)
 {
-    for (SDL_Scancode key : { SDL_SCANCODE_ESCAPE, SDL_SCANCODE_BACKSPACE, SDL_SCANCODE_F1, SDL_SCANCODE_F5, SDL_SCANCODE_F12 })
+    for (SDL_Scancode key :
+         { SDL_SCANCODE_ESCAPE, SDL_SCANCODE_BACKSPACE, SDL_SCANCODE_F1, SDL_SCANCODE_F5, SDL_SCANCODE_F12 })
         EXPECT_FALSE(bindable_key_name(key).has_value()) << key;
     EXPECT_EQ(bindable_key_name(SDL_SCANCODE_F4), "F4");
     EXPECT_EQ(bindable_key_name(SDL_SCANCODE_SPACE), "Space");
@@ -115,9 +123,11 @@ TEST(InputLatch, ShortPressesReachTheNextTick)
     EXPECT_EQ(latch.take_tick(), (input::Input { 0, 0 }));
 
     latch.set_held(input::button_bit(input::Button::Right));
-    EXPECT_EQ(latch.take_tick(), (input::Input { input::button_bit(input::Button::Right), input::button_bit(input::Button::Right) }));
+    EXPECT_EQ(latch.take_tick(),
+              (input::Input { input::button_bit(input::Button::Right), input::button_bit(input::Button::Right) }));
     latch.set_held(input::button_bit(input::Button::Right));
-    EXPECT_EQ(latch.take_tick(), (input::Input { input::button_bit(input::Button::Right), 0 })); // still held: no new press
+    EXPECT_EQ(latch.take_tick(),
+              (input::Input { input::button_bit(input::Button::Right), 0 })); // still held: no new press
     latch.clear();
     EXPECT_EQ(latch.take_tick(), (input::Input { 0, 0 }));
 }

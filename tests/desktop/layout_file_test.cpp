@@ -21,7 +21,8 @@ namespace fs = std::filesystem;
 
 struct SavedFolder : ::testing::Test {
     fs::path folder = fs::temp_directory_path()
-        / fmt::format("quillon-saved-{}-{}", platform::process_id(), ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        / fmt::format("quillon-saved-{}-{}", platform::process_id(),
+                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
     void SetUp() override
     {
         fs::remove_all(folder);

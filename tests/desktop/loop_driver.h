@@ -54,7 +54,10 @@ void push_once_running(SDL_Event event)
 // clock.
 class ErrorStream {
 public:
-    ErrorStream() { m_reader = std::thread([this] { read(); }); }
+    ErrorStream()
+    {
+        m_reader = std::thread([this] { read(); });
+    }
     ~ErrorStream() { finish(); }
 
     // Everything written, once the loop has ended.
@@ -84,7 +87,8 @@ public:
     bool wait_for_text(std::string_view text) const
     {
         std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, GUARD, [&] { return m_text.find(text) != std::string::npos || m_ended; }) && !m_ended;
+        return m_changed.wait_for(lock, GUARD, [&] { return m_text.find(text) != std::string::npos || m_ended; })
+            && !m_ended;
     }
 
     // Waits until the events pushed so far have been handled: the loop polls them in one of its next iterations,
@@ -149,7 +153,8 @@ protected:
     void SetUp() override
     {
         folder = fs::temp_directory_path()
-            / ("quillon-loop-" + std::to_string(quillon::test::process_id()) + "-" + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+            / ("quillon-loop-" + std::to_string(quillon::test::process_id()) + "-"
+               + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(folder);
         fs::create_directories(folder);
         quillon::test::set_environment("SDL_VIDEODRIVER", "dummy");
@@ -196,7 +201,6 @@ protected:
         return { std::move(ticks), std::move(scene), errors };
     }
 };
-
 
 void key(SDL_Scancode code, bool down = true)
 {

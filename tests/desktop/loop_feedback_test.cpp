@@ -7,7 +7,9 @@ namespace {
 // Slots that answer as the dev tools do, for the keys that reach them.
 struct AnsweringTools : loop::Tools {
     std::string answer;
-    void enable_disk_saves(loop::PlayHost&, std::array<bool, 4>, std::optional<std::filesystem::path> const&) override { }
+    void enable_disk_saves(loop::PlayHost&, std::array<bool, 4>, std::optional<std::filesystem::path> const&) override
+    {
+    }
     uint64_t scale_ticks(uint64_t ticks) override { return ticks; }
     void before_tick(loop::PlayHost&) override { }
     void after_tick(loop::PlayHost&) override { }
@@ -24,27 +26,29 @@ TEST_F(Loop, KeyResultsAndCheckpointProblemsAreToasted)
     RecordingHost host;
     loop::Hooks hooks;
     hooks.play = &host;
-    hooks.make_tools = [](std::span<uint8_t const>) -> std::unique_ptr<loop::Tools> {
-        return std::make_unique<AnsweringTools>();
-    };
+    hooks.make_tools
+        = [](std::span<uint8_t const>) -> std::unique_ptr<loop::Tools> { return std::make_unique<AnsweringTools>(); };
     loop::WindowConfig options;
     options.mode = loop::RunMode::Play;
-    auto outcome = run_demo([&](ErrorStream const& stream) {
-        tap(SDL_SCANCODE_F5);
-        tap(SDL_SCANCODE_F6);
-        tap(SDL_SCANCODE_F7);
-        tap(SDL_SCANCODE_F9);
-        stream.handled();
-        host.notice = "Resume kept in memory; cannot save: No space left on device";
-        stream.handled();
-        host.mode = "Title"; // the title shows its notices itself
-        host.notice = "Continue unavailable: save checksum failed";
-        stream.handled();
-        quit();
-    }, options, hooks);
+    auto outcome = run_demo(
+        [&](ErrorStream const& stream) {
+            tap(SDL_SCANCODE_F5);
+            tap(SDL_SCANCODE_F6);
+            tap(SDL_SCANCODE_F7);
+            tap(SDL_SCANCODE_F9);
+            stream.handled();
+            host.notice = "Resume kept in memory; cannot save: No space left on device";
+            stream.handled();
+            host.mode = "Title"; // the title shows its notices itself
+            host.notice = "Continue unavailable: save checksum failed";
+            stream.handled();
+            quit();
+        },
+        options, hooks);
     ASSERT_TRUE(outcome.ticks.has_value()) << outcome.ticks.error();
-    for (char const* toast : { "saved slot 1 (1-1 part 0)\n", "load: slot 1 is damaged: save checksum failed\n",
-                               "scale 1x\n", "volume 90%\n", "Resume kept in memory; cannot save: No space left on device\n" })
+    for (char const* toast :
+         { "saved slot 1 (1-1 part 0)\n", "load: slot 1 is damaged: save checksum failed\n", "scale 1x\n",
+           "volume 90%\n", "Resume kept in memory; cannot save: No space left on device\n" })
         EXPECT_NE(outcome.errors.find(toast), std::string::npos) << toast << outcome.errors;
     EXPECT_EQ(outcome.errors.find("Continue unavailable"), std::string::npos) << outcome.errors;
 }
@@ -71,13 +75,15 @@ TEST_F(Loop, OptionsWindowScaleStopsAtWhatFits)
         auto loaded = settings::Settings::load(folder / "settings.ini");
         saved.push_back(loaded ? loaded->settings.scale : 0);
     };
-    auto outcome = run_demo([&](ErrorStream const& stream) {
-        stream.handled();
-        step(stream, +1); // 3x does not fit: the setting keeps its 3, the window its 2x
-        step(stream, -1); // down from the 2x shown
-        step(stream, +1);
-        quit();
-    }, options, hooks);
+    auto outcome = run_demo(
+        [&](ErrorStream const& stream) {
+            stream.handled();
+            step(stream, +1); // 3x does not fit: the setting keeps its 3, the window its 2x
+            step(stream, -1); // down from the 2x shown
+            step(stream, +1);
+            quit();
+        },
+        options, hooks);
     ASSERT_TRUE(outcome.ticks.has_value()) << outcome.ticks.error();
     EXPECT_EQ(told, (std::vector<uint32_t> { 2, 1, 2 }));
     EXPECT_EQ(saved, (std::vector<uint32_t> { 3, 1, 2 }));

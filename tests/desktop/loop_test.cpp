@@ -119,7 +119,8 @@ TEST_F(Loop, ScreenshotWithoutOpenGlAndMutedAudio)
     EXPECT_NE(outcome.errors.find("Screenshot saved: "), std::string::npos) << outcome.errors;
     size_t files = 0;
     for (auto const& entry : fs::directory_iterator(folder / "screenshots")) {
-        EXPECT_NE(entry.path().filename().string().find("-" + std::to_string(quillon::test::process_id()) + "-"), std::string::npos);
+        EXPECT_NE(entry.path().filename().string().find("-" + std::to_string(quillon::test::process_id()) + "-"),
+                  std::string::npos);
         ++files;
     }
     EXPECT_GE(files, 1u);
@@ -185,13 +186,15 @@ TEST_F(Loop, PanelCaptureBindsOneKeyAndF1HidesThePanel)
     hooks.companion = &panel;
     loop::WindowConfig options;
     options.devtools = true; // the panel is shown at start
-    auto outcome = run_demo([&](ErrorStream const&) {
-        panel.wait_for_capture();
-        tap(SDL_SCANCODE_F1); // never a binding: hides the panel and cancels the capture
-        tap(SDL_SCANCODE_F1);
-        tap(SDL_SCANCODE_F4); // no capture runs any more: nothing is bound
-        quit();               // the shown panel may keep Escape
-    }, options, hooks);
+    auto outcome = run_demo(
+        [&](ErrorStream const&) {
+            panel.wait_for_capture();
+            tap(SDL_SCANCODE_F1); // never a binding: hides the panel and cancels the capture
+            tap(SDL_SCANCODE_F1);
+            tap(SDL_SCANCODE_F4); // no capture runs any more: nothing is bound
+            quit();               // the shown panel may keep Escape
+        },
+        options, hooks);
     ASSERT_TRUE(outcome.ticks.has_value()) << outcome.ticks.error();
     EXPECT_GT(panel.frames, 0);
     EXPECT_TRUE(panel.seen_capture.has_value());
@@ -199,12 +202,14 @@ TEST_F(Loop, PanelCaptureBindsOneKeyAndF1HidesThePanel)
 
     CapturingPanel second;
     hooks.companion = &second;
-    outcome = run_demo([&](ErrorStream const&) {
-        second.wait_for_capture();
-        tap(SDL_SCANCODE_F4);
-        tap(SDL_SCANCODE_F1);
-        tap(SDL_SCANCODE_ESCAPE);
-    }, options, hooks);
+    outcome = run_demo(
+        [&](ErrorStream const&) {
+            second.wait_for_capture();
+            tap(SDL_SCANCODE_F4);
+            tap(SDL_SCANCODE_F1);
+            tap(SDL_SCANCODE_ESCAPE);
+        },
+        options, hooks);
     ASSERT_TRUE(outcome.ticks.has_value()) << outcome.ticks.error();
     auto saved = settings::Settings::load(folder / "settings.ini");
     ASSERT_TRUE(saved.has_value());
@@ -266,16 +271,18 @@ TEST_F(Loop, EscapePausesTheGameAndGoesBackInMenus)
     options.mode = loop::RunMode::Play;
     // In the game Escape becomes one Start press: the demo figure, walked away
     // from its start, goes back to it.
-    auto outcome = run_demo([&](ErrorStream const& stream) {
-        key(SDL_SCANCODE_RIGHT);
-        stream.handled();
-        key(SDL_SCANCODE_RIGHT, false);
-        tap(SDL_SCANCODE_ESCAPE);
-        stream.handled();    // a tick has taken the Start press
-        host.mode = "Title"; // a menu: Escape goes back
-        tap(SDL_SCANCODE_ESCAPE);
-        quit();
-    }, options, hooks);
+    auto outcome = run_demo(
+        [&](ErrorStream const& stream) {
+            key(SDL_SCANCODE_RIGHT);
+            stream.handled();
+            key(SDL_SCANCODE_RIGHT, false);
+            tap(SDL_SCANCODE_ESCAPE);
+            stream.handled();    // a tick has taken the Start press
+            host.mode = "Title"; // a menu: Escape goes back
+            tap(SDL_SCANCODE_ESCAPE);
+            quit();
+        },
+        options, hooks);
     ASSERT_TRUE(outcome.ticks.has_value()) << outcome.ticks.error();
     ASSERT_TRUE(outcome.scene.engine_demo());
     EXPECT_EQ(outcome.scene.engine_demo()->x, 10240);
@@ -338,7 +345,7 @@ struct HeldArt : loop::ArtLibrary {
         if (failure)
             return fail(*failure);
         loop::LoadedArt art;
-        art.attach = [](render::Frame&) { };
+        art.attach = [](render::Frame&) {};
         art.name = "Held";
         return art;
     }
@@ -353,7 +360,8 @@ struct HeldArt : loop::ArtLibrary {
 // A panel that asks once for the pack at "chosen".
 struct ChoosingPanel : WatchingPanel {
     bool asked = false;
-    loop::Actions show(loop::PlayHost* play, loop::Tools* tools, settings::Settings& settings, loop::PanelInfo const& info) override
+    loop::Actions show(loop::PlayHost* play, loop::Tools* tools, settings::Settings& settings,
+                       loop::PanelInfo const& info) override
     {
         loop::Actions actions = WatchingPanel::show(play, tools, settings, info);
         if (!std::exchange(asked, true))
@@ -372,13 +380,15 @@ TEST_F(Loop, APackChosenInThePanelLoadsWhileTheGameRunsAndQuittingStopsIt)
     loop::WindowConfig options;
     options.devtools = true; // the panel is shown at start
     bool ran_while_loading = false;
-    auto outcome = run_demo([&](ErrorStream const& stream) {
-        ran_while_loading = stream.wait_for_tick(30);
-        art.release();
-        stream.wait_for_text("Loaded Held at 1x.");
-        stream.handled();
-        quit();
-    }, options, hooks);
+    auto outcome = run_demo(
+        [&](ErrorStream const& stream) {
+            ran_while_loading = stream.wait_for_tick(30);
+            art.release();
+            stream.wait_for_text("Loaded Held at 1x.");
+            stream.handled();
+            quit();
+        },
+        options, hooks);
     ASSERT_TRUE(outcome.ticks.has_value()) << outcome.ticks.error();
     EXPECT_TRUE(ran_while_loading);
     // The original artwork stayed until the pack was there.
@@ -392,10 +402,12 @@ TEST_F(Loop, APackChosenInThePanelLoadsWhileTheGameRunsAndQuittingStopsIt)
     hooks.art = &held;
     hooks.companion = &again;
     fs::remove(folder / "settings.ini");
-    outcome = run_demo([&](ErrorStream const& stream) {
-        stream.wait_for_tick(30);
-        quit();
-    }, options, hooks);
+    outcome = run_demo(
+        [&](ErrorStream const& stream) {
+            stream.wait_for_tick(30);
+            quit();
+        },
+        options, hooks);
     ASSERT_TRUE(outcome.ticks.has_value()) << outcome.ticks.error();
     EXPECT_TRUE(held.asked_to_stop());
     EXPECT_EQ(again.art, std::vector<std::string> { "original" });
@@ -433,15 +445,17 @@ TEST_F(Loop, TheSettingsArtPackLoadsWhileTheGameRuns)
     hooks.art = &art;
     hooks.companion = &panel;
     bool ran_while_loading = false;
-    auto outcome = run_demo([&](ErrorStream const& stream) {
-        // The window shows and ticks run before the pack is there.
-        ran_while_loading = stream.wait_for_tick(30);
-        art.release();
-        auto const deadline = std::chrono::steady_clock::now() + GUARD;
-        while (!panel.told("Held as held") && std::chrono::steady_clock::now() < deadline)
-            stream.handled();
-        tap(SDL_SCANCODE_ESCAPE);
-    }, {}, hooks);
+    auto outcome = run_demo(
+        [&](ErrorStream const& stream) {
+            // The window shows and ticks run before the pack is there.
+            ran_while_loading = stream.wait_for_tick(30);
+            art.release();
+            auto const deadline = std::chrono::steady_clock::now() + GUARD;
+            while (!panel.told("Held as held") && std::chrono::steady_clock::now() < deadline)
+                stream.handled();
+            tap(SDL_SCANCODE_ESCAPE);
+        },
+        {}, hooks);
     ASSERT_TRUE(outcome.ticks.has_value()) << outcome.ticks.error();
     EXPECT_TRUE(ran_while_loading);
     EXPECT_TRUE(panel.told("Held as held"));
@@ -451,10 +465,12 @@ TEST_F(Loop, TheSettingsArtPackLoadsWhileTheGameRuns)
     broken.failure = "held: no pack.json";
     broken.release();
     hooks.art = &broken;
-    outcome = run_demo([&](ErrorStream const& stream) {
-        stream.wait_for_text("Could not load artwork: ");
-        tap(SDL_SCANCODE_ESCAPE);
-    }, {}, hooks);
+    outcome = run_demo(
+        [&](ErrorStream const& stream) {
+            stream.wait_for_text("Could not load artwork: ");
+            tap(SDL_SCANCODE_ESCAPE);
+        },
+        {}, hooks);
     ASSERT_TRUE(outcome.ticks.has_value()) << outcome.ticks.error();
     EXPECT_NE(outcome.errors.find("Could not load artwork: held: no pack.json\n"), std::string::npos) << outcome.errors;
 }
@@ -465,10 +481,12 @@ TEST_F(Loop, QuittingStopsTheSettingsArtPackStillLoading)
     HeldArt art; // never released: only a stop request ends its load
     loop::Hooks hooks;
     hooks.art = &art;
-    auto outcome = run_demo([&](ErrorStream const& stream) {
-        stream.wait_for_tick(10);
-        tap(SDL_SCANCODE_ESCAPE);
-    }, {}, hooks);
+    auto outcome = run_demo(
+        [&](ErrorStream const& stream) {
+            stream.wait_for_tick(10);
+            tap(SDL_SCANCODE_ESCAPE);
+        },
+        {}, hooks);
     ASSERT_TRUE(outcome.ticks.has_value()) << outcome.ticks.error();
     EXPECT_TRUE(art.asked_to_stop());
     // A stopped load is no failure to report.

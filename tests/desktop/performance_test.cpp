@@ -17,7 +17,8 @@ Performance observed(std::initializer_list<float> periods_ms)
 {
     Performance performance;
     for (float ms : periods_ms)
-        performance.observe(std::chrono::duration_cast<std::chrono::steady_clock::duration>(std::chrono::duration<float, std::milli>(ms)));
+        performance.observe(std::chrono::duration_cast<std::chrono::steady_clock::duration>(
+            std::chrono::duration<float, std::milli>(ms)));
     return performance;
 }
 
@@ -36,9 +37,10 @@ TEST(Performance, ReadoutLines)
         steady.observe(microseconds(16670));
     Case const cases[] {
         { "steady 60 Hz", steady, "FPS 60.0 | avg 60.0 | 16.67 ms", "Frame ms: 0..33.3 | peak 16.7 (240 frames)" },
-        { "a 0 ms period", observed({ 0 }), "FPS 1000000.0 | avg 1000000.0 | 0.00 ms", "Frame ms: 0..33.3 | peak 0.0 (1 frames)" },
+        { "a 0 ms period", observed({ 0 }), "FPS 1000000.0 | avg 1000000.0 | 0.00 ms",
+          "Frame ms: 0..33.3 | peak 0.0 (1 frames)" },
         { "a long frame raises the range", observed({ 10, 50 }), "FPS 20.0 | avg 33.3 | 50.00 ms",
-            "Frame ms: 0..50.0 | peak 50.0 (2 frames)" },
+          "Frame ms: 0..50.0 | peak 50.0 (2 frames)" },
     };
     for (auto const& c : cases) {
         auto [rate, range] = desktop::period_lines(c.performance);

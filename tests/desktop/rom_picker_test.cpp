@@ -23,10 +23,7 @@ struct PickerFolder : ::testing::Test {
         fs::remove_all(folder);
         fs::create_directories(folder);
     }
-    void TearDown() override
-    {
-        fs::remove_all(folder);
-    }
+    void TearDown() override { fs::remove_all(folder); }
     void file(char const* name) { std::ofstream(folder / name) << "x"; }
     std::vector<std::string> names(fs::path const& where)
     {
@@ -48,7 +45,9 @@ TEST_F(PickerFolder, FoldersFirstThenBinFilesInAnyCase)
     std::string const no_link = quillon::test::make_link(folder / "zeta", folder / "link");
     if (no_link.empty())
         (void)quillon::test::make_link(folder / "missing", folder / "dangling.bin");
-    std::vector<std::string> expected { "[Folder] Alpha", "[Folder] dump.bin", "[Folder] link", "[Folder] zeta", "A.BIN", "b.bin", "c.Bin" };
+    std::vector<std::string> expected {
+        "[Folder] Alpha", "[Folder] dump.bin", "[Folder] link", "[Folder] zeta", "A.BIN", "b.bin", "c.Bin"
+    };
     if (!no_link.empty())
         std::erase(expected, "[Folder] link");
     EXPECT_EQ(names(folder), expected);
@@ -97,9 +96,10 @@ TEST(PickerWindow, OpenRomAndCancelStayInsideUnderALongMessage)
     for (auto [width, height] : { std::pair { 640, 480 }, std::pair { 760, 560 } }) {
         desktop::test::GuiDriver driver(width, height);
         desktop::PickerView view;
-        view.message = "/home/player/games/cartridges/a rather long folder name/ombrel3_us.bin holds 524288 bytes (512 "
-                       "KiB), but a cartridge image is exactly 1 MiB (1048576 bytes). Choose a plain 1 MiB Ombrel III US "
-                       "or EU cartridge image (.bin).";
+        view.message
+            = "/home/player/games/cartridges/a rather long folder name/ombrel3_us.bin holds 524288 bytes (512 "
+              "KiB), but a cartridge image is exactly 1 MiB (1048576 bytes). Choose a plain 1 MiB Ombrel III US "
+              "or EU cartridge image (.bin).";
         std::vector<desktop::FolderEntry> entries;
         for (int i = 0; i < 60; ++i)
             entries.push_back({ fs::path("/roms") / ("dump-" + std::to_string(i) + ".bin"), false });

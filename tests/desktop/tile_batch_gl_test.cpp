@@ -87,22 +87,33 @@ TEST(GpuBatch, DrawsWhatTheCpuDraws)
         SDL_Rect rect;
         std::vector<Command> commands;
     } const cases[] = {
-        { "flips, overlaps and transparency", 320, { 0, 0, 320, 224 },
-            { { .tile = 3, .palette = 0, .x = 10, .y = 10 },
-                { .tile = 4, .palette = 2, .x = 13, .y = 12, .flip = { true, false } },
-                { .tile = 16, .palette = 1, .x = 17, .y = 14, .flip = { true, true } },
-                { .tile = 5, .palette = 0, .x = 20, .y = 10, .flip = { false, true } } } },
-        { "a row mask and an end line", 320, { 0, 0, 320, 224 },
-            { { .tile = 2, .palette = 2, .x = 50, .y = 60, .flip = { true, true }, .rows = 0b1011'0101 },
-                { .tile = 7, .palette = 0, .x = 90, .y = 196, .end = 200 },
-                { .tile = 8, .palette = 1, .x = 100, .y = 194, .rows = 0b1101'1011, .end = 200 } } },
-        { "a palette change at line 113 under a tile across it", 320, { 0, 0, 320, 224 },
-            { { .tile = 9, .palette = 1, .x = 200, .y = 109 }, { .tile = 9, .palette = 0, .x = 208, .y = 109 } } },
-        { "tiles over every edge of a wide frame", 426, { 0, 0, 426, 224 },
-            { { .tile = 1, .palette = 0, .x = -53, .y = -4 }, { .tile = 2, .palette = 1, .x = 370, .y = 220 },
-                { .tile = 11, .palette = 2, .x = 150, .y = 100, .rows = 0b0011'1100 } } },
-        { "a picture away from the window's corner", 398, { 30, 61, 398, 224 },
-            { { .tile = 12, .palette = 2, .x = -39, .y = 0 }, { .tile = 13, .palette = 1, .x = 351, .y = 216 } } },
+        { "flips, overlaps and transparency",
+          320,
+          { 0, 0, 320, 224 },
+          { { .tile = 3, .palette = 0, .x = 10, .y = 10 },
+            { .tile = 4, .palette = 2, .x = 13, .y = 12, .flip = { true, false } },
+            { .tile = 16, .palette = 1, .x = 17, .y = 14, .flip = { true, true } },
+            { .tile = 5, .palette = 0, .x = 20, .y = 10, .flip = { false, true } } } },
+        { "a row mask and an end line",
+          320,
+          { 0, 0, 320, 224 },
+          { { .tile = 2, .palette = 2, .x = 50, .y = 60, .flip = { true, true }, .rows = 0b1011'0101 },
+            { .tile = 7, .palette = 0, .x = 90, .y = 196, .end = 200 },
+            { .tile = 8, .palette = 1, .x = 100, .y = 194, .rows = 0b1101'1011, .end = 200 } } },
+        { "a palette change at line 113 under a tile across it",
+          320,
+          { 0, 0, 320, 224 },
+          { { .tile = 9, .palette = 1, .x = 200, .y = 109 }, { .tile = 9, .palette = 0, .x = 208, .y = 109 } } },
+        { "tiles over every edge of a wide frame",
+          426,
+          { 0, 0, 426, 224 },
+          { { .tile = 1, .palette = 0, .x = -53, .y = -4 },
+            { .tile = 2, .palette = 1, .x = 370, .y = 220 },
+            { .tile = 11, .palette = 2, .x = 150, .y = 100, .rows = 0b0011'1100 } } },
+        { "a picture away from the window's corner",
+          398,
+          { 30, 61, 398, 224 },
+          { { .tile = 12, .palette = 2, .x = -39, .y = 0 }, { .tile = 13, .palette = 1, .x = 351, .y = 216 } } },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -247,7 +258,7 @@ TEST(GpuBatch, LeavesTheRenderersStateAsItFoundIt)
     void(APIENTRY * gen_buffers)(GLsizei, GLuint*) = nullptr;
     void(APIENTRY * buffer_data)(GLenum, GLsizeiptr, void const*, GLenum) = nullptr;
     ASSERT_TRUE(desktop::load_entry(tex_coord, "glTexCoord4f") && desktop::load_entry(gen_buffers, "glGenBuffers")
-        && desktop::load_entry(buffer_data, "glBufferData"));
+                && desktop::load_entry(buffer_data, "glBufferData"));
 
     // A state unlike the compositor's own in every piece.
     auto program = desktop::compile_sources(f, desktop::TILE_SHADERS.vertex, desktop::TILE_SHADERS.fragment);

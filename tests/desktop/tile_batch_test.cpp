@@ -50,10 +50,7 @@ Batch two_tile_batch(uint32_t width)
     return batch;
 }
 
-PaletteRef line_of(Batch const& batch, uint8_t line)
-{
-    return PaletteRef::cram(line, batch.palettes[line]);
-}
+PaletteRef line_of(Batch const& batch, uint8_t line) { return PaletteRef::cram(line, batch.palettes[line]); }
 
 struct DrawCase {
     char const* name;
@@ -74,55 +71,71 @@ TEST(BatchCpuDraw, MatchesTheFramesOwnDrawing)
         return p;
     }();
     std::vector<DrawCase> const cases {
-        { "a whole tile with both flips", 320,
-            { { .tile = 1, .palette = 0, .x = 10, .y = 20, .flip = { true, true } } }, {},
-            [](Frame& f, Batch const& b) {
-                f.tile(b.tiles[1], line_of(b, 0), 10, 20, { true, true });
-            } },
-        { "a row mask draws the screen rows of its bits, flipped", 320,
-            { { .tile = 0, .palette = 1, .x = 40, .y = 50, .flip = { true, true }, .rows = 0b1011'0101 } }, {},
-            [](Frame& f, Batch const& b) {
-                f.tile_rows(b.tiles[0], f.slot(line_of(b, 1)), 40, 50, { true, true }, 0b1011'0101);
-            } },
-        { "an end line cuts the tile", 320, { { .tile = 1, .palette = 0, .x = 0, .y = 196, .end = 200 } }, {},
-            [](Frame& f, Batch const& b) {
-                f.clip_lines(200);
-                f.tile(b.tiles[1], line_of(b, 0), 0, 196);
-                f.clip_lines(std::nullopt);
-            } },
-        { "a masked tile is cut by its end line too", 320,
-            { { .tile = 1, .palette = 0, .x = 0, .y = 196, .rows = 0b0000'1010, .end = 199 } }, {},
-            [](Frame& f, Batch const& b) {
-                f.clip_lines(199);
-                f.tile_rows(b.tiles[1], f.slot(line_of(b, 0)), 0, 196, {}, 0b0000'1010);
-                f.clip_lines(std::nullopt);
-            } },
-        { "a mid-frame palette change recolours its line from there down", 320,
-            { { .tile = 0, .palette = 1, .x = 100, .y = 110 }, { .tile = 1, .palette = 0, .x = 108, .y = 110 } },
-            { { .line = 113, .cram_line = 1, .colors = rotated } },
-            [&](Frame& f, Batch const& b) {
-                f.change_cram_line({ .line = 113, .cram_line = 1, .colors = rotated });
-                f.tile(b.tiles[0], line_of(b, 1), 100, 110);
-                f.tile(b.tiles[1], line_of(b, 0), 108, 110);
-            } },
-        { "a later tile covers an earlier one except where it is transparent", 320,
-            { { .tile = 0, .palette = 0, .x = 30, .y = 30 }, { .tile = 1, .palette = 1, .x = 33, .y = 30 } }, {},
-            [](Frame& f, Batch const& b) {
-                f.tile(b.tiles[0], line_of(b, 0), 30, 30);
-                f.tile(b.tiles[1], line_of(b, 1), 33, 30);
-            } },
-        { "tiles past every edge are clipped", 398,
-            { { .tile = 0, .palette = 0, .x = -43, .y = -3, .rows = 0b1111'0000 },
-                { .tile = 1, .palette = 1, .x = 355, .y = 220, .flip = { true, false } } },
-            {},
-            [](Frame& f, Batch const& b) {
-                f.tile_rows(b.tiles[0], f.slot(line_of(b, 0)), -43, -3, {}, 0b1111'0000);
-                f.tile(b.tiles[1], line_of(b, 1), 355, 220, { true, false });
-            } },
-        { "a command naming a tile or palette the batch lacks is skipped", 320,
-            { { .tile = 2, .palette = 0, .x = 0, .y = 0 }, { .tile = 0, .palette = 2, .x = 8, .y = 0, .rows = 3 },
-                { .tile = 0, .palette = 0, .x = 16, .y = 0 } },
-            {}, [](Frame& f, Batch const& b) { f.tile(b.tiles[0], line_of(b, 0), 16, 0); } },
+        { "a whole tile with both flips",
+          320,
+          { { .tile = 1, .palette = 0, .x = 10, .y = 20, .flip = { true, true } } },
+          {},
+          [](Frame& f, Batch const& b) {
+              f.tile(b.tiles[1], line_of(b, 0), 10, 20, { true, true });
+          } },
+        { "a row mask draws the screen rows of its bits, flipped",
+          320,
+          { { .tile = 0, .palette = 1, .x = 40, .y = 50, .flip = { true, true }, .rows = 0b1011'0101 } },
+          {},
+          [](Frame& f, Batch const& b) {
+              f.tile_rows(b.tiles[0], f.slot(line_of(b, 1)), 40, 50, { true, true }, 0b1011'0101);
+          } },
+        { "an end line cuts the tile",
+          320,
+          { { .tile = 1, .palette = 0, .x = 0, .y = 196, .end = 200 } },
+          {},
+          [](Frame& f, Batch const& b) {
+              f.clip_lines(200);
+              f.tile(b.tiles[1], line_of(b, 0), 0, 196);
+              f.clip_lines(std::nullopt);
+          } },
+        { "a masked tile is cut by its end line too",
+          320,
+          { { .tile = 1, .palette = 0, .x = 0, .y = 196, .rows = 0b0000'1010, .end = 199 } },
+          {},
+          [](Frame& f, Batch const& b) {
+              f.clip_lines(199);
+              f.tile_rows(b.tiles[1], f.slot(line_of(b, 0)), 0, 196, {}, 0b0000'1010);
+              f.clip_lines(std::nullopt);
+          } },
+        { "a mid-frame palette change recolours its line from there down",
+          320,
+          { { .tile = 0, .palette = 1, .x = 100, .y = 110 }, { .tile = 1, .palette = 0, .x = 108, .y = 110 } },
+          { { .line = 113, .cram_line = 1, .colors = rotated } },
+          [&](Frame& f, Batch const& b) {
+              f.change_cram_line({ .line = 113, .cram_line = 1, .colors = rotated });
+              f.tile(b.tiles[0], line_of(b, 1), 100, 110);
+              f.tile(b.tiles[1], line_of(b, 0), 108, 110);
+          } },
+        { "a later tile covers an earlier one except where it is transparent",
+          320,
+          { { .tile = 0, .palette = 0, .x = 30, .y = 30 }, { .tile = 1, .palette = 1, .x = 33, .y = 30 } },
+          {},
+          [](Frame& f, Batch const& b) {
+              f.tile(b.tiles[0], line_of(b, 0), 30, 30);
+              f.tile(b.tiles[1], line_of(b, 1), 33, 30);
+          } },
+        { "tiles past every edge are clipped",
+          398,
+          { { .tile = 0, .palette = 0, .x = -43, .y = -3, .rows = 0b1111'0000 },
+            { .tile = 1, .palette = 1, .x = 355, .y = 220, .flip = { true, false } } },
+          {},
+          [](Frame& f, Batch const& b) {
+              f.tile_rows(b.tiles[0], f.slot(line_of(b, 0)), -43, -3, {}, 0b1111'0000);
+              f.tile(b.tiles[1], line_of(b, 1), 355, 220, { true, false });
+          } },
+        { "a command naming a tile or palette the batch lacks is skipped",
+          320,
+          { { .tile = 2, .palette = 0, .x = 0, .y = 0 },
+            { .tile = 0, .palette = 2, .x = 8, .y = 0, .rows = 3 },
+            { .tile = 0, .palette = 0, .x = 16, .y = 0 } },
+          {},
+          [](Frame& f, Batch const& b) { f.tile(b.tiles[0], line_of(b, 0), 16, 0); } },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -191,12 +204,9 @@ TEST(BatchPaletteRgb, RowsFollowTheChangesFromTheirLineDown)
         uint32_t line;
         Color palette0, palette1;
     } const rows[] = {
-        { 0, grey[5], batch.palettes[1][5] },
-        { 112, grey[5], batch.palettes[1][5] },
-        { 113, grey[5], black[5] },
-        { 149, grey[5], black[5] },
-        { 150, white[5], black[5] },
-        { 223, white[5], black[5] },
+        { 0, grey[5], batch.palettes[1][5] }, { 112, grey[5], batch.palettes[1][5] },
+        { 113, grey[5], black[5] },           { 149, grey[5], black[5] },
+        { 150, white[5], black[5] },          { 223, white[5], black[5] },
     };
     for (auto const& row : rows) {
         EXPECT_EQ(colour(row.line, 0, 5), row.palette0) << row.line;
@@ -213,8 +223,9 @@ TEST(BatchRowRuns, MaskAndEndLineCutRowsIntoQuads)
         std::vector<RowRun> runs;
     } const cases[] = {
         { "a whole tile is one quad", { .y = 0 }, { { 0, 8 } } },
-        { "mask bits 0, 2, 4, 5 and 7 make four runs", { .y = 0, .rows = 0b1011'0101 },
-            { { 0, 1 }, { 2, 3 }, { 4, 6 }, { 7, 8 } } },
+        { "mask bits 0, 2, 4, 5 and 7 make four runs",
+          { .y = 0, .rows = 0b1011'0101 },
+          { { 0, 1 }, { 2, 3 }, { 4, 6 }, { 7, 8 } } },
         { "end 200 at y 196 keeps rows 0 to 3", { .y = 196, .end = 200 }, { { 0, 4 } } },
         { "a tile wholly below its end draws nothing", { .y = 100, .end = 90 }, {} },
         { "an empty mask draws nothing", { .y = 0, .rows = 0 }, {} },

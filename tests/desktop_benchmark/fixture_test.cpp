@@ -67,8 +67,8 @@ TEST(BenchmarkFixture, TicksMoveOnlyRedAndSpritePositions)
         if (i >= background)
             moved.x = a.commands[i].x;
         EXPECT_EQ(std::tie(moved.tile, moved.palette, moved.x, moved.y, moved.flip, moved.rows, moved.end),
-            std::tie(a.commands[i].tile, a.commands[i].palette, a.commands[i].x, a.commands[i].y, a.commands[i].flip,
-                a.commands[i].rows, a.commands[i].end))
+                  std::tie(a.commands[i].tile, a.commands[i].palette, a.commands[i].x, a.commands[i].y,
+                           a.commands[i].flip, a.commands[i].rows, a.commands[i].end))
             << i;
     }
     // Sprite 1 steps right by one pixel a tick.
@@ -102,7 +102,7 @@ TEST(BenchmarkMetadata, CpuIsTheFirstModelNameLine)
 {
     using desktop_benchmark::cpu_model;
     EXPECT_EQ(cpu_model("processor\t: 0\nmodel name\t: Example CPU @ 3.0GHz\nflags\t: x\nmodel name\t: other\n"),
-        "model name\t: Example CPU @ 3.0GHz");
+              "model name\t: Example CPU @ 3.0GHz");
     EXPECT_EQ(cpu_model("model name\t: last line without a break"), "model name\t: last line without a break");
     EXPECT_EQ(cpu_model("processor\t: 0\nCPU part\t: 0xd0c\n"), std::nullopt);
     EXPECT_EQ(cpu_model(""), std::nullopt);

@@ -88,7 +88,6 @@ struct ArtTab : ::testing::Test {
     }
 };
 
-
 TEST_F(ArtTab, ReloadWithoutASelectionAsksForTheOriginal)
 {
     ASSERT_TRUE(click("Reload artwork"));

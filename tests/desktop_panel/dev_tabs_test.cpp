@@ -41,9 +41,18 @@ struct DevTabs : ::testing::Test {
             ImGui::End();
         };
     }
-    auto saves() { return in_window([this] { return desktop_panel::saves_tab(state, *host, tools, 1234); }); }
-    auto stages() { return in_window([this] { return desktop_panel::stages_tab(state, *host, tools); }); }
-    auto tools_view() { return in_window([this] { return desktop_panel::tools_tab(presents, *host, tools, 99); }); }
+    auto saves()
+    {
+        return in_window([this] { return desktop_panel::saves_tab(state, *host, tools, 1234); });
+    }
+    auto stages()
+    {
+        return in_window([this] { return desktop_panel::stages_tab(state, *host, tools); });
+    }
+    auto tools_view()
+    {
+        return in_window([this] { return desktop_panel::tools_tab(presents, *host, tools, 99); });
+    }
 
     static std::function<ImGuiID()> widget(std::string label)
     {
@@ -58,7 +67,12 @@ struct DevTabs : ::testing::Test {
     bool click(Build build, std::string const& label)
     {
         bool any = false;
-        bool const found = driver.click([&] { build(); any |= changed; }, widget(label));
+        bool const found = driver.click(
+            [&] {
+                build();
+                any |= changed;
+            },
+            widget(label));
         changed = any;
         return found;
     }
@@ -73,7 +87,6 @@ struct CountingImages final : loop::Images {
         return {};
     }
 };
-
 
 TEST_F(DevTabs, SaveThenLoadRestoresTheGame)
 {
@@ -184,7 +197,9 @@ TEST_F(DevTabs, ThumbnailsAreSetOnlyWhenTheSlotChanges)
 TEST_F(DevTabs, IdleDevTabFramesAllocateNothing)
 {
     tools.save(*host, 1);
-    std::pair<char const*, std::function<void()>> const tabs[] { { "Saves", saves() }, { "Stages", stages() }, { "Tools", tools_view() } };
+    std::pair<char const*, std::function<void()>> const tabs[] { { "Saves", saves() },
+                                                                 { "Stages", stages() },
+                                                                 { "Tools", tools_view() } };
     for (auto const& [name, build] : tabs) {
         for (int i = 0; i < 60; ++i)
             driver.frame(build);

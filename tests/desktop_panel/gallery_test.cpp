@@ -33,9 +33,11 @@ TEST(GalleryPreview, AnimationRepeatsEveryCycle)
         std::uint64_t ticks;
         std::uint8_t frame;
     };
-    Case const cases[] { { 100, 0, 10 }, { 100, 3, 11 }, { 100, 7, 12 }, { 100, 8, 10 }, { 100, 11, 11 }, { 0, 500, 10 }, { 255, 2, 11 } };
+    Case const cases[] { { 100, 0, 10 },  { 100, 3, 11 }, { 100, 7, 12 }, { 100, 8, 10 },
+                         { 100, 11, 11 }, { 0, 500, 10 }, { 255, 2, 11 } };
     for (auto const& c : cases)
-        EXPECT_EQ(desktop_panel::animation_frame(frames, c.speed, c.ticks), c.frame) << int(c.speed) << " at " << c.ticks;
+        EXPECT_EQ(desktop_panel::animation_frame(frames, c.speed, c.ticks), c.frame)
+            << int(c.speed) << " at " << c.ticks;
 }
 
 namespace {
@@ -51,7 +53,6 @@ struct GalleryFrames : ::testing::Test {
         return gallery.prepare(rom, stages, now);
     }
 };
-
 
 TEST_F(GalleryFrames, DrawsOnlyWhenSomethingChanged)
 {
@@ -77,7 +78,8 @@ TEST_F(GalleryFrames, APreviewLeavesOutTheViewersKeyHelp)
     std::size_t lit = 0;
     for (std::size_t y = 208; y < 224; ++y)
         for (std::size_t x = 0; x < width; ++x)
-            lit += rgb[3 * (y * width + x)] != 8 || rgb[3 * (y * width + x) + 1] != 15 || rgb[3 * (y * width + x) + 2] != 22;
+            lit += rgb[3 * (y * width + x)] != 8 || rgb[3 * (y * width + x) + 1] != 15
+                || rgb[3 * (y * width + x) + 2] != 22;
     EXPECT_EQ(lit, 0u);
 }
 

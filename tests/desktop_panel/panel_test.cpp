@@ -24,7 +24,11 @@ TEST(ControllerChoice, EntriesAndTheShownOne)
     Case const cases[] {
         { "nothing configured", { "Pad" }, "", { "All connected controllers", "Pad" }, 0 },
         { "a connected one", { "Pad", "Stick" }, "Stick", { "All connected controllers", "Pad", "Stick" }, 2 },
-        { "configured but not connected comes last", { "Pad" }, "Gone", { "All connected controllers", "Pad", "Gone" }, 2 },
+        { "configured but not connected comes last",
+          { "Pad" },
+          "Gone",
+          { "All connected controllers", "Pad", "Gone" },
+          2 },
         { "nothing connected", {}, "Gone", { "All connected controllers", "Gone" }, 1 },
     };
     for (auto const& c : cases) {
@@ -39,10 +43,11 @@ TEST(ControllerChoice, EntriesAndTheShownOne)
 TEST(BindingLabel, TextAndIdentity)
 {
     EXPECT_EQ(desktop_panel::binding_label({}, Device::Keyboard, Button::Up).view(), "Unbound##Keyboard-2");
-    EXPECT_EQ(desktop_panel::binding_label({ "D", "C", "Space" }, Device::Gamepad, Button::C).view(), "D / C / Space##Gamepad-4");
+    EXPECT_EQ(desktop_panel::binding_label({ "D", "C", "Space" }, Device::Gamepad, Button::C).view(),
+              "D / C / Space##Gamepad-4");
     // Equal texts on two buttons stay two widgets.
     EXPECT_NE(desktop_panel::binding_label({ "A" }, Device::Keyboard, Button::A).view(),
-        desktop_panel::binding_label({ "A" }, Device::Keyboard, Button::B).view());
+              desktop_panel::binding_label({ "A" }, Device::Keyboard, Button::B).view());
 }
 
 TEST(PresentRing, TheOldestPeriodIsReplaced)
@@ -87,7 +92,6 @@ struct PanelFrames : ::testing::Test {
     }
 };
 
-
 TEST_F(PanelFrames, OpeningTheControlsTabRewritesNothing)
 {
     settings.controller = "Gone";
@@ -104,7 +108,11 @@ TEST_F(PanelFrames, ABindingButtonAsksForACapture)
 {
     auto build = [&] { actions = panel.show(nullptr, nullptr, settings, info); };
     loop::Actions seen;
-    auto keep = [&] { build(); if (actions.capture) seen = actions; };
+    auto keep = [&] {
+        build();
+        if (actions.capture)
+            seen = actions;
+    };
     ASSERT_TRUE(driver.click(keep, [&] { return in_tab("Controls", "A / Z##Keyboard-7"); }));
     ASSERT_TRUE(seen.capture);
     EXPECT_EQ(*seen.capture, (std::pair { Button::A, Device::Keyboard }));
@@ -117,7 +125,11 @@ TEST_F(PanelFrames, RestoreDefaultsKeepsTheSchemeAndController)
     settings.game.control = 4;
     settings.controller = "Pad";
     // Tall enough for the whole tab.
-    ASSERT_TRUE(driver.click([&] { panel.show(nullptr, nullptr, settings, info); ImGui::SetWindowSize("Quillon | F1", ImVec2(1000, 960)); },
+    ASSERT_TRUE(driver.click(
+        [&] {
+            panel.show(nullptr, nullptr, settings, info);
+            ImGui::SetWindowSize("Quillon | F1", ImVec2(1000, 960));
+        },
         [&] { return in_tab("Controls", "Restore control defaults"); }));
     EXPECT_TRUE(settings.keyboard == settings::Bindings::default_keyboard());
     EXPECT_TRUE(settings.gamepad == settings::Bindings::default_gamepad());

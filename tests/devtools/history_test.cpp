@@ -41,7 +41,10 @@ Bytes history_bytes(std::uint32_t count, std::initializer_list<std::uint8_t> act
 // the journals are the same with every standard library.
 class JournalMaker {
 public:
-    explicit JournalMaker(std::uint32_t seed) : m_random(seed) { }
+    explicit JournalMaker(std::uint32_t seed)
+        : m_random(seed)
+    {
+    }
 
     SaveHistory journal()
     {
@@ -74,14 +77,10 @@ private:
     input::MenuEvent menu()
     {
         switch (below(4)) {
-        case 0:
-            return input::MenuHover { any_int(), any_int() };
-        case 1:
-            return input::MenuClick { any_int(), any_int(), flag() };
-        case 2:
-            return input::MenuScroll { any_int() };
-        default:
-            return input::MenuBack {};
+        case 0: return input::MenuHover { any_int(), any_int() };
+        case 1: return input::MenuClick { any_int(), any_int(), flag() };
+        case 2: return input::MenuScroll { any_int() };
+        default: return input::MenuBack {};
         }
     }
     SaveAction action()
@@ -90,35 +89,22 @@ private:
         auto kind = below(32);
         switch (kind < 16 ? 0 : kind - 16) {
         case 0:
-            return action::Input { static_cast<std::uint16_t>(below(0x1000)), static_cast<std::uint16_t>(below(0x1000)) };
-        case 1:
-            return action::RunId { static_cast<std::uint64_t>(m_random()) << 32 | m_random() };
-        case 2:
-            return action::Taint {};
-        case 3:
-            return action::SoundSignal { byte() };
-        case 4:
-            return action::Warp { stage() };
-        case 5:
-            return action::Skip {};
-        case 6:
-            return action::Refill {};
-        case 7:
-            return action::Power { flag() };
-        case 8:
-            return action::Invincible { flag() };
-        case 9:
-            return action::Infinite { flag() };
-        case 10:
-            return action::Cheats { flag(), flag() };
-        case 11:
-            return action::Loaded {};
-        case 12:
-            return action::ViewWidth { static_cast<std::uint16_t>(320 + below(65536 - 320)) };
-        case 13:
-            return action::Menu { menu() };
-        case 14:
-            return action::Options { options() };
+            return action::Input { static_cast<std::uint16_t>(below(0x1000)),
+                                   static_cast<std::uint16_t>(below(0x1000)) };
+        case 1: return action::RunId { static_cast<std::uint64_t>(m_random()) << 32 | m_random() };
+        case 2: return action::Taint {};
+        case 3: return action::SoundSignal { byte() };
+        case 4: return action::Warp { stage() };
+        case 5: return action::Skip {};
+        case 6: return action::Refill {};
+        case 7: return action::Power { flag() };
+        case 8: return action::Invincible { flag() };
+        case 9: return action::Infinite { flag() };
+        case 10: return action::Cheats { flag(), flag() };
+        case 11: return action::Loaded {};
+        case 12: return action::ViewWidth { static_cast<std::uint16_t>(320 + below(65536 - 320)) };
+        case 13: return action::Menu { menu() };
+        case 14: return action::Options { options() };
         default:
             return action::GameStart { options(), static_cast<std::uint16_t>(below(65536)),
                                        static_cast<std::uint32_t>(m_random()) };
@@ -164,13 +150,19 @@ TEST(HistoryCodec, wire_layout)
         { "loaded", action::Loaded {}, { 9 } },
         { "cheats", action::Cheats { false, true }, { 8, 0, 1 } },
         { "view width", action::ViewWidth { 426 }, { 10, 0xAA, 0x01 } },
-        { "options go level, shurikens, infinite, control, invincible", action::Options { options },
+        { "options go level, shurikens, infinite, control, invincible",
+          action::Options { options },
           { 11, 3, 8, 1, 5, 0 } },
         { "game start puts the top score before the demo counter",
-          action::GameStart { options, 0x0201, 0x06050403 }, { 12, 3, 8, 1, 5, 0, 3, 4, 5, 6, 1, 2 } },
+          action::GameStart { options, 0x0201, 0x06050403 },
+          { 12, 3, 8, 1, 5, 0, 3, 4, 5, 6, 1, 2 } },
         { "hover", action::Menu { input::MenuHover { -1, 2 } }, { 13, 0, 0xFF, 0xFF, 0xFF, 0xFF, 2, 0, 0, 0 } },
-        { "right click is kind 2", action::Menu { input::MenuClick { 3, 4, true } }, { 13, 2, 3, 0, 0, 0, 4, 0, 0, 0 } },
-        { "scroll writes b as 0", action::Menu { input::MenuScroll { -2 } }, { 13, 3, 0xFE, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0 } },
+        { "right click is kind 2",
+          action::Menu { input::MenuClick { 3, 4, true } },
+          { 13, 2, 3, 0, 0, 0, 4, 0, 0, 0 } },
+        { "scroll writes b as 0",
+          action::Menu { input::MenuScroll { -2 } },
+          { 13, 3, 0xFE, 0xFF, 0xFF, 0xFF, 0, 0, 0, 0 } },
         { "back", action::Menu { input::MenuBack {} }, { 13, 4, 0, 0, 0, 0, 0, 0, 0, 0 } },
     };
     for (auto const& c : cases) {

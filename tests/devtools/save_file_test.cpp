@@ -45,7 +45,23 @@ struct FileParts {
     Bytes stage { 2, 3, 4 };
     std::uint16_t name_length = 6;
     std::string name = "Slot 1";
-    Bytes history { 0, 2, 3, 4, 1, 0, 0, 1, /* count */ 2, 0, 0, 0, /* input */ 0, 0x40, 0, 0x40, 0,
+    Bytes history { 0,
+                    2,
+                    3,
+                    4,
+                    1,
+                    0,
+                    0,
+                    1,
+                    /* count */ 2,
+                    0,
+                    0,
+                    0,
+                    /* input */ 0,
+                    0x40,
+                    0,
+                    0x40,
+                    0,
                     /* loaded */ 9 };
     std::size_t thumbnail_bytes = THUMBNAIL_BYTES;
     Bytes extra;
@@ -136,16 +152,37 @@ TEST(ParseSave, messages)
         { "QLSAVE03", with([](FileParts& p) { p.magic = "QLSAVE03"; }), "save version or ROM mismatch" },
         { "QLSAVE01", with([](FileParts& p) { p.magic = "QLSAVE01"; }), nullptr },
         { "another ROM", with([](FileParts& p) { p.rom = ROM ^ 1; }), "save version or ROM mismatch" },
-        { "round 8", with([](FileParts& p) { p.stage = { 8, 1, 0 }; }), "invalid saved stage" },
-        { "round 0", with([](FileParts& p) { p.stage = { 0, 1, 0 }; }), "invalid saved stage" },
-        { "substage 0", with([](FileParts& p) { p.stage = { 1, 0, 0 }; }), "invalid saved stage" },
-        { "substage 4", with([](FileParts& p) { p.stage = { 1, 4, 0 }; }), "invalid saved stage" },
-        { "part 32", with([](FileParts& p) { p.stage = { 1, 1, 32 }; }), "invalid saved stage" },
-        { "7-3 part 31", with([](FileParts& p) { p.stage = { 7, 3, 31 }; }), nullptr },
+        { "round 8", with([](FileParts& p) {
+              p.stage = { 8, 1, 0 };
+          }),
+          "invalid saved stage" },
+        { "round 0", with([](FileParts& p) {
+              p.stage = { 0, 1, 0 };
+          }),
+          "invalid saved stage" },
+        { "substage 0", with([](FileParts& p) {
+              p.stage = { 1, 0, 0 };
+          }),
+          "invalid saved stage" },
+        { "substage 4", with([](FileParts& p) {
+              p.stage = { 1, 4, 0 };
+          }),
+          "invalid saved stage" },
+        { "part 32", with([](FileParts& p) {
+              p.stage = { 1, 1, 32 };
+          }),
+          "invalid saved stage" },
+        { "7-3 part 31", with([](FileParts& p) {
+              p.stage = { 7, 3, 31 };
+          }),
+          nullptr },
         { "name of 256 bytes", name_256.bytes(), nullptr },
         { "name of 257 bytes", name_257.bytes(), "save name is too long" },
         { "name that is not UTF-8", bad_utf8.bytes(), "save name is not valid UTF-8" },
-        { "thumbnail cut short", with([](FileParts& p) { p.thumbnail_bytes = 100; p.history = {}; }),
+        { "thumbnail cut short", with([](FileParts& p) {
+              p.thumbnail_bytes = 100;
+              p.history = {};
+          }),
           "truncated save" },
         { "history error passes through", with([](FileParts& p) { p.history[8] = 7; }),
           "save history is too large or truncated" },
@@ -167,8 +204,24 @@ TEST(ParseSave, any_flipped_byte_fails_the_checksum)
 {
     Bytes valid = FileParts {}.bytes();
     // One byte in every field, the trailer included.
-    std::size_t const positions[] = { 0, 7, 8, 12, 20, 24, 26, 27, 29, 35, 40, 20'000, 53'794, 53'796, 53'805, 53'808,
-                                      valid.size() - 4, valid.size() - 1 };
+    std::size_t const positions[] = { 0,
+                                      7,
+                                      8,
+                                      12,
+                                      20,
+                                      24,
+                                      26,
+                                      27,
+                                      29,
+                                      35,
+                                      40,
+                                      20'000,
+                                      53'794,
+                                      53'796,
+                                      53'805,
+                                      53'808,
+                                      valid.size() - 4,
+                                      valid.size() - 1 };
     for (std::size_t at : positions) {
         SCOPED_TRACE(at);
         ASSERT_LT(at, valid.size());

@@ -90,7 +90,8 @@ TEST(ReplaySave, tries_the_view_widths_when_the_history_has_none)
 {
     auto recorded = record_session(398, 1500);
     auto& actions = recorded.save.history->actions;
-    auto const widths = std::erase_if(actions, [](SaveAction const& a) { return std::holds_alternative<action::ViewWidth>(a); });
+    auto const widths
+        = std::erase_if(actions, [](SaveAction const& a) { return std::holds_alternative<action::ViewWidth>(a); });
     ASSERT_GT(widths, 0u);
     auto replayed = replay_save(*recorded.save.history, *fixture_rom(), recorded.save.stage,
                                 recorded.save.frame_checksum, bare_kit());
@@ -126,8 +127,7 @@ TEST(ReplaySave, failures)
     Case const cases[] {
         { "a frame one bit off", good, recorded.save.frame_checksum ^ 1,
           "save replay differs from this build; game left unchanged" },
-        { "ends on a screen", at_the_logo, 0,
-          "save replay has no gameplay (ended in OrvoLogo); game left unchanged" },
+        { "ends on a screen", at_the_logo, 0, "save replay has no gameplay (ended in OrvoLogo); game left unchanged" },
         { "run id without a game", run_id_at_the_logo, 0, "run identity has no gameplay; game left unchanged" },
         { "with a width, one attempt and its error", with_width, 0, "run identity has no gameplay" },
         { "loaded without a game", loaded_at_the_logo, 0, "save replay lost gameplay" },

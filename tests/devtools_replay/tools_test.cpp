@@ -125,19 +125,18 @@ TEST(Tools, each_taints_and_records_even_without_a_game)
     };
     Case const cases[] {
         { "skip", [](DevTools& t, modes::Modes& h) { t.skip(h); }, action::Skip {}, "skipping 1-1 part 0",
-            [](game::Game const& g) { return (g.requests() & game::REQUEST_STAGE_FINISHED) != 0; } },
+          [](game::Game const& g) { return (g.requests() & game::REQUEST_STAGE_FINISHED) != 0; } },
         { "power", [](DevTools& t, modes::Modes& h) { t.set_powered(h, true); }, action::Power { true }, "powered up",
-            [](game::Game const& g) { return g.combat().weapons().player_block.powered == 1; } },
+          [](game::Game const& g) { return g.combat().weapons().player_block.powered == 1; } },
         { "infinite", [](DevTools& t, modes::Modes& h) { t.set_infinite(h, true); }, action::Infinite { true }, "",
-            [](game::Game const& g) { return g.session().options.infinite; } },
+          [](game::Game const& g) { return g.session().options.infinite; } },
         { "invincible", [](DevTools& t, modes::Modes& h) { t.set_invincible(h, true); }, action::Invincible { true },
-            "", [](game::Game const& g) { return g.session().options.invincible; } },
+          "", [](game::Game const& g) { return g.session().options.invincible; } },
         { "refill", [](DevTools& t, modes::Modes& h) { t.refill(h); }, action::Refill {},
-            "health and ninjutsu refilled",
-            [](game::Game const& g) {
-                return g.combat().run().health == g.combat().run().max_health
-                    && g.combat().weapons().ninjutsu_stock >= 1;
-            } },
+          "health and ninjutsu refilled",
+          [](game::Game const& g) {
+              return g.combat().run().health == g.combat().run().max_health && g.combat().weapons().ninjutsu_stock >= 1;
+          } },
     };
     for (auto const& c : cases) {
         auto host = host_with(fresh_game());
@@ -219,7 +218,11 @@ TEST(SanitizeLabel, drops_control_characters_and_stops_at_the_limit)
 {
     std::string const letters(70, 'a');
     EXPECT_EQ(sanitize_label("\t" + letters, 64), std::string(64, 'a'));
-    EXPECT_EQ(sanitize_label("a\x7f" "b\xc2\x85" "c\xc3\xa9", 64), "abc\xc3\xa9");
+    EXPECT_EQ(sanitize_label("a\x7f"
+                             "b\xc2\x85"
+                             "c\xc3\xa9",
+                             64),
+              "abc\xc3\xa9");
     EXPECT_EQ(sanitize_label("\xc3\xa9\xc3\xa9\xc3\xa9", 2), "\xc3\xa9\xc3\xa9");
 }
 
@@ -313,8 +316,9 @@ TEST_F(SlotFolder, a_damaged_slot_says_so_and_goes_aside_before_a_save)
     EXPECT_EQ(tools.status(), "load: slot 1 is damaged: save checksum failed");
 
     tools.save(*host, 5);
-    EXPECT_EQ(tools.status(), fmt::format("saved slot 1 (1-1 part 0); damaged file moved to {}",
-                                          (folder / "slot-1.qls.unreadable").string()));
+    EXPECT_EQ(tools.status(),
+              fmt::format("saved slot 1 (1-1 part 0); damaged file moved to {}",
+                          (folder / "slot-1.qls.unreadable").string()));
     std::ifstream aside(folder / "slot-1.qls.unreadable", std::ios::binary);
     EXPECT_EQ(std::string(std::istreambuf_iterator<char>(aside), {}), damaged);
     EXPECT_TRUE(read_save(folder / "slot-1.qls", tools.identity()).value());

@@ -44,7 +44,7 @@ TEST(Cliff, PanSlidesThePictureIntoPlace)
         std::int16_t scroll;
     };
     for (auto [count, scroll] : { Case { 0, -80 }, Case { 77, -80 }, Case { 78, -80 }, Case { 94, -75 },
-             Case { 333, -1 }, Case { 334, 0 }, Case { 2000, 0 } }) {
+                                  Case { 333, -1 }, Case { 334, 0 }, Case { 2000, 0 } }) {
         auto cliff = Cliff::create(fx()).value();
         cliff.step(count);
         EXPECT_EQ(cliff.screen().line_scroll[0].plane_a, scroll) << count;
@@ -104,8 +104,8 @@ TEST(Cliff, ParticlesAppearTwoCountsApartAndFillTheTableInOrder)
         std::uint32_t count;
         std::size_t particles;
     };
-    for (auto [count, particles] : { Case { 333, 0 }, Case { 334, 1 }, Case { 336, 2 }, Case { 393, 30 },
-             Case { 394, 31 }, Case { 900, 31 } }) {
+    for (auto [count, particles] :
+         { Case { 333, 0 }, Case { 334, 1 }, Case { 336, 2 }, Case { 393, 30 }, Case { 394, 31 }, Case { 900, 31 } }) {
         auto cliff = Cliff::create(fx()).value();
         cliff.step(count);
         std::size_t const expected = count < 334 ? 0 : std::min<std::size_t>(drifter + particles * particle, 74);

@@ -32,7 +32,8 @@ void place_camera(Harness& h, std::int32_t view_left = 0, std::int32_t view_righ
     h.view().view_right = view_right;
 }
 
-TEST(Dispatch, ActivationWindowAndLimits) {
+TEST(Dispatch, ActivationWindowAndLimits)
+{
     struct Case {
         char const* name;
         std::uint16_t type;
@@ -84,7 +85,8 @@ TEST(Dispatch, ActivationWindowAndLimits) {
     }
 }
 
-TEST(Dispatch, ActivationClearsTheInstanceAndTakesTheLayerFromTheFlags) {
+TEST(Dispatch, ActivationClearsTheInstanceAndTakesTheLayerFromTheFlags)
+{
     Harness h;
     place_camera(h);
     HandlerRegistry const registry;
@@ -106,7 +108,8 @@ TEST(Dispatch, ActivationClearsTheInstanceAndTakesTheLayerFromTheFlags) {
     EXPECT_EQ(slot.box_id, 0x155) << "a type without a handler takes the record's mapping";
 }
 
-TEST(Dispatch, ActivateMayChooseTheState) {
+TEST(Dispatch, ActivateMayChooseTheState)
+{
     struct Case {
         char const* name;
         std::uint8_t chosen;
@@ -131,7 +134,8 @@ TEST(Dispatch, ActivateMayChooseTheState) {
     }
 }
 
-TEST(Dispatch, DefeatIsScoredOnce) {
+TEST(Dispatch, DefeatIsScoredOnce)
+{
     struct Case {
         char const* name;
         bool handled;
@@ -168,7 +172,8 @@ TEST(Dispatch, DefeatIsScoredOnce) {
     }
 }
 
-TEST(Dispatch, FinishedDefeatIsNotStepped) {
+TEST(Dispatch, FinishedDefeatIsNotStepped)
+{
     Harness h;
     Script script;
     HandlerRegistry registry;
@@ -206,7 +211,8 @@ struct Plain {
     void step() { registry.dispatch(h.ctx, slot, record, 1, UniformMap(0)); }
 };
 
-TEST(Dispatch, TypeWithoutHandlerHurtAndStun) {
+TEST(Dispatch, TypeWithoutHandlerHurtAndStun)
+{
     struct Case {
         char const* name;
         std::uint8_t pending;
@@ -220,7 +226,14 @@ TEST(Dispatch, TypeWithoutHandlerHurtAndStun) {
     } const cases[] = {
         { "a hurt sparks and stuns for 16", HIT_HURT, STATE_HURT, 0, STATE_HURT, 16, 8, 1, {} },
         { "a deflection sparks with its sound", HIT_DEFLECTED, STATE_ACTIVE, 0, STATE_ACTIVE, 0, 0, 1, { 0x77 } },
-        { "a deflection while stunned counts the stun down", HIT_DEFLECTED, STATE_HURT, 5, STATE_HURT, 4, 0, 1,
+        { "a deflection while stunned counts the stun down",
+          HIT_DEFLECTED,
+          STATE_HURT,
+          5,
+          STATE_HURT,
+          4,
+          0,
+          1,
           { 0x77 } },
         { "the stun counts down", HIT_NONE, STATE_HURT, 2, STATE_HURT, 1, 0, 0, {} },
         { "the last stun tick ends the hurt", HIT_NONE, STATE_HURT, 1, STATE_ACTIVE, 0, 0, 0, {} },
@@ -249,7 +262,8 @@ TEST(Dispatch, TypeWithoutHandlerHurtAndStun) {
     }
 }
 
-TEST(Dispatch, TypeWithoutHandlerDefeat) {
+TEST(Dispatch, TypeWithoutHandlerDefeat)
+{
     using enum combat::AmbientKind;
     struct Case {
         char const* name;
@@ -296,7 +310,8 @@ TEST(Dispatch, TypeWithoutHandlerDefeat) {
     }
 }
 
-TEST(Dispatch, HandlerStepMotionAndLayer) {
+TEST(Dispatch, HandlerStepMotionAndLayer)
+{
     struct Case {
         char const* name;
         bool motion;
@@ -333,14 +348,14 @@ TEST(Dispatch, HandlerStepMotionAndLayer) {
     }
 }
 
-TEST(Dispatch, HandlerSeesTheTerrainOfItsLayer) {
+TEST(Dispatch, HandlerSeesTheTerrainOfItsLayer)
+{
     // Code 8 is solid on layer 0 only.
     for (std::uint8_t layer : { 0, 1 }) {
         Harness h;
         bool solid = false;
-        Script script { .on_update = [&](EnemySlot&, assets::CollisionMap const& terrain) {
-            solid = terrain.is_solid(0, 0);
-        } };
+        Script script { .on_update
+                        = [&](EnemySlot&, assets::CollisionMap const& terrain) { solid = terrain.is_solid(0, 0); } };
         HandlerRegistry registry;
         registry.register_handler(HANDLED_TYPE, std::make_shared<ScriptedHandler>(script));
         auto const record = record_of(HANDLED_TYPE, 100, 612);
@@ -352,7 +367,8 @@ TEST(Dispatch, HandlerSeesTheTerrainOfItsLayer) {
     }
 }
 
-TEST(Registry, HitClass) {
+TEST(Registry, HitClass)
+{
     struct Case {
         char const* name;
         std::uint16_t type;
@@ -385,7 +401,8 @@ TEST(Registry, HitClass) {
     }
 }
 
-TEST(Registry, LookUp) {
+TEST(Registry, LookUp)
+{
     Script script;
     auto const handler = std::make_shared<ScriptedHandler>(script);
     auto const boss = std::make_shared<ScriptedHandler>(script);
@@ -400,7 +417,8 @@ TEST(Registry, LookUp) {
     EXPECT_EQ(registry.find(0x104), nullptr);
 }
 
-TEST(MotionStep, IntegratesWithFractions) {
+TEST(MotionStep, IntegratesWithFractions)
+{
     struct Case {
         char const* name;
         std::int32_t v;
@@ -434,7 +452,8 @@ TEST(MotionStep, IntegratesWithFractions) {
     }
 }
 
-TEST(MotionStep, OffScreenEdges) {
+TEST(MotionStep, OffScreenEdges)
+{
     // Camera at (1000, 500), view 0..320: centre line at y 612.
     struct Case {
         char const* name;
@@ -459,7 +478,8 @@ TEST(MotionStep, OffScreenEdges) {
     }
 }
 
-TEST(TerrainView, AnswersByCodeAndLayer) {
+TEST(TerrainView, AnswersByCodeAndLayer)
+{
     struct Case {
         std::uint8_t code;
         bool solid_layer0;
@@ -469,14 +489,10 @@ TEST(TerrainView, AnswersByCodeAndLayer) {
         std::uint16_t floor_left;
         bool wall;
     } const cases[] = {
-        { 0, false, false, false, 0, 0, false },
-        { 1, true, true, true, 0x101, 0x101, true },
-        { 8, true, false, true, 0x100, 0x100, false },
-        { 9, false, true, false, 0x101, 0, false },
-        { 10, true, false, false, 0, 0, false },
-        { 11, false, true, false, 0, 0, false },
-        { 13, false, false, false, 0, 1, false },
-        { 14, true, true, true, 0, 0, false },
+        { 0, false, false, false, 0, 0, false },       { 1, true, true, true, 0x101, 0x101, true },
+        { 8, true, false, true, 0x100, 0x100, false }, { 9, false, true, false, 0x101, 0, false },
+        { 10, true, false, false, 0, 0, false },       { 11, false, true, false, 0, 0, false },
+        { 13, false, false, false, 0, 1, false },      { 14, true, true, true, 0, 0, false },
     };
     for (auto const& c : cases) {
         UniformMap const inner(c.code);

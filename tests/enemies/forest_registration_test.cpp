@@ -29,11 +29,12 @@ TEST(ForestRegistration, RegistersOneParameterSetForTheFiveTypesOfTheDefaultFixt
         char const* label;
         std::uint16_t box_id;
     };
-    for (auto const& c : std::vector<Case> { { NINJA, "Enemy14_Ninja $1490C", 0x29 },
-                                             { KOMUSO, "Enemy24_Komuso $15CEE", 0x31 },
-                                             { HOPPER, "Enemy44 $1699C", 0x41 },
-                                             { SAMURAI, "EnemyB4_Samurai $1BB1C", fixture::SAMURAI_STAND_POSE },
-                                             { LEADER, "EnemyB8_SamuraiLeader $1C5F0", fixture::SAMURAI_STAND_POSE } }) {
+    for (auto const& c :
+         std::vector<Case> { { NINJA, "Enemy14_Ninja $1490C", 0x29 },
+                             { KOMUSO, "Enemy24_Komuso $15CEE", 0x31 },
+                             { HOPPER, "Enemy44 $1699C", 0x41 },
+                             { SAMURAI, "EnemyB4_Samurai $1BB1C", fixture::SAMURAI_STAND_POSE },
+                             { LEADER, "EnemyB8_SamuraiLeader $1C5F0", fixture::SAMURAI_STAND_POSE } }) {
         SCOPED_TRACE(c.label);
         auto const* handler = registry.find(c.type);
         ASSERT_NE(handler, nullptr);
@@ -149,7 +150,8 @@ TEST(ForestRegistration, HitClassesByTypeStateAndSwing)
         { "leader entering", LEADER, leader(LeaderPhase::Entering, {}), 5 },
         { "leader fighting after its swing", LEADER, swung({ .state = 3 }), 3 },
     };
-    for (auto const& c : cases) EXPECT_EQ(handler.hit_class(c.slot, c.type, 1), c.expected) << c.name;
+    for (auto const& c : cases)
+        EXPECT_EQ(handler.hit_class(c.slot, c.type, 1), c.expected) << c.name;
 }
 
 } // namespace

@@ -39,7 +39,8 @@ struct SamuraiScene : ForestScene {
     {
         std::vector<PaletteOp> ops;
         for (auto const& signal : h.ctx.signals())
-            if (std::holds_alternative<signal::Palette>(signal)) ops.push_back(std::get<signal::Palette>(signal).op);
+            if (std::holds_alternative<signal::Palette>(signal))
+                ops.push_back(std::get<signal::Palette>(signal).op);
         return ops;
     }
     PaletteOp health_palette(std::size_t index) const
@@ -59,7 +60,7 @@ TEST(ForestSamurai, ActivationShowsTheSamuraiPaletteThenItsHealthAndPushesItsBod
     auto const ops = s.palettes();
     ASSERT_EQ(ops.size(), 2u);
     EXPECT_EQ(ops[0], (PaletteOp { palette::SetEntries { s.h.tables.samurai_palette, 1, 1 } }));
-    EXPECT_EQ(ops[1], s.health_palette(2)); // health 3
+    EXPECT_EQ(ops[1], s.health_palette(2));               // health 3
     EXPECT_EQ(s.signals_of_kind<signal::ShoveBox>(), 2u); // activation and the first update
 }
 
@@ -81,7 +82,8 @@ TEST(ForestSamurai, TheBodyBoxFollowsTheMappingFacingAndVerticalFlip)
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
         SamuraiScene s;
-        if (c.mapped) s.h.mappings[fixture::SAMURAI_STAND_POSE] = rom::SpriteMapping { .header = { 4, 0xF8, 10, 20 } };
+        if (c.mapped)
+            s.h.mappings[fixture::SAMURAI_STAND_POSE] = rom::SpriteMapping { .header = { 4, 0xF8, 10, 20 } };
         auto const n = s.add(SAMURAI, 200, FLOOR);
         s.player_at(c.player_x, FLOOR);
         s.step();
@@ -284,7 +286,8 @@ TEST(ForestLeader, WalksToAndFroInsideItsScreenBounds)
     std::int32_t low = leader.x, high = leader.x;
     for (int i = 0; i < 1500; ++i) {
         s.step();
-        if (leader.state != STATE_ACTIVE) continue; // it stands still while it swings
+        if (leader.state != STATE_ACTIVE)
+            continue; // it stands still while it swings
         low = std::min(low, leader.x);
         high = std::max(high, leader.x);
     }

@@ -34,7 +34,8 @@ public:
 
     bool solid(std::int32_t x, std::int32_t y) const
     {
-        if (x < wall_left || x >= wall_right) return true;
+        if (x < wall_left || x >= wall_right)
+            return true;
         return y >= floor_y && x >= left && x < right;
     }
 
@@ -65,8 +66,10 @@ struct ForestScene {
     {
         auto tables = combat::load_combat_rom_tables(fixture::default_fixture());
         EXPECT_TRUE(tables.has_value());
-        if (tables) h.tables = *tables;
-        auto registered = types::forest::register_round1_handlers(fixture::default_fixture(), stage::StageId {}, registry);
+        if (tables)
+            h.tables = *tables;
+        auto registered
+            = types::forest::register_round1_handlers(fixture::default_fixture(), stage::StageId {}, registry);
         EXPECT_TRUE(registered.has_value());
         h.view().camera_x = 0;
         h.view().camera_y = FLOOR - 112 - 32;
@@ -82,8 +85,8 @@ struct ForestScene {
     std::size_t add(std::uint16_t type, std::int32_t x, std::int32_t y, std::uint16_t flags = 0,
                     std::uint64_t entry_address = 0)
     {
-        records.push_back({ .entry_address = entry_address, .x = x, .y = y, .flags = flags, .type = type,
-                            .health_minus_1 = 2 });
+        records.push_back(
+            { .entry_address = entry_address, .x = x, .y = y, .flags = flags, .type = type, .health_minus_1 = 2 });
         slots.push_back(make_enemy_slot(records.back(), records.size() - 1, registry));
         return slots.size() - 1;
     }
@@ -107,7 +110,8 @@ struct ForestScene {
     }
     void steps(int n)
     {
-        for (int i = 0; i < n; ++i) step();
+        for (int i = 0; i < n; ++i)
+            step();
     }
     // Steps until the predicate holds, at most `limit` ticks; the ticks it took, or -1.
     template <class Predicate>
@@ -115,7 +119,8 @@ struct ForestScene {
     {
         for (int i = 1; i <= limit; ++i) {
             step();
-            if (done()) return i;
+            if (done())
+                return i;
         }
         return -1;
     }
@@ -133,7 +138,10 @@ struct ForestScene {
         slots[i].pending_hit = HIT_DEFEATED;
     }
 
-    bool queued(std::uint8_t sound) const { return std::find(h.sounds.begin(), h.sounds.end(), sound) != h.sounds.end(); }
+    bool queued(std::uint8_t sound) const
+    {
+        return std::find(h.sounds.begin(), h.sounds.end(), sound) != h.sounds.end();
+    }
     std::size_t ambient_of_kind(combat::AmbientKind kind) const
     {
         return static_cast<std::size_t>(std::count_if(h.ambient.begin(), h.ambient.end(),

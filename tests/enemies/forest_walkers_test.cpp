@@ -199,7 +199,8 @@ TEST(ForestNinja, ADefeatedNinjaExplodesOnTheFloorOrOffScreen)
         std::int32_t camera_x;
         bool at_once;
     };
-    for (auto const& c : std::vector<Case> { { "falls back to the floor", 0, false }, { "out of the view", 600, true } }) {
+    for (auto const& c :
+         std::vector<Case> { { "falls back to the floor", 0, false }, { "out of the view", 600, true } }) {
         SCOPED_TRACE(c.name);
         WalkerScene s;
         auto const n = s.add(NINJA, 200, FLOOR, 0x0010);
@@ -385,7 +386,8 @@ TEST(ForestHopper, LandingFarFromHomeStartsTheLeavingJumpThatBurstsWithoutAScore
         hopper.x = 200 + c.from_home;
         s.step();
         EXPECT_EQ(hopper.state, c.leaves ? types::forest::STATE_CROUCHING : STATE_ACTIVE);
-        if (!c.leaves) continue;
+        if (!c.leaves)
+            continue;
         EXPECT_EQ(hopper.vy, -8 * PX);
         auto const ticks = s.step_until([&] { return hopper.state == STATE_DEFEATED; });
         ASSERT_GT(ticks, 0);

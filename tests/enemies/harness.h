@@ -71,7 +71,9 @@ struct Script {
 class ScriptedHandler final : public EnemyHandler {
 public:
     explicit ScriptedHandler(Script& script)
-        : m_script(script) { }
+        : m_script(script)
+    {
+    }
 
     std::string name() const override { return "Enemy04 $00000"; }
     void activate(EnemyCtx&, EnemySlot& slot, combat::SpawnRecord const&) const override
@@ -83,13 +85,15 @@ public:
                 assets::CollisionMap const& terrain) const override
     {
         ++m_script.updates;
-        if (m_script.on_update) m_script.on_update(slot, terrain);
+        if (m_script.on_update)
+            m_script.on_update(slot, terrain);
     }
     void update_defeated(EnemyCtx&, EnemySlot& slot, combat::SpawnRecord const&,
                          assets::CollisionMap const&) const override
     {
         ++m_script.defeated_updates;
-        if (m_script.on_update_defeated) m_script.on_update_defeated(slot);
+        if (m_script.on_update_defeated)
+            m_script.on_update_defeated(slot);
     }
     std::uint8_t hit_class(EnemySlot const&, std::uint16_t, std::uint8_t) const override { return m_script.hit_class; }
     bool engine_motion() const override { return m_script.motion; }
@@ -105,7 +109,9 @@ private:
 class UniformMap final : public quillon::test::OpenTerrain {
 public:
     explicit UniformMap(std::uint8_t code)
-        : m_code(code) { }
+        : m_code(code)
+    {
+    }
 
     std::uint32_t height_px() const override { return 1024; }
     // As the stage answers it: the solid codes of the layer asked for.

@@ -12,7 +12,8 @@ using test::Harness;
 
 combat::TypeParams params_with_health_minus_1(std::uint8_t value) { return { .health_minus_1 = value }; }
 
-TEST(CurrentLayer, FromTheDispatchedSnapshot) {
+TEST(CurrentLayer, FromTheDispatchedSnapshot)
+{
     Harness h;
     EXPECT_EQ(h.ctx.instances().current_layer(), 0) << "no snapshot";
     h.drive().parents() = { ParentSnapshot { .layer = 0 }, ParentSnapshot { .layer = 1 } };
@@ -22,7 +23,8 @@ TEST(CurrentLayer, FromTheDispatchedSnapshot) {
     EXPECT_EQ(h.ctx.instances().current_layer(), 0) << "past the snapshots";
 }
 
-TEST(SpawnExtraEnemy, Limits) {
+TEST(SpawnExtraEnemy, Limits)
+{
     struct Case {
         char const* name;
         std::uint64_t live;
@@ -50,7 +52,8 @@ TEST(SpawnExtraEnemy, Limits) {
     }
 }
 
-TEST(SpawnExtraEnemy, TheQueuedInstance) {
+TEST(SpawnExtraEnemy, TheQueuedInstance)
+{
     Harness h;
     h.tables.type_params.assign(64, params_with_health_minus_1(4));
     h.drive().set_live_count(11);
@@ -71,7 +74,8 @@ TEST(SpawnExtraEnemy, TheQueuedInstance) {
     EXPECT_EQ(spawn_extra_enemy(h.ctx, 0x24, 0, 0), nullptr) << "the second of the tick finds no room";
 }
 
-TEST(SpawnExtraEnemy, CountsTypeFC) {
+TEST(SpawnExtraEnemy, CountsTypeFC)
+{
     Harness h;
     h.tables.type_params.assign(64, {});
     h.fc_count = 255;
@@ -84,7 +88,8 @@ TEST(SpawnExtraEnemy, CountsTypeFC) {
 // A mapping whose box is 8 left and 16 up of the position, 8 by 16 half sizes.
 rom::SpriteMapping boxed_mapping() { return { .header = { 0xF8, 0xF0, 8, 16 }, .pieces = {} }; }
 
-TEST(TakePendingHit, EffectsByValue) {
+TEST(TakePendingHit, EffectsByValue)
+{
     using enum combat::AmbientKind;
     struct Case {
         char const* name;
@@ -97,7 +102,13 @@ TEST(TakePendingHit, EffectsByValue) {
         std::vector<std::uint8_t> sounds;
     } const cases[] = {
         { "a hurt enters the hurt phase", HIT_HURT, 1, STATE_HURT, STATE_ACTIVE, 12, { HurtSpark }, {} },
-        { "a defeat enters the defeat phase", HIT_DEFEATED, 1, STATE_DEFEATED, STATE_DEFEATED, 20, { DefeatSpark },
+        { "a defeat enters the defeat phase",
+          HIT_DEFEATED,
+          1,
+          STATE_DEFEATED,
+          STATE_DEFEATED,
+          20,
+          { DefeatSpark },
           {} },
         { "a defeat without its effect", HIT_DEFEATED, 0, STATE_DEFEATED, STATE_DEFEATED, 20, {}, {} },
         { "a deflection", HIT_DEFLECTED, 1, STATE_ACTIVE, STATE_ACTIVE, 4, { HurtSpark }, { 0x77 } },
@@ -128,7 +139,8 @@ TEST(TakePendingHit, EffectsByValue) {
     }
 }
 
-TEST(SpawnHitEffect, Placement) {
+TEST(SpawnHitEffect, Placement)
+{
     struct Case {
         char const* name;
         std::uint16_t box_id;
@@ -139,15 +151,45 @@ TEST(SpawnHitEffect, Placement) {
         bool defeat;
         std::vector<combat::AmbientObject> made;
     } const cases[] = {
-        { "the centre of the mapping's box", 7, std::nullopt, 0, std::nullopt, 0, false,
+        { "the centre of the mapping's box",
+          7,
+          std::nullopt,
+          0,
+          std::nullopt,
+          0,
+          false,
           { { .x = 92, .y = 34, .mapping = 0x31, .kind = AmbientKind::HurtSpark } } },
-        { "mirrored with the instance", 7, std::nullopt, 1, std::nullopt, 0, false,
+        { "mirrored with the instance",
+          7,
+          std::nullopt,
+          1,
+          std::nullopt,
+          0,
+          false,
           { { .x = 108, .y = 34, .mapping = 0x31, .kind = AmbientKind::HurtSpark } } },
-        { "turned over by the override", 7, std::nullopt, 0, 0x1000, 0, true,
+        { "turned over by the override",
+          7,
+          std::nullopt,
+          0,
+          0x1000,
+          0,
+          true,
           { { .x = 92, .y = 66, .mapping = 0x41, .kind = AmbientKind::DefeatSpark } } },
-        { "an explicit box wins", 7, combat::BoxOffset { 3, 4, 1, 1 }, 0, std::nullopt, 0, false,
+        { "an explicit box wins",
+          7,
+          combat::BoxOffset { 3, 4, 1, 1 },
+          0,
+          std::nullopt,
+          0,
+          false,
           { { .x = 103, .y = 54, .mapping = 0x31, .kind = AmbientKind::HurtSpark } } },
-        { "no box: 16 above the position", 9, std::nullopt, 0, std::nullopt, 0, false,
+        { "no box: 16 above the position",
+          9,
+          std::nullopt,
+          0,
+          std::nullopt,
+          0,
+          false,
           { { .x = 100, .y = 34, .mapping = 0x31, .kind = AmbientKind::HurtSpark } } },
         { "a hit that recorded its origin makes none", 7, std::nullopt, 0, std::nullopt, 1, false, {} },
     };
@@ -169,7 +211,8 @@ TEST(SpawnHitEffect, Placement) {
     }
 }
 
-TEST(SpawnHitEffect, NoFramesNoEffect) {
+TEST(SpawnHitEffect, NoFramesNoEffect)
+{
     Harness h;
     h.tables.hurt_spark_frames = { 0x31 };
     EnemySlot slot;
@@ -179,7 +222,8 @@ TEST(SpawnHitEffect, NoFramesNoEffect) {
 
 combat::CombatObject hostile_object() { return { .hostile = 1 }; }
 
-TEST(SpawnCombatObject, LimitAndFreeIds) {
+TEST(SpawnCombatObject, LimitAndFreeIds)
+{
     struct Case {
         char const* name;
         std::size_t limit;
@@ -207,14 +251,16 @@ TEST(SpawnCombatObject, LimitAndFreeIds) {
         EXPECT_EQ(spawn_combat_object(h.ctx, object, c.limit), c.spawns) << c.name;
         EXPECT_EQ(h.free_ids, c.free_after) << c.name;
         ASSERT_EQ(h.objects.size(), c.spawns ? 4u : 3u) << c.name;
-        if (!c.spawns) continue;
+        if (!c.spawns)
+            continue;
         EXPECT_EQ(h.objects.back().spin, c.spin) << c.name;
         EXPECT_EQ(h.objects.back().layer, 1) << c.name;
         EXPECT_EQ(h.objects.back().holds_free_id, 1) << c.name;
     }
 }
 
-TEST(SpawnCombatObject, OnLayerAndPush) {
+TEST(SpawnCombatObject, OnLayerAndPush)
+{
     Harness h;
     h.dispatching_on_layer(1);
     h.free_ids = { 3 };
@@ -230,7 +276,8 @@ TEST(SpawnCombatObject, OnLayerAndPush) {
     EXPECT_EQ(h.free_ids, std::vector<std::uint16_t> { 3 }) << "a push takes no id";
 }
 
-TEST(SpawnChildObject, PlacedOnThePlayer) {
+TEST(SpawnChildObject, PlacedOnThePlayer)
+{
     struct Case {
         char const* name;
         bool side;
@@ -265,7 +312,8 @@ TEST(SpawnChildObject, PlacedOnThePlayer) {
     }
 }
 
-TEST(Signals, ThePushesAndWhatTheyRequest) {
+TEST(Signals, ThePushesAndWhatTheyRequest)
+{
     namespace signal = game_types::signal;
     namespace palette = game_types::palette;
     Harness h;
@@ -292,7 +340,8 @@ TEST(Signals, ThePushesAndWhatTheyRequest) {
     EXPECT_EQ(h.ctx.signals(), expected);
 }
 
-TEST(QueueSound, TableAndNearTheCamera) {
+TEST(QueueSound, TableAndNearTheCamera)
+{
     struct Case {
         char const* name;
         std::int32_t x;
@@ -324,7 +373,8 @@ TEST(QueueSound, TableAndNearTheCamera) {
     EXPECT_EQ(h.sounds, std::vector<std::uint8_t> { 0x20 });
 }
 
-TEST(DirectionRatio, LongerAxisAtOne) {
+TEST(DirectionRatio, LongerAxisAtOne)
+{
     struct Case {
         char const* name;
         std::int32_t x0, y0, x1, y1;

@@ -44,7 +44,8 @@ AmbientObject explosion_piece(std::int32_t x, std::int32_t y, std::int32_t vx, s
     return object;
 }
 
-TEST(SpawnExplosion, PiecesFromTheDebrisStep) {
+TEST(SpawnExplosion, PiecesFromTheDebrisStep)
+{
     Harness h;
     fill_tables(h);
     h.tables.explosion_count = 3;
@@ -66,7 +67,8 @@ TEST(SpawnExplosion, PiecesFromTheDebrisStep) {
     EXPECT_EQ(h.sounds, std::vector<std::uint8_t> { 0x55 });
 }
 
-TEST(SpawnExplosion, AnglesAndShifts) {
+TEST(SpawnExplosion, AnglesAndShifts)
+{
     struct Case {
         char const* name;
         std::uint16_t base;
@@ -91,7 +93,8 @@ TEST(SpawnExplosion, AnglesAndShifts) {
     }
 }
 
-TEST(SpawnExplosion, NoPiecesStillSounds) {
+TEST(SpawnExplosion, NoPiecesStillSounds)
+{
     Harness h;
     fill_tables(h);
     h.dispatching_on_layer(1);
@@ -102,7 +105,8 @@ TEST(SpawnExplosion, NoPiecesStillSounds) {
     EXPECT_EQ(h.sounds, std::vector<std::uint8_t> { 0x42 });
 }
 
-TEST(SpawnDebrisBurst, PiecesAndSoundNearTheCamera) {
+TEST(SpawnDebrisBurst, PiecesAndSoundNearTheCamera)
+{
     struct Case {
         char const* name;
         std::int32_t x;
@@ -117,7 +121,7 @@ TEST(SpawnDebrisBurst, PiecesAndSoundNearTheCamera) {
         h.tables.sound_list = { 10, 11, 12 };
         h.tables.debris_burst = { .mapping = 0x321, .pieces = 2, .angle_mask = 0x3FF, .sound_row = 1 };
         spawn_debris_burst(h.tables, h.random, h.ambient, h.sounds, 0, 0, c.x, 40);
-        auto first = piece(c.x, 40, -34476, 16704, AmbientKind::Shard); // r 23301: angle 773 (s 2088, c -4056)
+        auto first = piece(c.x, 40, -34476, 16704, AmbientKind::Shard);  // r 23301: angle 773 (s 2088, c -4056)
         auto second = piece(c.x, 40, -33048, 18048, AmbientKind::Shard); // r 50970: angle 794 (s 2256, c -3888)
         first.mapping = second.mapping = 0x321;
         EXPECT_EQ(h.ambient, (std::vector<AmbientObject> { first, second })) << c.name;
@@ -126,15 +130,16 @@ TEST(SpawnDebrisBurst, PiecesAndSoundNearTheCamera) {
     }
 }
 
-TEST(SpawnDebrisSpray, FourPiecesOnSixteenStepAngles) {
+TEST(SpawnDebrisSpray, FourPiecesOnSixteenStepAngles)
+{
     Harness h;
     fill_tables(h);
     spawn_debris_spray(h.ctx, 300, 200);
     std::vector<AmbientObject> const expected {
-        piece(294, 195, -26112, 24576, AmbientKind::Debris),  // r 58243: angle 896; jitter from 4660: x +26, y -5
-        piece(285, 184, -33728, 17408, AmbientKind::Debris),  // r 5910: angle 784; jitter from 58243: x +17, y -16
-        piece(312, 153, 14144, -3072, AmbientKind::Debris),   // r 17885: angle 464; jitter from 5910: x +44, y -47
-        piece(295, 182, 0, -16384, AmbientKind::Debris),      // r 7432: angle 256; jitter from 17885: x +27, y -18
+        piece(294, 195, -26112, 24576, AmbientKind::Debris), // r 58243: angle 896; jitter from 4660: x +26, y -5
+        piece(285, 184, -33728, 17408, AmbientKind::Debris), // r 5910: angle 784; jitter from 58243: x +17, y -16
+        piece(312, 153, 14144, -3072, AmbientKind::Debris),  // r 17885: angle 464; jitter from 5910: x +44, y -47
+        piece(295, 182, 0, -16384, AmbientKind::Debris),     // r 7432: angle 256; jitter from 17885: x +27, y -18
     };
     EXPECT_EQ(h.ambient, expected);
     EXPECT_EQ(h.random.word(), 7432);
@@ -161,7 +166,8 @@ void fill_shatter(Harness& h)
     h.tables.shatter_sound = 0x66;
 }
 
-TEST(SpawnShatter, SevenShardsAtFixedAngles) {
+TEST(SpawnShatter, SevenShardsAtFixedAngles)
+{
     Harness h;
     fill_shatter(h);
     spawn_shatter(h.ctx, 64, 32);
@@ -179,7 +185,8 @@ TEST(SpawnShatter, SevenShardsAtFixedAngles) {
     EXPECT_EQ(h.sounds, std::vector<std::uint8_t> { 0x66 });
 }
 
-TEST(SpawnShatter, GroupWithoutFramesMakesNoShards) {
+TEST(SpawnShatter, GroupWithoutFramesMakesNoShards)
+{
     Harness h;
     fill_shatter(h);
     h.tables.small_shard_frames.clear();
@@ -188,7 +195,8 @@ TEST(SpawnShatter, GroupWithoutFramesMakesNoShards) {
     EXPECT_EQ(h.sounds, std::vector<std::uint8_t> { 0x66 });
 }
 
-TEST(SpawnScatterParticle, Patterns) {
+TEST(SpawnScatterParticle, Patterns)
+{
     struct Case {
         char const* name;
         std::uint16_t pattern;
@@ -206,14 +214,16 @@ TEST(SpawnScatterParticle, Patterns) {
         h.tables.scatter_patterns[4] = 0x3FF;
         h.tables.scatter_patterns[5] = 0x20;
         h.tables.scatter_attr = 0xA123;
-        if (c.frames) h.tables.scatter_frames = { { 5, 0x2A }, { 6, 0x2B } };
+        if (c.frames)
+            h.tables.scatter_frames = { { 5, 0x2A }, { 6, 0x2B } };
         spawn_scatter_particle(h.ctx, 400, 300, c.pattern);
         EXPECT_EQ(h.ambient.size(), c.made) << c.name;
         EXPECT_EQ(h.random.word(), c.random_after) << c.name;
     }
 }
 
-TEST(SpawnScatterParticle, StartsSixteenTicksOut) {
+TEST(SpawnScatterParticle, StartsSixteenTicksOut)
+{
     Harness h;
     fill_tables(h);
     h.tables.scatter_patterns[4] = 0x3FF;

@@ -40,15 +40,13 @@ struct World : SceneT {
         return slots.size() - 1;
     }
 
-    void snapshots()
-    {
-        TickDriver(this->ctx).refresh_snapshots(slots);
-    }
+    void snapshots() { TickDriver(this->ctx).refresh_snapshots(slots); }
 
     void dispatch(std::size_t index)
     {
         auto& ctx = this->ctx;
-        if (!slots[index].live()) return;
+        if (!slots[index].live())
+            return;
         TickDriver(ctx).set_current_index(index);
         auto const* handler = registry.find(types[index]);
         handler->update(ctx, slots[index], this->record, this->terrain());

@@ -87,10 +87,12 @@ TEST_F(PlayProgram, TheRecordedTapeSinksTheGunboatAndClearsTheRoundOnce)
     long award = -1, changed = -1;
     std::size_t changes = 0;
     for (std::size_t i = 1; i < table.size(); ++i) {
-        if (award < 0 && table[i][12] != "0") award = std::stol(table[i][0]);
+        if (award < 0 && table[i][12] != "0")
+            award = std::stol(table[i][0]);
         if (i > 1 && table[i][9] + table[i][10] + table[i][1] != table[i - 1][9] + table[i - 1][10] + table[i - 1][1]) {
             ++changes;
-            if (changed < 0) changed = std::stol(table[i][0]);
+            if (changed < 0)
+                changed = std::stol(table[i][0]);
         }
         EXPECT_EQ(table[i][13], "3") << "no life is lost, tick " << table[i][0];
     }

@@ -40,8 +40,8 @@ protected:
 void BossFight::expect_one_stage_clear(Fight const& fight, std::string const& tape) const
 {
     write("tape.txt", tape);
-    auto const result = run(std::string("--headless --play --rom fx.bin ") + fight.start
-                                    + " --input-script tape.txt --trace t.csv");
+    auto const result
+        = run(std::string("--headless --play --rom fx.bin ") + fight.start + " --input-script tape.txt --trace t.csv");
     ASSERT_EQ(result.code, 0) << result.out;
     auto const table = rows(file("t.csv"));
     ASSERT_GT(table.size(), fight.cleared_by);
@@ -55,7 +55,8 @@ void BossFight::expect_one_stage_clear(Fight const& fight, std::string const& ta
         }
         EXPECT_EQ(row[9], fight.next_round) << "tick " << row[0];
         EXPECT_EQ(row[10], "1") << "tick " << row[0];
-        if (first_next == 0) first_next = i;
+        if (first_next == 0)
+            first_next = i;
     }
     ASSERT_NE(first_next, 0u) << "the stage was never cleared";
     EXPECT_LE(first_next, fight.cleared_by);

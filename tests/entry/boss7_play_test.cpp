@@ -23,8 +23,10 @@ TEST_F(PlayProgram, ATapeDefeatsTheFinalBossAndClearsTheStage)
     auto column = [&](std::size_t tick, std::size_t c) { return table[tick + 1][c]; };
     std::size_t scored = 0, cleared = 0;
     for (std::size_t t = 0; t < 800; ++t) {
-        if (scored == 0 && column(t, 12) != "0") scored = t;
-        if (cleared == 0 && column(t, 8) == "true") cleared = t;
+        if (scored == 0 && column(t, 12) != "0")
+            scored = t;
+        if (cleared == 0 && column(t, 8) == "true")
+            cleared = t;
     }
     // The defeat scores the boss, and the stage clears once its explosions and fade have run.
     ASSERT_NE(scored, 0u);

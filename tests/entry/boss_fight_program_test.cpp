@@ -39,10 +39,12 @@ Ending ending_of(std::vector<Row> const& trace, long score)
 {
     Ending e;
     for (std::size_t i = 1; i < trace.size(); ++i) {
-        if (e.award < 0 && trace[i].score == score) e.award = trace[i].tick;
+        if (e.award < 0 && trace[i].score == score)
+            e.award = trace[i].tick;
         if (trace[i].stage != trace[i - 1].stage) {
             ++e.stage_changes;
-            if (e.clear < 0) e.clear = trace[i].tick;
+            if (e.clear < 0)
+                e.clear = trace[i].tick;
         }
     }
     return e;
@@ -76,7 +78,8 @@ std::string both_ways_tape(int walk, int rounds)
 TEST_F(PlayProgram, TheRoundOneBossFallsAndItsArenaClearsOnce)
 {
     write("tape.txt", both_ways_tape(40, 200));
-    std::string const arguments = "--headless --play --rom fx.bin --round 1 --substage 3 --part 1 --input-script tape.txt";
+    std::string const arguments
+        = "--headless --play --rom fx.bin --round 1 --substage 3 --part 1 --input-script tape.txt";
     auto const result = run(arguments + " --trace t.csv --frames 1200");
     ASSERT_EQ(result.code, 0) << result.out;
     auto const trace = trace_rows(file("t.csv"));
@@ -101,7 +104,8 @@ TEST_F(PlayProgram, TheRoundTwoBossFallsBouncesAndItsArenaClearsOnce)
     for (int i = 0; i < 20; ++i)
         tape += "0x20 * 2\n0 * 6\n";
     write("tape.txt", tape);
-    std::string const arguments = "--headless --play --rom fx.bin --round 2 --substage 3 --part 1 --input-script tape.txt";
+    std::string const arguments
+        = "--headless --play --rom fx.bin --round 2 --substage 3 --part 1 --input-script tape.txt";
     auto const result = run(arguments + " --trace t.csv --frames 1600");
     ASSERT_EQ(result.code, 0) << result.out;
     auto const trace = trace_rows(file("t.csv"));

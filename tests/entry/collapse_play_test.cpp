@@ -42,7 +42,8 @@ TEST_F(PlayProgram, RecordedTapeLivesThroughRoundThreesCollapseToItsClear)
         EXPECT_EQ(row[1], "0") << "the part's exit is never taken, tick " << row[0];
         EXPECT_LT(std::stol(row[2]) / 256, EXIT_REACH_X) << "tick " << row[0];
         EXPECT_EQ(row[13], table[1][13]) << "no life is lost, tick " << row[0];
-        if (i > 1 && row[12] != table[i - 1][12]) ++defeats;
+        if (i > 1 && row[12] != table[i - 1][12])
+            ++defeats;
         lowest = std::max(lowest, std::stol(row[3]) / 256);
     }
     ASSERT_NE(cleared, 0u) << "the stage is never cleared";

@@ -40,8 +40,10 @@ TEST_F(PlayProgram, TheCommandoIsFoughtInItsArenaAndItsDefeatClearsTheStage)
             cleared = i;
             break;
         }
-        if (settled == 0 && row[CAMERA_X] == ARENA_X) settled = i;
-        if (scored == 0 && row[SCORE] != "0") scored = i;
+        if (settled == 0 && row[CAMERA_X] == ARENA_X)
+            settled = i;
+        if (scored == 0 && row[SCORE] != "0")
+            scored = i;
         if (settled != 0) {
             EXPECT_EQ(row[CAMERA_X], ARENA_X) << "the arena holds the camera at tick " << i - 1;
             EXPECT_EQ(row[CAMERA_Y], ARENA_Y) << i - 1;

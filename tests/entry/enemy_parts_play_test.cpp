@@ -91,9 +91,12 @@ TEST_F(PlayProgram, RecordedTapesDefeatMidBossesAndClearTheirStages)
         auto const table = rows(file("t.csv"));
         std::size_t scored = 0, cleared = 0;
         for (std::size_t i = 1; i < table.size() && cleared == 0; ++i) {
-            if (scored == 0 && table[i][12] != "0") scored = i;
-            if (table[i][10] != std::to_string(c.substage)) cleared = i;
-            else EXPECT_LT(std::stol(table[i][2]) / 256, 456) << "the exit is reached at tick " << i - 1;
+            if (scored == 0 && table[i][12] != "0")
+                scored = i;
+            if (table[i][10] != std::to_string(c.substage))
+                cleared = i;
+            else
+                EXPECT_LT(std::stol(table[i][2]) / 256, 456) << "the exit is reached at tick " << i - 1;
         }
         ASSERT_NE(scored, 0u);
         ASSERT_NE(cleared, 0u);
@@ -114,7 +117,8 @@ TEST_F(PlayProgram, ThePatrolTapeKeepsTheNinjaAliveAndMovingAmongRound7sCrowd)
     std::ostringstream tape;
     tape << in.rdbuf();
     write("tape.txt", tape.str());
-    auto const result = run("--headless --play --rom fx.bin --round 7 --substage 2 --part 0 --input-script tape.txt --trace t.csv");
+    auto const result
+        = run("--headless --play --rom fx.bin --round 7 --substage 2 --part 0 --input-script tape.txt --trace t.csv");
     ASSERT_EQ(result.code, 0) << result.out;
     EXPECT_NE(result.out.find("ticks=36000 "), std::string::npos) << result.out;
     EXPECT_NE(result.out.find("mode=Game"), std::string::npos) << result.out;

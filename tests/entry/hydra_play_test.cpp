@@ -37,8 +37,10 @@ TEST_F(PlayProgram, TapesDefeatTheHydraAndClearTheStage)
         ASSERT_TRUE(in_arena(table[1])) << c.what;
         std::size_t scored = 0, cleared = 0;
         for (std::size_t i = 1; i < table.size(); ++i) {
-            if (scored == 0 && in_arena(table[i]) && table[i][12] != "0") scored = i;
-            if (cleared == 0 && table[i][9] == "4") cleared = i;
+            if (scored == 0 && in_arena(table[i]) && table[i][12] != "0")
+                scored = i;
+            if (cleared == 0 && table[i][9] == "4")
+                cleared = i;
         }
         ASSERT_NE(scored, 0u) << c.what << ": the boss's score never came";
         EXPECT_EQ(table[scored][12], "5200") << c.what;

@@ -35,8 +35,9 @@ public:
     ProgramRun run(std::string const& arguments) const
     {
         return run_program(QUILLON_NATIVE, split_arguments(arguments),
-            { .folder = dir, .changes = { { "DISPLAY", std::nullopt }, { "WAYLAND_DISPLAY", std::nullopt } },
-                .errors_to_output = true });
+                           { .folder = dir,
+                             .changes = { { "DISPLAY", std::nullopt }, { "WAYLAND_DISPLAY", std::nullopt } },
+                             .errors_to_output = true });
     }
 
     std::string file(std::string const& name) const

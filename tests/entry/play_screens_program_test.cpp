@@ -39,7 +39,8 @@ TEST_F(PlayProgram, QuittingFromThePauseMenuGoesToTheTitle)
         char const* mode;
     };
     for (auto const& c : { Case { 68, "Pause" }, Case { 69, "Title" } }) {
-        auto const result = run(fmt::format("--headless --play --rom fx.bin --input-script tape.txt --frames {}", c.frames));
+        auto const result
+            = run(fmt::format("--headless --play --rom fx.bin --input-script tape.txt --frames {}", c.frames));
         ASSERT_EQ(result.code, 0) << result.out;
         EXPECT_NE(result.out.find(fmt::format("mode={}\n", c.mode)), std::string::npos) << c.frames << result.out;
     }

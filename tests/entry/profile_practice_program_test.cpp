@@ -36,8 +36,8 @@ TEST_F(FrontEndTwoProgram, TheTitleOpensPracticeAchievementsAndStatistics)
 
 TEST_F(FrontEndTwoProgram, EachScreenGoesBackToTheTitle)
 {
-    EXPECT_EQ(mode_after(3, "0x40\n"), "Title");       // Start leaves the achievements
-    EXPECT_EQ(mode_after(4, "0x80\n"), "Title");       // and A the statistics
+    EXPECT_EQ(mode_after(3, "0x40\n"), "Title");                   // Start leaves the achievements
+    EXPECT_EQ(mode_after(4, "0x80\n"), "Title");                   // and A the statistics
     EXPECT_EQ(mode_after(1, "0x10\n0\n0x80\n0\n0x80\n"), "Title"); // stage list, kinds, title
     EXPECT_EQ(mode_after(1, "0x10\n0\n0x10\n"), "Practice");       // a locked stage stays
 }

@@ -17,8 +17,8 @@ struct Outcome {
 // Runs the program with `arguments`, without a display.
 Outcome run_program(std::vector<std::string> const& arguments)
 {
-    auto const run = quillon::test::run_program(QUILLON_NATIVE, arguments,
-        { .changes = { { "DISPLAY", std::nullopt }, { "WAYLAND_DISPLAY", std::nullopt } } });
+    auto const run = quillon::test::run_program(
+        QUILLON_NATIVE, arguments, { .changes = { { "DISPLAY", std::nullopt }, { "WAYLAND_DISPLAY", std::nullopt } } });
     return { run.out, run.err, run.code };
 }
 
@@ -45,7 +45,8 @@ TEST(Program, ErrorsGoToTheErrorStreamWithExitCode1)
 TEST(Program, ArgumentsThatAreNotTextEndCleanly)
 {
     // A lone surrogate: no valid text as UTF-8 bytes, nor as the UTF-16 of a Windows command line.
-    auto const outcome = run_program(std::vector<std::string> { "--headless", "--demo", "--capture", "\xed\xa0\x80.ppm" });
+    auto const outcome
+        = run_program(std::vector<std::string> { "--headless", "--demo", "--capture", "\xed\xa0\x80.ppm" });
     EXPECT_EQ(outcome.code, 1);
     EXPECT_EQ(outcome.err, "error: argument 4 is not valid UTF-8 text\n");
 }

@@ -14,7 +14,6 @@ using quillon::test::ROUND_1_TAPE;
 constexpr std::size_t PART = 1, X = 2, Y = 3, GROUNDED = 7, ROUND = 9, SUBSTAGE = 10, HEALTH = 11, SCORE = 12,
                       LIVES = 13;
 
-
 struct Stage {
     std::string round, substage, part;
     bool operator==(Stage const&) const = default;
@@ -23,7 +22,8 @@ struct Stage {
 TEST_F(PlayProgram, ATapePlays1To1ThroughItsLeaderAndOnThrough1To2)
 {
     write("tape.txt", ROUND_1_TAPE);
-    auto const result = run("--headless --play --rom fx.bin --round 1 --substage 1 --input-script tape.txt --trace t.csv");
+    auto const result
+        = run("--headless --play --rom fx.bin --round 1 --substage 1 --input-script tape.txt --trace t.csv");
     ASSERT_EQ(result.code, 0) << result.out;
     EXPECT_NE(result.out.find("Game: round=1-3 part=0 "), std::string::npos) << result.out;
     EXPECT_NE(result.out.find(" mode=Game\n"), std::string::npos) << result.out;

@@ -14,7 +14,8 @@ namespace quillon::entry::testing {
 std::filesystem::path const& fixture_rom_path()
 {
     static std::filesystem::path const path = [] {
-        auto file = std::filesystem::temp_directory_path() / ("quillon-entry-" + std::to_string(quillon::test::process_id()) + ".bin");
+        auto file = std::filesystem::temp_directory_path()
+            / ("quillon-entry-" + std::to_string(quillon::test::process_id()) + ".bin");
         auto const& image = fixture::default_fixture();
         std::ofstream(file, std::ios::binary)
             .write(reinterpret_cast<char const*>(image.data()), static_cast<std::streamsize>(image.size()));

@@ -62,8 +62,9 @@ TEST(EngineDemoRun, HeadlessSummaryIsTheSameOnEveryRun)
     EXPECT_TRUE(one.out.ends_with(" position=(10752, 49152)\n")) << one.out;
     EXPECT_EQ(one.code, 0);
 
-    auto const five = run_main({ "--headless", "--demo", "--frames", "+5", "--disable-effect", "palette",
-        "--disable-effect", "vegetation", "--stem", "mix", "--scripted", "--mute", "--devtools" });
+    auto const five
+        = run_main({ "--headless", "--demo", "--frames", "+5", "--disable-effect", "palette", "--disable-effect",
+                     "vegetation", "--stem", "mix", "--scripted", "--mute", "--devtools" });
     EXPECT_TRUE(five.out.starts_with("Engine demo: ticks=5 frame=")) << five.out << five.err;
     EXPECT_EQ(five.code, 0);
 }
@@ -80,8 +81,9 @@ TEST(EngineDemoRun, DumpsEveryFrameAndCapturesTheLast)
 {
     for (bool widescreen : { false, true }) {
         ScratchDirectory scratch;
-        std::vector<std::string> arguments = { "--headless", "--demo", "--frames", "3", "--dump-frames",
-            scratch / "d/nested", "--capture", scratch / "c.ppm" };
+        std::vector<std::string> arguments
+            = { "--headless",         "--demo",    "--frames",       "3", "--dump-frames",
+                scratch / "d/nested", "--capture", scratch / "c.ppm" };
         if (widescreen)
             arguments.push_back("--widescreen");
         auto const outcome = run_main(arguments);
@@ -95,10 +97,10 @@ TEST(EngineDemoRun, DumpsEveryFrameAndCapturesTheLast)
             files.push_back(entry.path().filename());
         std::sort(files.begin(), files.end());
         EXPECT_EQ(files,
-            (std::vector<std::filesystem::path> { "frame000001.ppm", "frame000002.ppm", "frame000003.ppm" }));
+                  (std::vector<std::filesystem::path> { "frame000001.ppm", "frame000002.ppm", "frame000003.ppm" }));
 
-        for (auto const& path : { dump_directory / "frame000001.ppm", dump_directory / "frame000003.ppm",
-                 scratch.path() / "c.ppm" }) {
+        for (auto const& path :
+             { dump_directory / "frame000001.ppm", dump_directory / "frame000003.ppm", scratch.path() / "c.ppm" }) {
             auto const image = read_ppm(path);
             EXPECT_EQ(image.header_size, 15u) << path;
             EXPECT_EQ(image.width, width) << path;
@@ -139,7 +141,7 @@ TEST(EngineDemoRun, FramesWrittenBeforeAFailureStay)
 {
     ScratchDirectory scratch;
     auto const outcome = run_main({ "--headless", "--demo", "--frames", "2", "--dump-frames", scratch / "d",
-        "--capture", scratch / "missing/c.ppm" });
+                                    "--capture", scratch / "missing/c.ppm" });
     EXPECT_EQ(outcome.code, 1);
     EXPECT_TRUE(std::filesystem::exists(scratch.path() / "d" / "frame000002.ppm"));
 }
@@ -149,7 +151,8 @@ TEST(EngineDemoRun, AFullDeviceFailsTheCaptureWithTheSystemsText)
     auto const device = quillon::test::full_device();
     if (!device)
         GTEST_SKIP() << "no device here that fails every write as a full disk (Linux's /dev/full)";
-    auto const outcome = run_main({ "--headless", "--demo", "--frames", "1", "--capture", quillon::test::utf8(*device) });
+    auto const outcome
+        = run_main({ "--headless", "--demo", "--frames", "1", "--capture", quillon::test::utf8(*device) });
     EXPECT_EQ(outcome.err, "error: No space left on device\n");
     EXPECT_EQ(outcome.code, 1);
 }
@@ -161,8 +164,8 @@ TEST(EngineDemoRun, TheWindowLoopGetsTheSceneAndFrameAndItsTicksReachTheSummary)
     uint32_t width = 0;
     size_t rom_size = 1;
     bool had_sound = true;
-    desktop.run = [&](loop::WindowConfig const& config, std::span<uint8_t const> rom, loop::Scene& scene, render::Frame& frame,
-                      loop::TickSound* sound) -> Result<uint64_t> {
+    desktop.run = [&](loop::WindowConfig const& config, std::span<uint8_t const> rom, loop::Scene& scene,
+                      render::Frame& frame, loop::TickSound* sound) -> Result<uint64_t> {
         EXPECT_TRUE(config.mode == loop::RunMode::EngineDemo && config.widescreen);
         width = frame.width();
         rom_size = rom.size();
@@ -207,7 +210,8 @@ TEST(RomPicker, AGoneRememberedFileIsWhatThePickerIsToldAbout)
     std::filesystem::path tried;
     std::string message;
     Desktop desktop;
-    desktop.pick_rom = [&](std::filesystem::path const& path, std::string const& why) -> Result<std::optional<rom::RomImage>> {
+    desktop.pick_rom
+        = [&](std::filesystem::path const& path, std::string const& why) -> Result<std::optional<rom::RomImage>> {
         tried = path;
         message = why;
         return std::optional<rom::RomImage> {};
@@ -216,8 +220,9 @@ TEST(RomPicker, AGoneRememberedFileIsWhatThePickerIsToldAbout)
     std::vector<std::string> const arguments { "--boot" };
     EXPECT_EQ(quillon::entry::main(arguments, out, err, desktop), 0) << err.str();
     EXPECT_EQ(tried, gone);
-    EXPECT_EQ(message, "The remembered ROM file " + gone.string() + " does not exist (named in "
-            + (scratch.path() / "rom-path.txt").string() + ").");
+    EXPECT_EQ(message,
+              "The remembered ROM file " + gone.string() + " does not exist (named in "
+                  + (scratch.path() / "rom-path.txt").string() + ").");
     EXPECT_EQ(out.str() + err.str(), "") << "a cancelled picker ends quietly";
 }
 
@@ -282,7 +287,8 @@ TEST(HeadlessLoop, TicksComeFromFramesThenTheTapeThenTheScene)
 
 TEST(HeadlessLoop, ATapeShorterThanTheRunLeavesNoButtonsAfterItsEnd)
 {
-    std::vector<input::Input> const tape = { { input::button_bit(input::Button::Right), 0 }, { input::button_bit(input::Button::Right), 0 } };
+    std::vector<input::Input> const tape
+        = { { input::button_bit(input::Button::Right), 0 }, { input::button_bit(input::Button::Right), 0 } };
     HeadlessRun run;
     run.tape = std::span<input::Input const>(tape);
     run.frames = 10;

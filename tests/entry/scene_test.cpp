@@ -140,10 +140,10 @@ TEST(TraceWriter, WritesTheHeaderAndOneRowATick)
         ASSERT_TRUE(trace->flush());
     }
     EXPECT_EQ(read_file(path),
-        "tick,part,x_fixed,y_fixed,vy,camera_x,camera_y,grounded,complete,round,substage,health,score,lives\n"
-        "0,2,-256,49152,-1472,-1,64,true,false,1,3,255,4294967295,9\n"
-        "1234,,,,,,,,true,,,,,\n"
-        "1235,,,,,,,,false,,,,,\n");
+              "tick,part,x_fixed,y_fixed,vy,camera_x,camera_y,grounded,complete,round,substage,health,score,lives\n"
+              "0,2,-256,49152,-1472,-1,64,true,false,1,3,255,4294967295,9\n"
+              "1234,,,,,,,,true,,,,,\n"
+              "1235,,,,,,,,false,,,,,\n");
 }
 
 TEST(TraceWriter, AFileThatCannotBeCreatedGivesTheSystemsTextAlone)

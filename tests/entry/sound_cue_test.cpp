@@ -61,7 +61,7 @@ TEST(SoundCueRun, StemsDifferFromTheMixAndEachOther)
     std::vector<std::vector<uint8_t>> files;
     for (char const* stem : { "mix", "fm", "psg" }) {
         auto const outcome = run_main({ "--headless", "--sound", "--sound-cue", "93", "--frames", "60", "--stem", stem,
-            "--wav", scratch / (std::string(stem) + ".wav") });
+                                        "--wav", scratch / (std::string(stem) + ".wav") });
         ASSERT_EQ(outcome.code, 0) << outcome.err;
         files.push_back(read_bytes(scratch / (std::string(stem) + ".wav")));
     }
@@ -78,12 +78,13 @@ TEST(SoundCueRun, SilenceIsWrittenAsZeros)
     for (char const* stem : { "fm", "mix" }) {
         SCOPED_TRACE(stem);
         auto const outcome = run_main({ "--headless", "--sound", "--sound-cue", "9e", "--frames", "60", "--stem", stem,
-            "--wav", scratch / "silence.wav" });
+                                        "--wav", scratch / "silence.wav" });
         ASSERT_EQ(outcome.code, 0) << outcome.err;
         auto const wav = read_bytes(scratch / "silence.wav");
         ASSERT_EQ(wav.size(), 44u + 4 * 60 * 800);
         size_t const from = std::string(stem) == "fm" ? 44 : wav.size() - 4 * 800 * 10;
-        EXPECT_TRUE(std::all_of(wav.begin() + static_cast<std::ptrdiff_t>(from), wav.end(), [](uint8_t b) { return b == 0; }));
+        EXPECT_TRUE(
+            std::all_of(wav.begin() + static_cast<std::ptrdiff_t>(from), wav.end(), [](uint8_t b) { return b == 0; }));
     }
 }
 
@@ -127,8 +128,9 @@ TEST(SoundDemoRun, ScriptedPressesStartTheEffect)
 {
     ScratchDirectory scratch;
     for (bool scripted : { false, true }) {
-        std::vector<std::string> arguments = { "--headless", "--sound", "--frames", "130", "--wav",
-            scratch / (scripted ? "scripted.wav" : "plain.wav") };
+        std::vector<std::string> arguments = { "--headless", "--sound",
+                                               "--frames",   "130",
+                                               "--wav",      scratch / (scripted ? "scripted.wav" : "plain.wav") };
         if (scripted)
             arguments.push_back("--scripted");
         auto const outcome = run_main(arguments);

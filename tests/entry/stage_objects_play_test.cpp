@@ -18,8 +18,8 @@ constexpr std::size_t X_COLUMN = 2, SCORE_COLUMN = 12;
 TEST_F(PlayProgram, PickupsFromBrokenItemBoxesAddTheirScore)
 {
     write("tape.txt", ROUND_1_TAPE);
-    auto const result
-        = run("--headless --play --rom fx.bin --round 1 --substage 1 --input-script tape.txt --frames 338 --trace t.csv");
+    auto const result = run(
+        "--headless --play --rom fx.bin --round 1 --substage 1 --input-script tape.txt --frames 338 --trace t.csv");
     ASSERT_EQ(result.code, 0) << result.out;
     auto const table = rows(file("t.csv"));
     ASSERT_EQ(table.size(), 339u);

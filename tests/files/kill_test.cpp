@@ -172,7 +172,8 @@ TEST_F(KilledWrites, LeaveWholeFilesAndNoTemporariesAfterTheNextStart)
         EXPECT_EQ(data->time_trials.at("1-1").frames, frames);
         EXPECT_GE(data->next_run, profile_seen);
         profile_seen = data->next_run;
-        for (auto [path, seen] : { std::pair { continue_file(), &continue_seen }, std::pair { slot_file(), &slot_seen } }) {
+        for (auto [path, seen] :
+             { std::pair { continue_file(), &continue_seen }, std::pair { slot_file(), &slot_seen } }) {
             auto read = devtools::read_save(path, identity);
             ASSERT_TRUE(read) << path << ": " << read.error();
             if (!*read)

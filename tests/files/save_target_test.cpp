@@ -66,7 +66,8 @@ Case const CASES[] = {
     { "a link to a FIFO", link_to_fifo, true, "which is not a regular file" },
     { "a folder in the file's place", make_folder, true, "not a regular file" },
     { "a link to a folder", link_to_folder, true, "which is not a regular file" },
-    { "a dangling link into folders that do not exist", dangling_into_missing_folders, true, "whose folder does not exist" },
+    { "a dangling link into folders that do not exist", dangling_into_missing_folders, true,
+      "whose folder does not exist" },
     { "a dangling link into a folder that exists", dangling_into_a_folder, false, nullptr },
     { "a link to a regular file", link_to_a_file, false, nullptr },
     { "nothing yet", nothing, false, nullptr },
@@ -78,7 +79,8 @@ TEST(SaveTargets, OnlyARegularFileOrNothingIsReplaced)
     std::vector<std::string> skipped;
     for (Writer writer : { Writer::Settings, Writer::Replacing }) {
         for (Case const& c : CASES) {
-            std::string const name = fmt::format("{} ({})", c.name, writer == Writer::Settings ? "settings" : "other files");
+            std::string const name
+                = fmt::format("{} ({})", c.name, writer == Writer::Settings ? "settings" : "other files");
             fs::remove_all(root);
             fs::create_directories(root);
             if (std::string const cannot = c.make(root); !cannot.empty()) {
@@ -92,8 +94,8 @@ TEST(SaveTargets, OnlyARegularFileOrNothingIsReplaced)
 
             Result<void> saved = writer == Writer::Settings
                 ? settings::Settings {}.save(path)
-                : files::write_replacing(path, std::span<uint8_t const>(reinterpret_cast<uint8_t const*>("x"), 1), ".tmp",
-                    files::Durability::Cached);
+                : files::write_replacing(path, std::span<uint8_t const>(reinterpret_cast<uint8_t const*>("x"), 1),
+                                         ".tmp", files::Durability::Cached);
 
             EXPECT_EQ(!saved, c.refused) << name;
             if (c.refused) {

@@ -14,7 +14,10 @@ namespace {
 
 // A small image with data placed at chosen positions; the rest is zero.
 struct Image {
-    explicit Image(size_t size = 0x1000) : bytes(size, 0) {}
+    explicit Image(size_t size = 0x1000)
+        : bytes(size, 0)
+    {
+    }
     void put(uint64_t at, std::vector<uint8_t> const& data) { std::copy(data.begin(), data.end(), bytes.begin() + at); }
     void word(uint64_t at, uint16_t value) { test_support::put_word(bytes, at, value); }
     void longword(uint64_t at, uint32_t value)
@@ -61,11 +64,17 @@ TEST(TileLoaders, BlocksArePaddedOrCutToWholeTilesAndWrap)
         std::vector<std::pair<uint16_t, uint8_t>> expected; // (video address, byte)
     };
     std::vector<Case> cases {
-        { "ten bytes fill one tile, the rest zero", { 1, 2, 3, 4, 5, 6, 7, 7, 7, 7 }, 4, 0,
-            { { 128, 1 }, { 137, 7 }, { 138, 0 }, { 159, 0 }, { 160, 0xEE } } },
+        { "ten bytes fill one tile, the rest zero",
+          { 1, 2, 3, 4, 5, 6, 7, 7, 7, 7 },
+          4,
+          0,
+          { { 128, 1 }, { 137, 7 }, { 138, 0 }, { 159, 0 }, { 160, 0xEE } } },
         { "forty bytes load only the first 32", counting(40), 4, 0, { { 159, 32 }, { 160, 0xEE } } },
-        { "destination 2047 wraps its second tile to 0", counting(64), 2047, 1,
-            { { 0xFFE0, 1 }, { 0xFFFF, 32 }, { 0x0000, 33 }, { 0x001F, 64 }, { 0x0020, 0xEE } } },
+        { "destination 2047 wraps its second tile to 0",
+          counting(64),
+          2047,
+          1,
+          { { 0xFFE0, 1 }, { 0xFFFF, 32 }, { 0x0000, 33 }, { 0x001F, 64 }, { 0x0020, 0xEE } } },
     };
     for (auto const& c : cases) {
         for (bool descriptor : { false, true }) {
@@ -79,8 +88,8 @@ TEST(TileLoaders, BlocksArePaddedOrCutToWholeTilesAndWrap)
                                      : load_flag_lz_tile_block(vdp, image.rom(), 0x200);
             ASSERT_TRUE(loaded) << c.name << ": " << loaded.error();
             for (auto [address, byte] : c.expected)
-                EXPECT_EQ(vdp.vram[address], byte) << c.name << (descriptor ? " (descriptor)" : " (flag)") << " at "
-                                                   << address;
+                EXPECT_EQ(vdp.vram[address], byte)
+                    << c.name << (descriptor ? " (descriptor)" : " (flag)") << " at " << address;
         }
     }
 }
@@ -109,7 +118,7 @@ TEST(OneBitArt, EachBitBecomesAPixelHighNibbleFirst)
     EXPECT_EQ(art.first_tile, 9);
     ASSERT_EQ(art.bytes.size(), 32u);
     EXPECT_EQ(std::vector<uint8_t>(art.bytes.begin(), art.bytes.begin() + 8),
-        (std::vector<uint8_t> { 0x10, 0x10, 0x01, 0x01, 0x11, 0x11, 0x11, 0x11 }));
+              (std::vector<uint8_t> { 0x10, 0x10, 0x01, 0x01, 0x11, 0x11, 0x11, 0x11 }));
 
     auto colored = expand_1bpp_art(image.rom(), 0x300, 2, 13).value();
     EXPECT_EQ(colored.bytes[0], 0xD2);
@@ -175,18 +184,19 @@ TEST(MapLoaders, BadDataReportsItsMessage)
         std::string message;
     };
     std::vector<Case> cases {
-        { "raw byte map past the end", load_byte_map_at(0xFF0),
-            [](Image& i) { i.header(0xFF0, 0x40000003, 0, 4, 2); }, "byte map $000ff0 truncated" },
+        { "raw byte map past the end", load_byte_map_at(0xFF0), [](Image& i) { i.header(0xFF0, 0x40000003, 0, 4, 2); },
+          "byte map $000ff0 truncated" },
         { "header cut short", load_byte_map_at(0xFFF), [](Image&) {}, "truncated ROM word at $000fff" },
         { "flag-LZ byte map with a bad back-reference",
-            [](vdp::Vdp& v, rom::RomBytes r) { return load_flag_lz_byte_map(v, r, 0x100); },
-            [](Image& i) {
-                i.header(0x100, 0x40000003, 0, 2, 2);
-                i.put(0x10A, { 0x00, 0x00, 0x80, 0x00 });
-            },
-            "back-reference precedes decoded data" },
-        { "flag-LZ word map past the end", [](vdp::Vdp& v, rom::RomBytes r) { return load_flag_lz_word_map(v, r, 0xFF0); },
-            [](Image& i) { i.header(0xFF0, 0x40000003, 0, 2, 2); }, "truncated data at $001000" },
+          [](vdp::Vdp& v, rom::RomBytes r) { return load_flag_lz_byte_map(v, r, 0x100); },
+          [](Image& i) {
+              i.header(0x100, 0x40000003, 0, 2, 2);
+              i.put(0x10A, { 0x00, 0x00, 0x80, 0x00 });
+          },
+          "back-reference precedes decoded data" },
+        { "flag-LZ word map past the end",
+          [](vdp::Vdp& v, rom::RomBytes r) { return load_flag_lz_word_map(v, r, 0xFF0); },
+          [](Image& i) { i.header(0xFF0, 0x40000003, 0, 2, 2); }, "truncated data at $001000" },
     };
     for (auto const& c : cases) {
         Image image;

@@ -69,30 +69,30 @@ TEST(FixtureScreen, BrokenLogoDataReportsItsMessageAndKeepsWhatWasWritten)
     };
     std::vector<Case> cases {
         { "byte map 1 runs past the end",
-            [](rom::RomImage& image) {
-                put_long(image, 0xFFFE0, 0x40000003);
-                put_word(image, 0xFFFE6, 39);
-                put_word(image, 0xFFFE8, 27);
-                put_long(image, 0x3E1B4, 0xFFFE0);
-            },
-            "logo map 1 truncated" },
-        { "byte map 0's header is cut off",
-            [](rom::RomImage& image) { put_long(image, 0x3E1B0, 0xFFFFA); }, "truncated ROM word at $100000" },
+          [](rom::RomImage& image) {
+              put_long(image, 0xFFFE0, 0x40000003);
+              put_word(image, 0xFFFE6, 39);
+              put_word(image, 0xFFFE8, 27);
+              put_long(image, 0x3E1B4, 0xFFFE0);
+          },
+          "logo map 1 truncated" },
+        { "byte map 0's header is cut off", [](rom::RomImage& image) { put_long(image, 0x3E1B0, 0xFFFFA); },
+          "truncated ROM word at $100000" },
         { "colour-13 art runs past the end",
-            [](rom::RomImage& image) {
-                put_word(image, 0xFFFF0, 0x180);
-                put_word(image, 0xFFFF2, 3);
-                put_long(image, 0x3E1C0, 0xFFFF0);
-            },
-            "1bpp art $0ffff0 truncated" },
+          [](rom::RomImage& image) {
+              put_word(image, 0xFFFF0, 0x180);
+              put_word(image, 0xFFFF2, 3);
+              put_long(image, 0x3E1C0, 0xFFFF0);
+          },
+          "1bpp art $0ffff0 truncated" },
         { "colour-15 art points past the end", [](rom::RomImage& image) { put_long(image, 0x3E1BC, 0x200000); },
-            "truncated ROM word at $200000" },
+          "truncated ROM word at $200000" },
         { "the logo tile stream refers back before its start",
-            [](rom::RomImage& image) {
-                uint32_t block = long_at(image, 0x3E1AC);
-                image[block + 6] = 0x80; // first flag bit set: a back-reference first
-            },
-            "back-reference precedes decoded data" },
+          [](rom::RomImage& image) {
+              uint32_t block = long_at(image, 0x3E1AC);
+              image[block + 6] = 0x80; // first flag bit set: a back-reference first
+          },
+          "back-reference precedes decoded data" },
     };
     for (auto const& c : cases) {
         rom::RomImage image = fixture::default_fixture();

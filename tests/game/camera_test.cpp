@@ -29,12 +29,15 @@ TEST(GameCamera, AutoscrollSteps)
     };
     for (Case const& c : {
              Case { "off", { .speed_y = 0x10000, .y = 5 }, { .speed_y = 0x10000, .y = 5 } },
-             Case { "skip once", { .speed_y = 0x10000, .vertical = true, .running = true, .skip_once = true },
+             Case { "skip once",
+                    { .speed_y = 0x10000, .vertical = true, .running = true, .skip_once = true },
                     { .speed_y = 0x10000, .vertical = true, .running = true } },
              Case { "stopped", { .speed_y = 0x10000, .vertical = true }, { .speed_y = 0x10000, .vertical = true } },
-             Case { "a pixel and a half down", { .speed_y = 0x18000, .y = 10, .frac_y = 0x8000, .vertical = true, .running = true },
+             Case { "a pixel and a half down",
+                    { .speed_y = 0x18000, .y = 10, .frac_y = 0x8000, .vertical = true, .running = true },
                     { .speed_y = 0x18000, .y = 12, .step_y = 0x18000, .vertical = true, .running = true } },
-             Case { "half a pixel left", { .speed_x = -0x8000, .x = 10, .horizontal = true, .running = true },
+             Case { "half a pixel left",
+                    { .speed_x = -0x8000, .x = 10, .horizontal = true, .running = true },
                     { .speed_x = -0x8000, .x = 9, .frac_x = 0x8000, .horizontal = true, .running = true } },
          }) {
         Autoscroll scroll = c.before;
@@ -279,8 +282,13 @@ TEST(GameCamera, ExitOutcomes)
              Case { "walk on into the next part", { 1, 1, 0 }, 0, 0, 0, std::nullopt, 1 },
              Case { "a door into the next part", { 1, 1, 0 }, 0, MODE_DOOR_TO_NEXT, REQUEST_DOOR, 1, 0 },
              Case { "the last part finishes the stage", { 1, 1, 2 }, 0, 0, REQUEST_STAGE_FINISHED, std::nullopt, 2 },
-             Case { "the last part's door bit finishes it too", { 1, 1, 2 }, 0, MODE_DOOR_TO_NEXT,
-                    REQUEST_STAGE_FINISHED, std::nullopt, 2 },
+             Case { "the last part's door bit finishes it too",
+                    { 1, 1, 2 },
+                    0,
+                    MODE_DOOR_TO_NEXT,
+                    REQUEST_STAGE_FINISHED,
+                    std::nullopt,
+                    2 },
              Case { "a boss part has no exit", { 1, 1, 0 }, 0, MODE_BOSS_PART, 0, std::nullopt, 0 },
          }) {
         SCOPED_TRACE(c.name);
@@ -348,8 +356,8 @@ TEST(GameCamera, WalkingOnIntoTheNextPart)
     EXPECT_EQ(game.player().x, (700 % 512) * 256 + 0x42);
     EXPECT_EQ(game.player().y, (520 % 512 + 16) * 256 + 0x11);
     EXPECT_EQ(game.scene().scroll.scroll_x_offset, offset + 512);
-    EXPECT_TRUE(
-        game.camera().autoscroll.horizontal && game.camera().autoscroll.running && game.camera().autoscroll.skip_once);
+    EXPECT_TRUE(game.camera().autoscroll.horizontal && game.camera().autoscroll.running
+                && game.camera().autoscroll.skip_once);
     EXPECT_EQ(game.camera().autoscroll.x, 88);
     EXPECT_EQ(game.camera().scroll_y, scroll + std::int64_t { 16 } * 65536);
     EXPECT_EQ(game.camera().last_y, 316);

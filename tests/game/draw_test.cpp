@@ -33,7 +33,7 @@ TEST(GameDraw, MarkersBlinkTwelveTicksInSixteen)
     ASSERT_EQ(game.loaded().markers.size(), 1u);
     // Bring the marker into view.
     inside(game).loaded().markers[0] = { static_cast<std::uint32_t>(game.player().camera_x + 100),
-        static_cast<std::uint32_t>(inside(game).player().camera_y + 100), 932 };
+                                         static_cast<std::uint32_t>(inside(game).player().camera_y + 100), 932 };
     std::vector<std::uint64_t> sums;
     for (std::uint64_t tick : { 0, 3, 4, 8, 12, 16 }) {
         inside(game).combat().tick().tick_count = tick;
@@ -85,10 +85,17 @@ TEST(GameDraw, WhichPlayerStatesAreDrawn)
         bool drawn;
     };
     for (Case const& c : {
-             Case { 30, true, true }, Case { 41, true, true }, Case { 62, true, true }, // always
-             Case { 42, false, false }, Case { 54, false, false },                     // never here
-             Case { 1, false, true }, Case { 1, true, false },                         // blinking while protected
-             Case { 29, true, true }, Case { 50, true, true }, Case { 44, true, true }, Case { 64, true, true },
+             Case { 30, true, true },
+             Case { 41, true, true },
+             Case { 62, true, true }, // always
+             Case { 42, false, false },
+             Case { 54, false, false }, // never here
+             Case { 1, false, true },
+             Case { 1, true, false }, // blinking while protected
+             Case { 29, true, true },
+             Case { 50, true, true },
+             Case { 44, true, true },
+             Case { 64, true, true },
          }) {
         Game game = loaded({ 1, 1, 0 });
         inside(game).player().animation.anim = static_cast<player_animation::Anim>(c.state);
@@ -163,11 +170,18 @@ TEST(GameDraw, TheShieldReplacesThePlayersImage)
         int image; // index into IMAGES, or -1 for the player's own frame
     };
     for (Case const& c : {
-             Case { 0, 0, 1, false, -1 },  Case { 1, 0, 1, false, 0 },  Case { 3, 4, 1, false, 1 },
-             Case { 1, 1, 1, false, -1 },  Case { 1, 2, 1, false, -1 }, Case { 1, 0, 32, false, 2 },
-             Case { 1, 4, 44, false, 3 },  Case { 1, 0, 48, false, 0 },
+             Case { 0, 0, 1, false, -1 },
+             Case { 1, 0, 1, false, 0 },
+             Case { 3, 4, 1, false, 1 },
+             Case { 1, 1, 1, false, -1 },
+             Case { 1, 2, 1, false, -1 },
+             Case { 1, 0, 32, false, 2 },
+             Case { 1, 4, 44, false, 3 },
+             Case { 1, 0, 48, false, 0 },
              // During an effect its tick counter decides: 8 shows, 9 does not, whatever the player's flags.
-             Case { 1, 8, 1, true, 0 },    Case { 1, 9, 1, true, -1 },  Case { 1, 12, 1, true, 1 },
+             Case { 1, 8, 1, true, 0 },
+             Case { 1, 9, 1, true, -1 },
+             Case { 1, 12, 1, true, 1 },
          }) {
         Game game = loaded({ 1, 1, 0 });
         for (std::size_t i = 0; i < IMAGES.size(); ++i)
@@ -227,7 +241,10 @@ TEST(GameDraw, RidingHintsBlinkAtTheRightEdgeOfTheFrame)
         std::size_t hints;
     };
     for (Case const& c : {
-             Case { { 4 }, 320, 1 }, Case { { 12 }, 398, 1 }, Case { { 8 }, 640, 1 }, Case { { 3, 16, 19 }, 398, 0 },
+             Case { { 4 }, 320, 1 },
+             Case { { 12 }, 398, 1 },
+             Case { { 8 }, 640, 1 },
+             Case { { 3, 16, 19 }, 398, 0 },
              Case { { 4, 8, 0 }, 320, 2 },
          }) {
         Game const plain = [] {
@@ -265,10 +282,15 @@ TEST(GameDraw, RidingHintsBlinkAtTheRightEdgeOfTheFrame)
 // Announces a fixed list of pickups to come, as the pickup scheduler does.
 class ComingPickups final : public enemies::EnemyHandler {
 public:
-    explicit ComingPickups(std::vector<enemies::ExtraPiece> pieces) : m_pieces(std::move(pieces)) { }
+    explicit ComingPickups(std::vector<enemies::ExtraPiece> pieces)
+        : m_pieces(std::move(pieces))
+    {
+    }
     std::string name() const override { return "coming pickups"; }
     void update(enemies::EnemyCtx&, enemies::EnemySlot&, combat::SpawnRecord const&,
-                assets::CollisionMap const&) const override { }
+                assets::CollisionMap const&) const override
+    {
+    }
     std::vector<enemies::ExtraPiece> extra_pieces(enemies::EnemySlot const&, combat::SpawnRecord const&, std::int32_t,
                                                   std::int32_t) const override
     {
@@ -327,7 +349,10 @@ TEST(GameDraw, ThePickupLookAheadAnnouncesWhatFitsBesideTheLivePickups)
                     6,
                     true,
                     640,
-                    { { 0, 0, 340, false }, { 1, 0, 350, false }, { 2, 0, 360, true }, { 3, 0, 370, true },
+                    { { 0, 0, 340, false },
+                      { 1, 0, 350, false },
+                      { 2, 0, 360, true },
+                      { 3, 0, 370, true },
                       { 5, 0, 380, false } } },
              Case { "full", 8, false, 640, { { 2, 0, 340, false } } },
          }) {
@@ -401,11 +426,14 @@ TEST(GameDraw, TheObstacleLookAheadPlacesObstaclesWhereTheyWillSpawn)
         auto const all = spots(game, 640);
         for (Spot const& candidate : { Spot { 200, 120 }, Spot { 208, 120 }, Spot { 288, 120 }, Spot { 200, 121 } })
             EXPECT_EQ(count_at(all, candidate), c.at == candidate ? 1u : 0u) << c.name;
-        EXPECT_EQ(spots(game, 320), spots([&] {
-                      Game bare = game;
-                      inside(bare).objects().records.clear();
-                      return bare;
-                  }(), 320))
+        EXPECT_EQ(spots(game, 320),
+                  spots(
+                      [&] {
+                          Game bare = game;
+                          inside(bare).objects().records.clear();
+                          return bare;
+                      }(),
+                      320))
             << c.name << ": the console view shows no look-ahead";
     }
 }

@@ -85,10 +85,10 @@ TEST(GameLoad, TheFirstSoundsStartTheStagesMusic)
         StageId stage;
         std::uint8_t music;
     };
-    for (Case const& c : { Case { { 1, 1, 0 }, fixture::sound_tables::music_command(1) },
-                           Case { { 1, 2, 1 }, fixture::sound_tables::music_command(5) },
-                           Case { { 1, 3, 1 }, fixture::sound_tables::music_command(9) },
-                           Case { { 2, 1, 0 }, horse } }) {
+    for (Case const& c :
+         { Case { { 1, 1, 0 }, fixture::sound_tables::music_command(1) },
+           Case { { 1, 2, 1 }, fixture::sound_tables::music_command(5) },
+           Case { { 1, 3, 1 }, fixture::sound_tables::music_command(9) }, Case { { 2, 1, 0 }, horse } }) {
         Game game = loaded(c.stage);
         EXPECT_EQ(game.sound().current_music, c.music) << stage::to_string(c.stage);
         EXPECT_EQ(take_sounds(game), std::vector<std::uint8_t> { c.music });
@@ -106,10 +106,12 @@ TEST(GameLoad, AutoscrollFromThePartsFlagWord)
     Autoscroll off { .y = 20, .x = 10 };
     for (Case const& c : {
              Case { "no bit 2 or 3: nothing, whatever bits 1, 4, 5 say", 0x1032, off },
-             Case { "vertical, running, skip once", 0x100A,
+             Case { "vertical, running, skip once",
+                    0x100A,
                     { .speed_y = 0x10000, .y = 20, .x = 10, .vertical = true, .running = true, .skip_once = true } },
              Case { "vertical upward", 0x2028, { .speed_y = -0x20000, .y = 20, .x = 10, .vertical = true } },
-             Case { "horizontal leftward at half a pixel", 0x0814,
+             Case { "horizontal leftward at half a pixel",
+                    0x0814,
                     { .speed_x = -0x8000, .y = 20, .x = 10, .horizontal = true } },
          }) {
         EXPECT_EQ(make_autoscroll(c.flags, 10, 20), c.expected) << c.name;
@@ -176,8 +178,8 @@ TEST(GameLoad, TheFinalBossArtIsCheckedWithItsStage)
         char const* message;
     };
     Case const cases[] = {
-        { "the second form's entry outside the image", fixture::Variant {}.word(table + 32, 0x00F0).word(table + 34, 0).forged(),
-          "truncated ROM word at $f00000" },
+        { "the second form's entry outside the image",
+          fixture::Variant {}.word(table + 32, 0x00F0).word(table + 34, 0).forged(), "truncated ROM word at $f00000" },
         { "an arena map smaller than its reflection", fixture::Variant {}.byte(0x406FA + 2, 0).forged(),
           "final boss arena map is smaller than 20x14 cells" },
     };
@@ -194,7 +196,8 @@ TEST(GameLoad, TheFinalBossArtIsCheckedWithItsStage)
 TEST(GameLoad, BossArtThatFailsInAFightStops)
 {
     GTEST_FLAG_SET(death_test_style, "threadsafe");
-    auto const broken_arena = std::make_shared<rom::RomImage const>(fixture::Variant {}.byte(0x406FA + 2, 0).forged().bytes);
+    auto const broken_arena
+        = std::make_shared<rom::RomImage const>(fixture::Variant {}.byte(0x406FA + 2, 0).forged().bytes);
     // Round 1's boss asks for no art of the final boss's, so its stage loads over the broken arena.
     EXPECT_DEATH(
         {

@@ -39,14 +39,10 @@ TEST(GameSpecialStep, CommandsFireOnTheirFrames)
         std::uint16_t wait;
     };
     std::vector<Case> const cases {
-        { 0, 0x500, { 29 }, 0, 0, 0 },
-        { 2, 0x900, { 30 }, 0, 0, 0 },
-        { 0, 0xD00, { 8 }, 4, 1, 0 },
-        { 1, 0xD00, { 10, 9 }, 0, 1, 304 },
-        { 2, 0xD00, { 12 }, 0, 0, 0 },
-        { 3, 0x500, { 29 }, 0, 1, 0 },
-        { 3, 0xA00, { 30 }, 0, 0, 0 },
-        { 3, 0x1C00, { 14, 15 }, 0, 0, 0 },
+        { 0, 0x500, { 29 }, 0, 0, 0 }, { 2, 0x900, { 30 }, 0, 0, 0 },
+        { 0, 0xD00, { 8 }, 4, 1, 0 },  { 1, 0xD00, { 10, 9 }, 0, 1, 304 },
+        { 2, 0xD00, { 12 }, 0, 0, 0 }, { 3, 0x500, { 29 }, 0, 1, 0 },
+        { 3, 0xA00, { 30 }, 0, 0, 0 }, { 3, 0x1C00, { 14, 15 }, 0, 0, 0 },
         { 3, 0xD00, {}, 0, 0, 0 },  // kind 3 has nothing on frame 13
         { 0, 0x580, {}, 0, 0, 0 },  // between frames nothing fires
         { 1, 0x1400, {}, 0, 0, 0 }, // kind 3's frame, not kind 1's
@@ -89,7 +85,8 @@ TEST(GameSpecialStep, AHoldPausesTheAnimationAndTheCommands)
     EXPECT_EQ(game.player().animation.anim_pos, 0xD00);
     EXPECT_EQ(game.combat().weapons().shield_hits, 0);
     inside(game).special_step();
-    EXPECT_EQ(test::take_sounds(game), std::vector<std::uint8_t> { *rom::read_byte(fixture::default_fixture(), 0x5F56) });
+    EXPECT_EQ(test::take_sounds(game),
+              std::vector<std::uint8_t> { *rom::read_byte(fixture::default_fixture(), 0x5F56) });
     EXPECT_EQ(game.player().animation.anim_pos, 0xD00);
 }
 

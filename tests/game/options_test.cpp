@@ -35,7 +35,8 @@ TEST(GameOptions, StartingValuesComeFromTheLevelAndRowTables)
     for (Case const& c : {
              Case { "defaults", {}, 20, { 3, 8 }, 3, { true, 25000 } },
              Case { "level 1, row 3", with(1, 3), 30, { 5, 10 }, 2, { true, 50000 } },
-             Case { "level 2: a non-zero second word disables the rule", with(2, 7), 99, { 2, 6 }, 1, { false, 100000 } },
+             Case {
+                 "level 2: a non-zero second word disables the rule", with(2, 7), 99, { 2, 6 }, 1, { false, 100000 } },
              Case { "level 3: a step of 0 disables the rule", with(3, 1), 0, { 1, 4 }, 0, { false, 0 } },
              Case { "level 5 reads level 1's rows", with(5, 0), 20, { 5, 10 }, 2, { true, 50000 } },
              Case { "infinite", with(0, 2, true), 999, { 3, 8 }, 3, { true, 25000 } },
@@ -160,8 +161,8 @@ TEST(GameOptions, ControlSchemesRemapTheButtons)
     };
     std::uint16_t const all_face = bits({ Button::A, Button::B, Button::C, Button::Start });
     for (Case const& c : {
-             Case { "scheme 0 passes", 0, all_face | bits({ Button::X }), bits({ Button::Z }), all_face | bits({ Button::X }),
-                    bits({ Button::Z }) },
+             Case { "scheme 0 passes", 0, all_face | bits({ Button::X }), bits({ Button::Z }),
+                    all_face | bits({ Button::X }), bits({ Button::Z }) },
              Case { "scheme 1 from its table", 1, bits({ Button::A, Button::Left }), bits({ Button::B, Button::Start }),
                     bits({ Button::C, Button::Left }), bits({ Button::A, Button::Start }) },
              Case { "scheme 2 from its table", 2, bits({ Button::A, Button::C }), bits({ Button::B }),
@@ -171,8 +172,8 @@ TEST(GameOptions, ControlSchemesRemapTheButtons)
              Case { "scheme 4: held A is B, Z pressed is A", 4, bits({ Button::A, Button::B }),
                     bits({ Button::A, Button::Z }), bits({ Button::B }), bits({ Button::A, Button::Z }) },
              Case { "scheme 4: X or Y pressed is B", 4, 0, bits({ Button::Y }), 0, bits({ Button::B, Button::Y }) },
-             Case { "scheme 5: held Y is B; A or Z pressed is A", 5, bits({ Button::Y, Button::A }), bits({ Button::A }),
-                    bits({ Button::Y, Button::B }), bits({ Button::A }) },
+             Case { "scheme 5: held Y is B; A or Z pressed is A", 5, bits({ Button::Y, Button::A }),
+                    bits({ Button::A }), bits({ Button::Y, Button::B }), bits({ Button::A }) },
              Case { "scheme 5: B or X pressed is B", 5, 0, bits({ Button::X }), 0, bits({ Button::B, Button::X }) },
          }) {
         auto [held, pressed] = remap_buttons(rom, c.scheme, c.held, c.pressed);

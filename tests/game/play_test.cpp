@@ -127,7 +127,8 @@ TEST(GamePlay, TheSwordAndAStarReachTheFirstEnemy)
         std::uint16_t held;
     };
     using namespace quillon::input::mask;
-    for (Case const& c : { Case { "standing swing", 28, 0 }, Case { "low swing", 28, DOWN }, Case { "star", 120, 0 } }) {
+    for (Case const& c :
+         { Case { "standing swing", 28, 0 }, Case { "low swing", 28, DOWN }, Case { "star", 120, 0 } }) {
         SCOPED_TRACE(c.name);
         Game game = new_1_1();
         auto const& ninja = game.combat().objects().slots[0];

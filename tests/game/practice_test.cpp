@@ -72,13 +72,13 @@ TEST(Practice, WhereAnExploreAttemptFinishes)
     struct Case {
         StageId stage;
         bool boss;
-        std::int32_t x;        // from the part's end, or from the camera in a boss part
+        std::int32_t x; // from the part's end, or from the camera in a boss part
         bool reached;
     };
     for (auto const& c : std::vector<Case> {
              { { 2, 1, 0 }, false, -24, true }, // riding: 24 pixels before the end
              { { 2, 1, 0 }, false, -25, false },
-             { { 2, 1, 0 }, true, 280, true },  // or past the camera in a boss part
+             { { 2, 1, 0 }, true, 280, true },   // or past the camera in a boss part
              { { 1, 1, 0 }, false, 400, false }, // on foot only a boss part ends it
              { { 1, 1, 0 }, true, 279, false },
              { { 1, 1, 0 }, true, 280, true },
@@ -89,8 +89,8 @@ TEST(Practice, WhereAnExploreAttemptFinishes)
         inside(game).player().camera_x = 100;
         std::int32_t const base = c.boss ? game.player().camera_x : game.live_part().exit.x;
         inside(game).player().x = (base + c.x) << 8;
-        EXPECT_EQ(explore_finish_reached(game), c.reached) << int(c.stage.round) << "-" << int(c.stage.substage) << " "
-                                                           << c.boss << " " << c.x;
+        EXPECT_EQ(explore_finish_reached(game), c.reached)
+            << int(c.stage.round) << "-" << int(c.stage.substage) << " " << c.boss << " " << c.x;
     }
 }
 

@@ -71,7 +71,7 @@ TEST(RidingEffects, TheRidingTickDropsATrailOutOfItsAnimation)
     inside(game).combat().objects().ambient_objects = { ambient(TRAIL, 5) };
     game.tick(0, 0);
     EXPECT_TRUE(std::ranges::none_of(game.combat().objects().ambient_objects,
-        [](combat::AmbientObject const& object) { return object.kind == TRAIL; }));
+                                     [](combat::AmbientObject const& object) { return object.kind == TRAIL; }));
 }
 
 TEST(RidingEffects, AnObstacleOnTheWaterMakesTheBoardHop)

@@ -28,14 +28,14 @@ TEST(GamePartChanges, ADoorOrARespawnDropsARunningNinjutsu)
         void (*change)(Game&);
     };
     for (Case const& c : { Case { "door",
-                               [](Game& g) {
-                                   inside(g).pending_door() = 1;
-                                   inside(g).enter_door();
-                               } },
-             Case { "respawn", [](Game& g) {
-                       inside(g).requests() = REQUEST_DIED;
-                       inside(g).restart_section();
-                   } } }) {
+                                  [](Game& g) {
+                                      inside(g).pending_door() = 1;
+                                      inside(g).enter_door();
+                                  } },
+                           Case { "respawn", [](Game& g) {
+                                     inside(g).requests() = REQUEST_DIED;
+                                     inside(g).restart_section();
+                                 } } }) {
         Game game = loaded({ 1, 1, 0 });
         game.start_run({});
         inside(game).start_ninjutsu(1);
@@ -164,10 +164,10 @@ TEST(GameMeleeOnly, ShurikenPickupsVanish)
         inside(g).hold_ticks() = 1;
         g.tick(0, 0);
     };
-    for (Case const& c : { Case { "run start, melee only", 8, start, { 2, 5 } },
-                           Case { "run start, row 3", 3, start, { 0, 2, 1, 5 } },
-                           Case { "tick, melee only", 8, held_tick, { 2, 5 } },
-                           Case { "tick, row 3", 3, held_tick, { 0, 2, 1, 5 } } }) {
+    for (Case const& c :
+         { Case { "run start, melee only", 8, start, { 2, 5 } }, Case { "run start, row 3", 3, start, { 0, 2, 1, 5 } },
+           Case { "tick, melee only", 8, held_tick, { 2, 5 } },
+           Case { "tick, row 3", 3, held_tick, { 0, 2, 1, 5 } } }) {
         Game game = loaded({ 1, 1, 0 });
         for (std::uint8_t kind : { 0, 2, 1, 5 }) {
             stage_objects::Pickup pickup;

@@ -47,7 +47,8 @@ TEST(GameDoorSequence, APartStartDoorHoldsOpensBlastsAndEndsOnItsTicks)
 {
     Game game = loaded({ 1, 1, 0 });
     take_sounds(game);
-    inside(game).door_sequence() = stage_start_words(fixture::default_fixture(), { 1, 1, 0 }, MODE_DOOR_AT_START).value();
+    inside(game).door_sequence()
+        = stage_start_words(fixture::default_fixture(), { 1, 1, 0 }, MODE_DOOR_AT_START).value();
     inside(game).player().x = (gd::START_DOOR_X + 10) * 256 + 0x40;
     std::vector<std::uint8_t> const layout = game.scene().assets.data.layout;
     DoorRun const run = run_door(game, 200);
@@ -83,7 +84,8 @@ TEST(GameDoorSequence, TheExitDoorAsksForTheNextPartOrTheStagesEnd)
         std::uint8_t requests;
         std::optional<std::size_t> door;
     };
-    for (Case const& c : { Case { { 1, 1, 1 }, REQUEST_DOOR, 2 }, Case { { 1, 1, 2 }, REQUEST_STAGE_FINISHED, std::nullopt } }) {
+    for (Case const& c :
+         { Case { { 1, 1, 1 }, REQUEST_DOOR, 2 }, Case { { 1, 1, 2 }, REQUEST_STAGE_FINISHED, std::nullopt } }) {
         Game game = loaded(c.stage);
         inside(game).start_door_sequence();
         EXPECT_EQ(inside(game).door_sequence().x, gd::EXIT_DOOR_X);
@@ -157,8 +159,10 @@ TEST(GameDeathSequence, ATimelineWithoutLives)
             holds.push_back(inside(game).hold_ticks());
             ++steps;
         }
-        EXPECT_EQ(cues, (std::vector<std::pair<std::uint16_t, std::uint8_t>> {
-                            { 32, event_command(26) }, { 2048, event_command(lives ? 25 : 24) }, { 0x2B00, event_command(26) } }));
+        EXPECT_EQ(cues,
+                  (std::vector<std::pair<std::uint16_t, std::uint8_t>> { { 32, event_command(26) },
+                                                                         { 2048, event_command(lives ? 25 : 24) },
+                                                                         { 0x2B00, event_command(26) } }));
         EXPECT_EQ(holds[0], 2);
         EXPECT_EQ(holds[39], 2);
         EXPECT_EQ(holds[40], 0);

@@ -47,7 +47,8 @@ TEST(GameSignals, PalettesOperations)
     for (std::size_t i = 0; i < 16; ++i) {
         stepped_white[i] = render::fade_step(static_cast<std::uint16_t>(0x200 + i), 0xFFF);
         stepped_colours[i] = render::fade_step(static_cast<std::uint16_t>(0x200 + i), colours[i]);
-        stepped_base[i] = render::fade_step(static_cast<std::uint16_t>(0x200 + i), static_cast<std::uint16_t>(0x222 + i));
+        stepped_base[i]
+            = render::fade_step(static_cast<std::uint16_t>(0x200 + i), static_cast<std::uint16_t>(0x222 + i));
     }
     std::uint16_t const fade_entry_5 = render::fade_step(0x205, 0xFFF);
     Line filled {};
@@ -63,19 +64,28 @@ TEST(GameSignals, PalettesOperations)
              Case { "whiten", palette::Whiten { 2 }, stepped_white },
              Case { "fade to colours", palette::FadeTo { colours, 2 }, stepped_colours },
              Case { "fade the first 3", palette::FadeFirst { colours, 2, 3 },
-                    line_with(ramp(0x200), { { 0, stepped_colours[0] }, { 1, stepped_colours[1] }, { 2, stepped_colours[2] } }) },
+                    line_with(ramp(0x200),
+                              { { 0, stepped_colours[0] }, { 1, stepped_colours[1] }, { 2, stepped_colours[2] } }) },
              Case { "fade the first 0: nothing", palette::FadeFirst { colours, 2, 0 }, ramp(0x200) },
              Case { "fade one entry", palette::FadeEntry { 0xFFF, 2, 5 },
                     line_with(ramp(0x200), { { 5, fade_entry_5 } }) },
              Case { "fill the line", palette::FillLine { 0x0EE, 2 }, filled },
-             Case { "fill the first 2", palette::FillFirst { 0x0EE, 2, 2 }, line_with(ramp(0x200), { { 0, 0xEE }, { 1, 0xEE } }) },
+             Case { "fill the first 2", palette::FillFirst { 0x0EE, 2, 2 },
+                    line_with(ramp(0x200), { { 0, 0xEE }, { 1, 0xEE } }) },
              Case { "fill the first 0: nothing", palette::FillFirst { 0x0EE, 2, 0 }, ramp(0x200) },
              Case { "fade toward the base", palette::FadeToBase { 2 }, stepped_base },
              Case { "restore the base", palette::RestoreBase { 2 }, ramp(0x222) },
              Case { "set the line", palette::SetLine { colours, 2 }, colours },
              Case { "eight entries from 8", palette::SetEntries { half, 2, 8 },
-                    line_with(ramp(0x200), { { 8, 0xA }, { 9, 0xB }, { 10, 0xC }, { 11, 0xD }, { 12, 0xE }, { 13, 0xF },
-                                             { 14, 0x1 }, { 15, 0x2 } }) },
+                    line_with(ramp(0x200),
+                              { { 8, 0xA },
+                                { 9, 0xB },
+                                { 10, 0xC },
+                                { 11, 0xD },
+                                { 12, 0xE },
+                                { 13, 0xF },
+                                { 14, 0x1 },
+                                { 15, 0x2 } }) },
              Case { "eight entries from 9: nothing", palette::SetEntries { half, 2, 9 }, ramp(0x200) },
              Case { "one entry", palette::SetEntry { 0x0EE, 2, 15 }, line_with(ramp(0x200), { { 15, 0xEE } }) },
              Case { "one entry past 15: nothing", palette::SetEntry { 0x0EE, 2, 16 }, ramp(0x200) },
@@ -120,8 +130,8 @@ TEST(GameSignals, PassesApplyByKindNotByOrder)
     Game game = palette_game();
     // A palette change, the stage's end and a wobble: the end first, the palettes, the wobble last.
     inside(game).signals(Signals { signal::Palette { palette::FillLine { 0, 2 } }, signal::WobbleOn { 5, 7 },
-                              signal::StageClear {}, signal::Palette { palette::FadeTo { ramp(0xFFF), 0 } },
-                              signal::Palette { palette::SetLine { ramp(0x333), 0 } } });
+                                   signal::StageClear {}, signal::Palette { palette::FadeTo { ramp(0xFFF), 0 } },
+                                   signal::Palette { palette::SetLine { ramp(0x333), 0 } } });
     EXPECT_TRUE(game.requests() & REQUEST_STAGE_FINISHED);
     EXPECT_EQ(game.scene().assets.cram[2], Line {});
     EXPECT_EQ(game.scene().assets.cram[0], ramp(0x333));
@@ -150,7 +160,7 @@ TEST(GameSignals, SessionKinds)
     EXPECT_EQ(game.player().vx, 0);
     EXPECT_EQ(game.player().settle, 0);
     inside(game).signals(Signals { signal::PushBack { -9 }, signal::FlipFacing {}, signal::MirrorOn {},
-                              signal::MirrorAux {}, signal::VerticalOffset { 12 }, signal::LimitCameraX { 300 } });
+                                   signal::MirrorAux {}, signal::VerticalOffset { 12 }, signal::LimitCameraX { 300 } });
     EXPECT_EQ(game.player().push_x, -9);
     EXPECT_EQ(game.player().facing_left, 1);
     EXPECT_TRUE(game.presentation().mirror.on && game.presentation().mirror.aux);
@@ -159,7 +169,7 @@ TEST(GameSignals, SessionKinds)
     EXPECT_EQ(game.scene().camera_limits->second, 300);
     // Pickups, pins and block edits wait for the stage objects' step.
     inside(game).signals(Signals { signal::BlockEdit { 16, 16, 3 }, signal::SpawnPickup { 1, 2, 3, 4, 5 },
-                              signal::GameFlags { 1 }, signal::FightStart {} });
+                                   signal::GameFlags { 1 }, signal::FightStart {} });
     EXPECT_EQ(inside(game).deferred_signals().size(), 2u);
 }
 

@@ -29,10 +29,16 @@ TEST(GameSound, CommandClassesWhileAliveAndDying)
         Bytes taken;
     };
     for (Case const& c : {
-             Case { "alive: everything queues", false, false, { 0x9D, 0xD8, 0xD9, 0xDA, 0xFB, 0xFC, 0x80, 0x00 },
+             Case { "alive: everything queues",
+                    false,
+                    false,
+                    { 0x9D, 0xD8, 0xD9, 0xDA, 0xFB, 0xFC, 0x80, 0x00 },
                     { 0x9D, 0xD8, 0xD9, 0xDA, 0xFB, 0xFC, 0x80, 0x00 } },
-             Case { "dying: effects and voices are dropped", true, false,
-                    { 0x9D, 0xD8, 0xDA, 0xFB, 0x80, 0xD9, 0xFC, 0xFF }, { 0x80, 0xD9, 0xFC, 0xFF } },
+             Case { "dying: effects and voices are dropped",
+                    true,
+                    false,
+                    { 0x9D, 0xD8, 0xDA, 0xFB, 0x80, 0xD9, 0xFC, 0xFF },
+                    { 0x80, 0xD9, 0xFC, 0xFF } },
              Case { "the sequence has run out: everything passes", true, true, { 0x9D, 0xFB }, { 0x9D, 0xFB } },
          }) {
         Game game = quiet_game();

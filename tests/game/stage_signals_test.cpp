@@ -70,7 +70,8 @@ TEST(GameStageSignals, RequestsOutliveADoorARespawnAndAnAdvance)
     std::vector<StageSignal> const requests { signal::BlockEdit { 40, 70, 3 }, signal::PinDevice { 0, 0, 0, 0, 0 } };
     auto raised = [&] {
         Game game = game_without_objects();
-        inside(game).signals(std::vector<GameSignal> { signal::BlockEdit { 40, 70, 3 }, signal::PinDevice { 0, 0, 0, 0, 0 } });
+        inside(game).signals(
+            std::vector<GameSignal> { signal::BlockEdit { 40, 70, 3 }, signal::PinDevice { 0, 0, 0, 0, 0 } });
         return game;
     };
     Game door = raised();
@@ -116,11 +117,12 @@ TEST(GameStageSignals, SignalEditsComeBeforeTheObjectsEdits)
     std::int32_t const y = static_cast<std::int32_t>(index % 32) * 16 + 5;
     std::uint8_t const original = *found;
     inside(game).objects().blast_cells = { original };
-    inside(game).objects().walkers = { stage_objects::Walker { .x = x,
-        .y = y,
-        .step = 16,
-        .timer = static_cast<std::int32_t>(game.objects().tables.walker_frames.size()),
-        .state = stage_objects::WalkerState::Animate } };
+    inside(game).objects().walkers
+        = { stage_objects::Walker { .x = x,
+                                    .y = y,
+                                    .step = 16,
+                                    .timer = static_cast<std::int32_t>(game.objects().tables.walker_frames.size()),
+                                    .state = stage_objects::WalkerState::Animate } };
     inside(game).signals(std::vector<GameSignal> { signal::BlockEdit { x, y, 0x55 } });
     inside(game).stage_signals(0);
     EXPECT_EQ(data.layout[index], 0);
@@ -281,8 +283,8 @@ TEST(GameTerrainEvents, WaterLeavesSplashSpotsOnItsRow)
     inside(game).combat().objects().ambient_objects.clear();
     using player::TerrainEvent;
     inside(game).player().terrain_events
-        = { TerrainEvent { 100, 335, 2 }, TerrainEvent { 120, 320, 3 }, TerrainEvent { 140, 47, 0 },
-              TerrainEvent { 160, -1, 1 }, TerrainEvent { 180, 40, 255 }, TerrainEvent { 200, 40, 2 } };
+        = { TerrainEvent { 100, 335, 2 }, TerrainEvent { 120, 320, 3 },  TerrainEvent { 140, 47, 0 },
+            TerrainEvent { 160, -1, 1 },  TerrainEvent { 180, 40, 255 }, TerrainEvent { 200, 40, 2 } };
     inside(game).splash_terrain_events();
     struct Spot {
         std::int32_t x, y;
@@ -311,8 +313,8 @@ TEST(GameJump, TheSquatBeforeAJumpSoundsAndPuffs)
     std::uint8_t const jump = sound_ids::event_sound_id(game.rom_bytes(), 1).value();
     std::uint16_t const puff = game.combat().data().tables.sparkle_frames.front();
     auto puffs = [&] {
-        return std::ranges::count_if(
-            game.combat().objects().ambient_objects, [&](combat::AmbientObject const& o) { return o.mapping == puff; });
+        return std::ranges::count_if(game.combat().objects().ambient_objects,
+                                     [&](combat::AmbientObject const& o) { return o.mapping == puff; });
     };
     (void)take_sounds(game);
     std::ptrdiff_t const before = puffs();

@@ -95,9 +95,9 @@ TEST(GameTick, AmmunitionRules)
         game_types::GameOptions options;
         std::uint16_t shurikens;
     };
-    for (Case const& c : { Case { "melee only", { false, false, 0, 8, 0 }, 0 },
-                           Case { "infinite", { true, false, 0, 3, 0 }, 999 },
-                           Case { "neither", { false, false, 0, 3, 0 }, 42 } }) {
+    for (Case const& c :
+         { Case { "melee only", { false, false, 0, 8, 0 }, 0 }, Case { "infinite", { true, false, 0, 3, 0 }, 999 },
+           Case { "neither", { false, false, 0, 3, 0 }, 42 } }) {
         Game game = loaded({ 1, 1, 0 });
         inside(game).session().options = c.options;
         inside(game).combat().run().shurikens = 42;
@@ -207,7 +207,8 @@ TEST(GameTick, StartPausesOnlyInCalmPlay)
         inside(game).hold_ticks() = c.hold_ticks;
         inside(game).death().active = c.dying;
         inside(game).door_sequence().variant = c.door;
-        EXPECT_EQ(handed_to(game.update(start, start), log), c.paused ? std::optional<std::string> { "pause" } : std::nullopt)
+        EXPECT_EQ(handed_to(game.update(start, start), log),
+                  c.paused ? std::optional<std::string> { "pause" } : std::nullopt)
             << c.name;
     }
 }
@@ -287,7 +288,8 @@ TEST(GameTick, ACopyRunsOnLikeItsOriginal)
 {
     Game game = test::loaded({ 1, 1, 0 });
     game.start_run({});
-    inside(game).door_sequence() = stage_start_words(fixture::default_fixture(), { 1, 1, 0 }, MODE_DOOR_AT_START).value();
+    inside(game).door_sequence()
+        = stage_start_words(fixture::default_fixture(), { 1, 1, 0 }, MODE_DOOR_AT_START).value();
     inside(game).combat().run().score = 2000;
     inside(game).presentation().fade_in = Fade::fade_in();
     for (int tick = 0; tick < 30; ++tick)

@@ -165,11 +165,32 @@ TEST(GameTracking, StageResultsAndRoundClears)
     };
     for (Case const& c : {
              Case { "not the round's last substage", { 1, 1, 0 }, false, false, false, false, 8, 8, 20, 0, 0, 0 },
-             Case { "a clean round 1", { 1, 3, 0 }, false, false, false, false, 8, 8, 20, 0x01,
-                    bit(0) | bit(24) | bit(32) | bit(33) | bit(34), 1 },
-             Case { "round 2 with a throw and damage", { 2, 3, 0 }, true, false, false, true, 4, 8, 20, 0x02,
-                    bit(1) | bit(25), 1 },
-             Case { "few shurikens and magic", { 1, 3, 0 }, false, true, true, false, 8, 8, 9, 0x01, bit(0) | bit(32), 1 },
+             Case { "a clean round 1",
+                    { 1, 3, 0 },
+                    false,
+                    false,
+                    false,
+                    false,
+                    8,
+                    8,
+                    20,
+                    0x01,
+                    bit(0) | bit(24) | bit(32) | bit(33) | bit(34),
+                    1 },
+             Case { "round 2 with a throw and damage",
+                    { 2, 3, 0 },
+                    true,
+                    false,
+                    false,
+                    true,
+                    4,
+                    8,
+                    20,
+                    0x02,
+                    bit(1) | bit(25),
+                    1 },
+             Case {
+                 "few shurikens and magic", { 1, 3, 0 }, false, true, true, false, 8, 8, 9, 0x01, bit(0) | bit(32), 1 },
          }) {
         Game game = loaded(c.stage);
         inside(game).session().round.threw = c.threw;
@@ -187,7 +208,7 @@ TEST(GameTracking, StageResultsAndRoundClears)
         inside(game).record_stage_result();
         SCOPED_TRACE(c.name);
         EXPECT_EQ(game.session().run.completed_stages,
-            (std::set<std::string> { fmt::format("{}-{}", c.stage.round, c.stage.substage) }));
+                  (std::set<std::string> { fmt::format("{}-{}", c.stage.round, c.stage.substage) }));
         EXPECT_EQ(game.session().run.cleared, c.cleared);
         EXPECT_EQ(game.session().run.candidates, c.candidates);
         EXPECT_EQ(game.session().run.stats.rounds, c.rounds);
@@ -205,8 +226,8 @@ TEST(GameTracking, ClearingTheLastRound)
         std::uint8_t cleared_before;
         std::uint64_t extra;
     };
-    for (Case const& c : { Case { 3, 0, 0, 0x3F, bit(7) | bit(31) }, Case { 3, 1, 1, 0x3F, 0 },
-                           Case { 3, 0, 0, 0x3E, 0 } }) {
+    for (Case const& c :
+         { Case { 3, 0, 0, 0x3F, bit(7) | bit(31) }, Case { 3, 1, 1, 0x3F, 0 }, Case { 3, 0, 0, 0x3E, 0 } }) {
         Game game = loaded({ 7, 3, 0 });
         inside(game).session().round.threw = inside(game).session().round.used_ninjutsu = true;
         inside(game).combat().run().health = 0;

@@ -72,8 +72,8 @@ TEST(GameOver, WithoutInputTheChoiceCountsDownTenBeepsAndShowsGameOverThenTheLog
         ++spans.back().second;
     }
     std::vector<std::pair<GameOverState, int>> const expected {
-        { GameOverState::ChoiceFadingIn, 14 }, { GameOverState::Choice, 600 }, { GameOverState::Countdown, 673 },
-        { GameOverState::FadingOut, 14 }, { GameOverState::TitleFadingIn, 14 }, { GameOverState::Title, 300 },
+        { GameOverState::ChoiceFadingIn, 14 }, { GameOverState::Choice, 600 },       { GameOverState::Countdown, 673 },
+        { GameOverState::FadingOut, 14 },      { GameOverState::TitleFadingIn, 14 }, { GameOverState::Title, 300 },
         { GameOverState::TitleFadingOut, 14 },
     };
     EXPECT_EQ(spans, expected);
@@ -182,8 +182,8 @@ TEST(GameOver, TheRollingDigitCountsNineToZeroAndSlidesInTheLastEightTicks)
         std::int32_t slide;
     };
     Case const cases[] = {
-        { 0, 9, 0 }, { 59, 9, 0 }, { 60, 9, 1 }, { 67, 9, 8 }, { 68, 8, 0 }, { 611, 1, 8 }, { 612, 0, 0 },
-        { 672, 0, 1 }, { 700, 0, 0 },
+        { 0, 9, 0 },   { 59, 9, 0 },  { 60, 9, 1 },  { 67, 9, 8 },  { 68, 8, 0 },
+        { 611, 1, 8 }, { 612, 0, 0 }, { 672, 0, 1 }, { 700, 0, 0 },
     };
     for (auto const& c : cases) {
         auto const shown = game_over::rolling_digit(c.timer);
@@ -293,9 +293,7 @@ TEST(GameOverUnderTheHost, TheGameHandsOverToTheRoundScreenAndTheGameOverScreen)
     Play play;
     modes::Modes host(play.game({ 1, 1, 0 }), *play.builders);
     host.tick(0, 0);
-    auto running = [&]() -> game::Game& {
-        return static_cast<game::GameSession*>(host.game_mut())->game();
-    };
+    auto running = [&]() -> game::Game& { return static_cast<game::GameSession*>(host.game_mut())->game(); };
     running().skip_stage();
     host.tick(0, 0);
     for (int i = 0; i < 14; ++i)
@@ -328,7 +326,9 @@ TEST(GameOverUnderTheHost, EndAndTheCountdownRunningOutDropTheSavedRun)
         Play play;
         modes::Modes host(play.game({ 1, 1, 0 }), *play.builders);
         host.tick(0, 0);
-        static_cast<game::GameSession*>(host.game_mut())->game().set_up_for_test({ .continues_left = 2, .game_over = true });
+        static_cast<game::GameSession*>(host.game_mut())
+            ->game()
+            .set_up_for_test({ .continues_left = 2, .game_over = true });
         host.tick(0, 0);
         ASSERT_EQ(host.name(), "GameOver");
         ASSERT_TRUE(host.saved_run().save) << "the game over is a checkpoint";

@@ -20,7 +20,10 @@ namespace data = fixture::hud_data;
 
 using fixture::Variant;
 
-std::uint64_t icon_address(Variant const& rom, unsigned index) { return *rom::read_long(rom.bytes, 0x3C88A + 4 * index); }
+std::uint64_t icon_address(Variant const& rom, unsigned index)
+{
+    return *rom::read_long(rom.bytes, 0x3C88A + 4 * index);
+}
 
 template <typename T>
 std::string error_of(Result<T> const& result)
@@ -117,7 +120,8 @@ TEST(LoadHud, ReadsTheFixture)
     for (auto const& table : data::TABLES) {
         for (unsigned y = 0; y < table.height; ++y) {
             for (unsigned x = 0; x < table.width; ++x)
-                base[(table.row + y) * COLUMNS + table.column + x] = data::CELL_BASE + table.elements[y * table.width + x];
+                base[(table.row + y) * COLUMNS + table.column + x]
+                    = data::CELL_BASE + table.elements[y * table.width + x];
         }
     }
     for (std::size_t i = 0; i < CELLS; ++i)
@@ -140,16 +144,15 @@ TEST(LoadHud, Errors)
           "truncated data at $03c100" },
         { "art count one past the stream", [](Variant& r) { r.word(0x3BFFC, 50).forged(); }, "truncated HUD art" },
         { "art stream one byte short of the count",
-          [](Variant& r) { r.write(0x3BFFE, packed(art_bytes(50, 50 * 32 - 1))).forged(); },
-          "truncated HUD art" },
+          [](Variant& r) { r.write(0x3BFFE, packed(art_bytes(50, 50 * 32 - 1))).forged(); }, "truncated HUD art" },
         { "art starting at $41", [](Variant& r) { r.word(0x3BFFA, 0x41).forged(); },
           "HUD art does not cover tiles $40..$71" },
         { "art ending at $70", [](Variant& r) { r.word(0x3BFFC, 0x30).forged(); },
           "HUD art does not cover tiles $40..$71" },
-        { "icon 0 counting 5 tiles",
-          [](Variant& r) { r.word(icon_address(r, 0) + 2, 4).forged(); }, "ninjutsu icon 0 is tiles $72.., count 5" },
-        { "icon 3 starting at tile $71",
-          [](Variant& r) { r.word(icon_address(r, 3), 0x71).forged(); }, "ninjutsu icon 3 is tiles $71.., count 6" },
+        { "icon 0 counting 5 tiles", [](Variant& r) { r.word(icon_address(r, 0) + 2, 4).forged(); },
+          "ninjutsu icon 0 is tiles $72.., count 5" },
+        { "icon 3 starting at tile $71", [](Variant& r) { r.word(icon_address(r, 3), 0x71).forged(); },
+          "ninjutsu icon 3 is tiles $71.., count 6" },
         { "icon 1 pointing past the image",
           [](Variant& r) { r.word(0x3C88A + 4, 0x0020).word(0x3C88A + 6, 0x0000).forged(); },
           "truncated ROM word at $200000" },
@@ -238,8 +241,8 @@ rom::RomImage canonical_jp(Variant const& lower)
 TEST(LoadHud, JpImageTakesBothMarkersFromOneSumAndTheArtFromItsHalf)
 {
     Variant lower;
-    lower.word(0x0A426, 5).word(0x0A408, 0x1000);     // no lives box is read; the sum's first word changes
-    lower.bytes[0x3C000] |= 0x80;                      // the lower half's art stream is not read
+    lower.word(0x0A426, 5).word(0x0A408, 0x1000); // no lives box is read; the sum's first word changes
+    lower.bytes[0x3C000] |= 0x80;                 // the lower half's art stream is not read
     auto hud = load_hud(canonical_jp(lower));
     ASSERT_TRUE(hud.has_value()) << hud.error();
     Cell marker = static_cast<Cell>(0x1000 + data::TIMES_TILE);
@@ -280,7 +283,7 @@ TEST(HudReaders, ErrorsOfShortImages)
     };
     for (auto const& c : cases) {
         rom::RomImage rom(fixture::default_fixture().begin(),
-            fixture::default_fixture().begin() + static_cast<std::ptrdiff_t>(c.size));
+                          fixture::default_fixture().begin() + static_cast<std::ptrdiff_t>(c.size));
         EXPECT_EQ(c.read(rom), c.error) << c.name;
     }
 }

@@ -28,8 +28,13 @@ Hud const& fixture_hud()
     return hud;
 }
 
-constexpr HudValues DEFAULTS { .score = 0, .shuriken_count = 20, .health = 16, .max_health = 16, .lives = 3,
-                               .ninjutsu_count = 2, .selected_ninjutsu = 0 };
+constexpr HudValues DEFAULTS { .score = 0,
+                               .shuriken_count = 20,
+                               .health = 16,
+                               .max_health = 16,
+                               .lives = 3,
+                               .ninjutsu_count = 2,
+                               .selected_ninjutsu = 0 };
 constexpr render::Color BACKDROP { 10, 60, 30 };
 
 std::size_t at(unsigned row, unsigned column) { return std::size_t { row } * COLUMNS + column; }
@@ -103,15 +108,21 @@ TEST(ComposeHudFrame, EveryValueWritesItsCells)
         { "shurikens 5: one digit in column 21, columns 22 and 23 from the base frame",
           [](HudValues& v) { v.shuriken_count = 5; }, [](Expected& e) { e.digit(21, 5).base(22).base(23); } },
         { "shurikens 100: three digits", [](HudValues& v) { v.shuriken_count = 100; },
-          [](Expected& e) { e.digits(21, { 1, 0, 0 }); } },
+          [](Expected& e) {
+              e.digits(21, { 1, 0, 0 });
+          } },
         { "shurikens 1,234 show 999", [](HudValues& v) { v.shuriken_count = 1234; },
-          [](Expected& e) { e.digits(21, { 9, 9, 9 }); } },
+          [](Expected& e) {
+              e.digits(21, { 9, 9, 9 });
+          } },
         { "infinite shurikens show 999 whatever the count",
           [](HudValues& v) {
               v.shuriken_count = 3;
               v.infinite = true;
           },
-          [](Expected& e) { e.digits(21, { 9, 9, 9 }); } },
+          [](Expected& e) {
+              e.digits(21, { 9, 9, 9 });
+          } },
         { "melee only shows the plain frame in columns 18..24",
           [](HudValues& v) {
               v.shuriken_count = 999;
@@ -125,41 +136,67 @@ TEST(ComposeHudFrame, EveryValueWritesItsCells)
           } },
         { "ninjutsu 12 show 9", [](HudValues& v) { v.ninjutsu_count = 12; }, [](Expected& e) { e.digit(28, 9); } },
         { "score 7: the tens zero and the units", [](HudValues& v) { v.score = 7; },
-          [](Expected& e) { e.digits(35, { 0, 7 }); } },
+          [](Expected& e) {
+              e.digits(35, { 0, 7 });
+          } },
         { "score 100,200: zeros after the first digit", [](HudValues& v) { v.score = 100'200; },
-          [](Expected& e) { e.digits(31, { 1, 0, 0, 2, 0, 0 }); } },
+          [](Expected& e) {
+              e.digits(31, { 1, 0, 0, 2, 0, 0 });
+          } },
         { "score 1,000,000 fills all seven columns", [](HudValues& v) { v.score = 1'000'000; },
-          [](Expected& e) { e.digits(30, { 1, 0, 0, 0, 0, 0, 0 }); } },
+          [](Expected& e) {
+              e.digits(30, { 1, 0, 0, 0, 0, 0, 0 });
+          } },
         { "score 12,345,678 shows 9 in all seven columns", [](HudValues& v) { v.score = 12'345'678; },
-          [](Expected& e) { e.digits(30, { 9, 9, 9, 9, 9, 9, 9 }); } },
-        { "health 5 of 16: two full cells, a half ($806E), five empty",
-          [](HudValues& v) { v.health = 5; },
-          [](Expected& e) { e.bar({ FULL, FULL, HALF_IN_FULL, EMPTY, EMPTY, EMPTY, EMPTY, EMPTY }); } },
+          [](Expected& e) {
+              e.digits(30, { 9, 9, 9, 9, 9, 9, 9 });
+          } },
+        { "health 5 of 16: two full cells, a half ($806E), five empty", [](HudValues& v) { v.health = 5; },
+          [](Expected& e) {
+              e.bar({ FULL, FULL, HALF_IN_FULL, EMPTY, EMPTY, EMPTY, EMPTY, EMPTY });
+          } },
         { "health 0 of 16: eight empty cells", [](HudValues& v) { v.health = 0; },
-          [](Expected& e) { e.bar({ EMPTY, EMPTY, EMPTY, EMPTY, EMPTY, EMPTY, EMPTY, EMPTY }); } },
+          [](Expected& e) {
+              e.bar({ EMPTY, EMPTY, EMPTY, EMPTY, EMPTY, EMPTY, EMPTY, EMPTY });
+          } },
         { "health 7 of 7: three full cells, a full half ($8070), four blanks",
           [](HudValues& v) { v.health = v.max_health = 7; },
-          [](Expected& e) { e.bar({ FULL, FULL, FULL, HALF_IN_HALF }); } },
+          [](Expected& e) {
+              e.bar({ FULL, FULL, FULL, HALF_IN_HALF });
+          } },
         { "health 4 of 7: the half cell stays empty ($8071)",
           [](HudValues& v) {
               v.health = 4;
               v.max_health = 7;
           },
-          [](Expected& e) { e.bar({ FULL, FULL, EMPTY, EMPTY_HALF }); } },
-        { "health 3 of 7", [](HudValues& v) {
+          [](Expected& e) {
+              e.bar({ FULL, FULL, EMPTY, EMPTY_HALF });
+          } },
+        { "health 3 of 7",
+          [](HudValues& v) {
               v.health = 3;
               v.max_health = 7;
           },
-          [](Expected& e) { e.bar({ FULL, HALF_IN_FULL, EMPTY, EMPTY_HALF }); } },
+          [](Expected& e) {
+              e.bar({ FULL, HALF_IN_FULL, EMPTY, EMPTY_HALF });
+          } },
         { "health above the maximum is cut to it",
           [](HudValues& v) {
               v.health = 10;
               v.max_health = 6;
           },
-          [](Expected& e) { e.bar({ FULL, FULL, FULL }); } },
+          [](Expected& e) {
+              e.bar({ FULL, FULL, FULL });
+          } },
         { "a maximum above 16 is 16", [](HudValues& v) { v.health = v.max_health = 255; },
-          [](Expected& e) { e.bar({ FULL, FULL, FULL, FULL, FULL, FULL, FULL, FULL }); } },
-        { "no maximum: eight blanks", [](HudValues& v) { v.health = 9; v.max_health = 0; },
+          [](Expected& e) {
+              e.bar({ FULL, FULL, FULL, FULL, FULL, FULL, FULL, FULL });
+          } },
+        { "no maximum: eight blanks",
+          [](HudValues& v) {
+              v.health = 9;
+              v.max_health = 0;
+          },
           [](Expected& e) { e.bar({}); } },
     };
     for (auto const& c : cases) {
@@ -318,7 +355,8 @@ TEST(DrawHud, ReplacementArtPlaneGetsTheSamePixels)
     for (unsigned y = 0; y < LINES; ++y) {
         for (unsigned x = 0; x < render::WIDE_WIDTH; ++x) {
             std::uint32_t entry = frame.pixels()[std::size_t { y } * render::WIDE_WIDTH + x];
-            ASSERT_EQ(entry, plain.pixels()[std::size_t { y } * render::WIDE_WIDTH + x]) << "column " << x << " line " << y;
+            ASSERT_EQ(entry, plain.pixels()[std::size_t { y } * render::WIDE_WIDTH + x])
+                << "column " << x << " line " << y;
             ASSERT_EQ(hd.pixels[std::size_t { 2 * y + 1 } * 2 * render::WIDE_WIDTH + 2 * x + 1], entry)
                 << "texel of column " << x << " line " << y;
         }
@@ -448,8 +486,13 @@ TEST(WindowMasks, DrawNothingOutsideASpriteTable)
 
 TEST(HudPicture, BothWidths)
 {
-    HudValues values { .score = 123'450, .shuriken_count = 45, .health = 11, .max_health = 16, .lives = 3,
-                       .ninjutsu_count = 3, .selected_ninjutsu = 1 };
+    HudValues values { .score = 123'450,
+                       .shuriken_count = 45,
+                       .health = 11,
+                       .max_health = 16,
+                       .lives = 3,
+                       .ninjutsu_count = 3,
+                       .selected_ninjutsu = 1 };
     for (unsigned width : { render::WIDTH, render::WIDE_WIDTH }) {
         render::Frame frame(width);
         frame.clear(BACKDROP);

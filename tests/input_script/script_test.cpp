@@ -18,7 +18,7 @@ struct TapeCase {
     std::vector<Input> tape;
 };
 
-class ScriptTapes : public testing::TestWithParam<TapeCase> {};
+class ScriptTapes : public testing::TestWithParam<TapeCase> { };
 
 TEST_P(ScriptTapes, Parse)
 {
@@ -28,20 +28,26 @@ TEST_P(ScriptTapes, Parse)
     EXPECT_EQ(*tape, c.tape);
 }
 
-INSTANTIATE_TEST_SUITE_P(, ScriptTapes,
+INSTANTIATE_TEST_SUITE_P(
+    , ScriptTapes,
     testing::Values(
-        TapeCase { "a_repeat_presses_on_its_first_tick_only", "0x30*3\n0x10\n",
+        TapeCase { "a_repeat_presses_on_its_first_tick_only",
+                   "0x30*3\n0x10\n",
                    { { 0x30, 0x30 }, { 0x30, 0 }, { 0x30, 0 }, { 0x10, 0 } } },
         TapeCase { "pressed_is_what_the_previous_line_did_not_hold", "1\n3\n", { { 1, 1 }, { 3, 2 } } },
         TapeCase { "empty_text_is_an_empty_tape", "", {} },
         TapeCase { "comments_and_blanks_add_nothing", "# start\n\n   \n# 0x10\n", {} },
         TapeCase { "blanks_around_the_star_and_a_trailing_comment", "5 * 2 # hold\n", { { 5, 5 }, { 5, 0 } } },
         TapeCase { "carriage_returns_and_a_last_line_without_feed", "1\r\n2", { { 1, 1 }, { 2, 2 } } },
-        TapeCase { "plus_signs_after_the_prefix_and_before_a_count", "0x+A*+2\n+4095\n",
+        TapeCase { "plus_signs_after_the_prefix_and_before_a_count",
+                   "0x+A*+2\n+4095\n",
                    { { 0xA, 0xA }, { 0xA, 0 }, { 0xFFF, 0xFF5 } } },
         TapeCase { "upper_case_hex_digits_and_the_largest_mask", "0xfFf\n0\n", { { 0xFFF, 0xFFF }, { 0, 0 } } },
         TapeCase { "released_and_pressed_again_is_a_new_press", "1\n0\n1\n", { { 1, 1 }, { 0, 0 }, { 1, 1 } } },
-        TapeCase { "a_leading_byte_order_mark_is_skipped", "\xEF\xBB\xBF" "3\n", { { 3, 3 } } }),
+        TapeCase { "a_leading_byte_order_mark_is_skipped",
+                   "\xEF\xBB\xBF"
+                   "3\n",
+                   { { 3, 3 } } }),
     [](auto const& info) { return std::string(info.param.name); });
 
 struct FaultCase {
@@ -50,7 +56,7 @@ struct FaultCase {
     char const* message;
 };
 
-class ScriptFaults : public testing::TestWithParam<FaultCase> {};
+class ScriptFaults : public testing::TestWithParam<FaultCase> { };
 
 TEST_P(ScriptFaults, Message)
 {
@@ -60,7 +66,8 @@ TEST_P(ScriptFaults, Message)
     EXPECT_EQ(tape.error(), c.message);
 }
 
-INSTANTIATE_TEST_SUITE_P(, ScriptFaults,
+INSTANTIATE_TEST_SUITE_P(
+    , ScriptFaults,
     testing::Values(
         FaultCase { "a_bit_above_the_twelve_buttons", "4096", "unknown button bits at line 1" },
         FaultCase { "a_mask_beyond_sixteen_bits", "65536", "invalid button mask at line 1" },
@@ -133,7 +140,7 @@ TEST_F(InputScriptFile, FailuresNameThePath)
     auto absent = read_input_script(missing);
     ASSERT_FALSE(absent);
     EXPECT_EQ(absent.error(),
-        missing.string() + ": " + std::make_error_code(std::errc::no_such_file_or_directory).message());
+              missing.string() + ": " + std::make_error_code(std::errc::no_such_file_or_directory).message());
 }
 
 TEST_F(InputScriptFile, OversizedFileIsRefusedBeforeItIsRead)

@@ -74,48 +74,61 @@ TEST(JsonReader, MessagesNameWhatWasFoundAndWhere)
     };
     Case const cases[] = {
         { "a key of another case is unknown when strict", "{\"file\": \"a\", \"Width\": 1}", STRICT,
-            "unknown field `Width`, expected one of `file`, `width`, `colour`, `points`, `line`, `flags`, `extra` at line 1 column 22" },
-        { "the same key skipped when lenient, then width is missing", "{\"file\": \"a\", \"Width\": {\"x\": [1, null]}}",
-            LENIENT, "missing field `width` at line 1 column 40" },
-        { "a key twice", "{\"file\": \"a\", \"file\": \"b\", \"width\": 1}", STRICT, "duplicate field `file` at line 1 column 21" },
+          "unknown field `Width`, expected one of `file`, `width`, `colour`, `points`, `line`, `flags`, `extra` at "
+          "line 1 column 22" },
+        { "the same key skipped when lenient, then width is missing",
+          "{\"file\": \"a\", \"Width\": {\"x\": [1, null]}}", LENIENT, "missing field `width` at line 1 column 40" },
+        { "a key twice", "{\"file\": \"a\", \"file\": \"b\", \"width\": 1}", STRICT,
+          "duplicate field `file` at line 1 column 21" },
         { "a map key twice", "{\"file\": \"a\", \"width\": 1, \"flags\": {\"3\": true, \"3\": false}}", STRICT,
-            "duplicate key `3` at line 1 column 51" },
+          "duplicate key `3` at line 1 column 51" },
         { "a map key that is not decimal", "{\"file\": \"a\", \"width\": 1, \"flags\": {\"-3\": true}}", STRICT,
-            "invalid value: string \"-3\", expected u64 at line 1 column 41" },
-        { "a negative width", "{\"file\": \"a\", \"width\": -1}", STRICT, "invalid value: integer `-1`, expected u64 at line 1 column 25" },
-        { "a fractional width", "{\"file\": \"a\", \"width\": 8.5}", STRICT, "invalid type: floating point `8.5`, expected u64 at line 1 column 26" },
+          "invalid value: string \"-3\", expected u64 at line 1 column 41" },
+        { "a negative width", "{\"file\": \"a\", \"width\": -1}", STRICT,
+          "invalid value: integer `-1`, expected u64 at line 1 column 25" },
+        { "a fractional width", "{\"file\": \"a\", \"width\": 8.5}", STRICT,
+          "invalid type: floating point `8.5`, expected u64 at line 1 column 26" },
         { "a width past 64 bits", "{\"file\": \"a\", \"width\": 18446744073709551616}", STRICT,
-            "invalid value: integer `18446744073709551616`, expected u64 at line 1 column 43" },
+          "invalid value: integer `18446744073709551616`, expected u64 at line 1 column 43" },
         { "a colour byte of 256", "{\"file\": \"a\", \"width\": 1, \"colour\": [1, 256, 3]}", STRICT,
-            "invalid value: integer `256`, expected u8 at line 1 column 43" },
+          "invalid value: integer `256`, expected u8 at line 1 column 43" },
         { "a colour of two bytes", "{\"file\": \"a\", \"width\": 1, \"colour\": [1, 2]}", STRICT,
-            "invalid length 2, expected an array of length 3 at line 1 column 42" },
+          "invalid length 2, expected an array of length 3 at line 1 column 42" },
         { "a string for a number", "{\"file\": \"a\", \"width\": \"wide\"}", STRICT,
-            "invalid type: string \"wide\", expected u64 at line 1 column 29" },
-        { "an object for a string", "{\"file\": {}}", STRICT, "invalid type: map, expected a string at line 1 column 9" },
+          "invalid type: string \"wide\", expected u64 at line 1 column 29" },
+        { "an object for a string", "{\"file\": {}}", STRICT,
+          "invalid type: map, expected a string at line 1 column 9" },
         { "a tuple short of a value", "{\"file\": \"a\", \"width\": 1, \"points\": [[1]]}", STRICT,
-            "invalid length 1, expected tuple struct Point with 2 elements at line 1 column 40" },
+          "invalid length 1, expected tuple struct Point with 2 elements at line 1 column 40" },
         { "a tuple with a value too many", "{\"file\": \"a\", \"width\": 1, \"points\": [[1, 2, 3]]}", STRICT,
-            "invalid length 3, expected tuple struct Point with 2 elements at line 1 column 46" },
+          "invalid length 3, expected tuple struct Point with 2 elements at line 1 column 46" },
         { "an i32 past its range", "{\"file\": \"a\", \"width\": 1, \"points\": [[2147483648, 0]]}", STRICT,
-            "invalid value: integer `2147483648`, expected i32 at line 1 column 48" },
+          "invalid value: integer `2147483648`, expected i32 at line 1 column 48" },
         { "a record as an array when arrays are refused", "[\"a\", 1]", STRICT,
-            "invalid type: sequence, expected struct Sheet at line 1 column 0" },
+          "invalid type: sequence, expected struct Sheet at line 1 column 0" },
         { "a record array without a required value", "[\"a\"]", ARRAYS,
-            "invalid length 1, expected struct Sheet with 7 elements at line 1 column 5" },
-        { "data after the document", "{\"file\": \"a\", \"width\": 1} x", STRICT, "trailing characters at line 1 column 26" },
+          "invalid length 1, expected struct Sheet with 7 elements at line 1 column 5" },
+        { "data after the document", "{\"file\": \"a\", \"width\": 1} x", STRICT,
+          "trailing characters at line 1 column 26" },
         { "a trailing comma", "{\"file\": \"a\", \"width\": 1,}", STRICT, "trailing comma at line 1 column 25" },
-        { "an unfinished object", "{\"file\": \"a\",\n \"width\": 1", STRICT, "EOF while parsing an object at line 2 column 11" },
+        { "an unfinished object", "{\"file\": \"a\",\n \"width\": 1", STRICT,
+          "EOF while parsing an object at line 2 column 11" },
         { "an unfinished string", "{\"file\": \"a", STRICT, "EOF while parsing a string at line 1 column 11" },
         { "a raw line break in a string", "{\"file\": \"a\nb\"}", STRICT,
-            "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 11" },
+          "control character (\\u0000-\\u001F) found while parsing a string at line 1 column 11" },
         { "an unknown escape", "{\"file\": \"\\q\"}", STRICT, "invalid escape at line 1 column 12" },
-        { "half a surrogate pair", "{\"file\": \"\\ud800x\"}", STRICT, "unexpected end of hex escape at line 1 column 16" },
-        { "invalid UTF-8 in a string", "{\"file\": \"\xC3\x28\"}", STRICT, "invalid unicode code point at line 1 column 10" },
+        { "half a surrogate pair", "{\"file\": \"\\ud800x\"}", STRICT,
+          "unexpected end of hex escape at line 1 column 16" },
+        { "invalid UTF-8 in a string", "{\"file\": \"\xC3\x28\"}", STRICT,
+          "invalid unicode code point at line 1 column 10" },
         { "a leading zero", "{\"file\": \"a\", \"width\": 01}", STRICT, "invalid number at line 1 column 24" },
         { "a key that is not a string", "{file: 1}", STRICT, "key must be a string at line 1 column 1" },
-        { "nesting past the limit", "{\"file\": \"a\", \"width\": 1, \"z\": [[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]}",
-            LENIENT, "recursion limit exceeded at line 1 column 158" },
+        { "nesting past the limit",
+          "{\"file\": \"a\", \"width\": 1, \"z\": "
+          "[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[[["
+          "[[[[[[[[[[[[[[[[[[[[[[[[]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]"
+          "]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]]}",
+          LENIENT, "recursion limit exceeded at line 1 column 158" },
         { "nothing at all", "", STRICT, "EOF while parsing a value at line 1 column 0" },
     };
     for (auto const& c : cases)
@@ -136,12 +149,15 @@ TEST(JsonReader, MessagesQuoteOnlyTheStartOfALongValue)
     };
     Case const cases[] = {
         { "a number past 64 bits", "{\"file\": \"a\", \"width\": " + digits + "}", STRICT, "integer `" + start + "`" },
-        { "a fraction", "{\"file\": \"a\", \"width\": 1." + digits + "}", STRICT, "floating point `1." + std::string(38, '7') },
+        { "a fraction", "{\"file\": \"a\", \"width\": 1." + digits + "}", STRICT,
+          "floating point `1." + std::string(38, '7') },
         { "a number for a string", "{\"file\": " + digits + "}", STRICT, "integer `" + start + "`" },
-        { "a string for a number", "{\"file\": \"a\", \"width\": \"" + letters + "\"}", STRICT, std::string(40, 'k') + "... (1048576" },
-        { "an unknown key", "{\"" + letters + "\": 1}", STRICT, "unknown field `" + std::string(40, 'k') + "... (1048576 bytes)`" },
+        { "a string for a number", "{\"file\": \"a\", \"width\": \"" + letters + "\"}", STRICT,
+          std::string(40, 'k') + "... (1048576" },
+        { "an unknown key", "{\"" + letters + "\": 1}", STRICT,
+          "unknown field `" + std::string(40, 'k') + "... (1048576 bytes)`" },
         { "a map key", "{\"file\": \"a\", \"width\": 1, \"flags\": {\"" + letters + "\": true}}", STRICT,
-            "string \"" + std::string(40, 'k') + "... (1048576 bytes)\"" },
+          "string \"" + std::string(40, 'k') + "... (1048576 bytes)\"" },
     };
     for (auto const& c : cases) {
         std::string const message = read_error(c.text, c.options);
@@ -161,8 +177,10 @@ TEST(JsonReader, ReadsEveryFormIntoTheRecord)
         "\"points\": [[-5, 1], [2147483647, 255]], \"line\": null, \"flags\": {\"10\": true, \"2\": false}} \n",
         sheet, STRICT);
     ASSERT_TRUE(result) << result.error();
-    Sheet expected { "a\"b\u00e9\U0001F600/", 640, { 0, 128, 255 }, { { -5, 1 }, { 2147483647, 255 } }, std::nullopt,
-        { { 2, false }, { 10, true } }, {} };
+    Sheet expected {
+        "a\"b\u00e9\U0001F600/",        640, { 0, 128, 255 }, { { -5, 1 }, { 2147483647, 255 } }, std::nullopt,
+        { { 2, false }, { 10, true } }, {}
+    };
     EXPECT_EQ(sheet, expected);
 
     // The array form, when allowed: optional values at the end may be left out.
@@ -175,23 +193,23 @@ TEST(JsonWriter, PrettyLayoutReadsBackTheSame)
     Sheet sheet { "tab\there \"q\" \x01", 2, { 1, 2, 3 }, { { -7, 0 } }, 9, {}, {} };
     std::string text = json::write(sheet);
     EXPECT_EQ(text,
-        "{\n"
-        "  \"file\": \"tab\\there \\\"q\\\" \\u0001\",\n"
-        "  \"width\": 2,\n"
-        "  \"colour\": [\n"
-        "    1,\n"
-        "    2,\n"
-        "    3\n"
-        "  ],\n"
-        "  \"points\": [\n"
-        "    [\n"
-        "      -7,\n"
-        "      0\n"
-        "    ]\n"
-        "  ],\n"
-        "  \"line\": 9,\n"
-        "  \"flags\": {}\n"
-        "}");
+              "{\n"
+              "  \"file\": \"tab\\there \\\"q\\\" \\u0001\",\n"
+              "  \"width\": 2,\n"
+              "  \"colour\": [\n"
+              "    1,\n"
+              "    2,\n"
+              "    3\n"
+              "  ],\n"
+              "  \"points\": [\n"
+              "    [\n"
+              "      -7,\n"
+              "      0\n"
+              "    ]\n"
+              "  ],\n"
+              "  \"line\": 9,\n"
+              "  \"flags\": {}\n"
+              "}");
     Sheet back;
     ASSERT_TRUE(json::read(text, back, STRICT));
     EXPECT_EQ(back, sheet);

@@ -22,7 +22,7 @@ class QuietScene final : public Scene {
 public:
     input::Input scripted_input(uint64_t) const override { return {}; }
     bool tick(input::Input, uint32_t) override { return false; }
-    void draw(render::Frame&) const override {}
+    void draw(render::Frame&) const override { }
     bool quit_requested() const override { return false; }
     bool is_play() const override { return false; }
 };
@@ -67,8 +67,10 @@ TEST(RenderSoundTick, StartRestartsTheMusicAndBSoundsTheDemoEffect)
     };
     Row const rows[] = {
         { "a quiet tick renders", {}, true, { "render 1600" } },
-        { "Start restarts music $93 after stopping everything", { START, START }, true,
-            { "stop_all", "music 93", "render 1600" } },
+        { "Start restarts music $93 after stopping everything",
+          { START, START },
+          true,
+          { "stop_all", "music 93", "render 1600" } },
         { "B in the sound demo starts effect $9d", { B, B }, true, { "sfx 9d", "render 1600" } },
         { "B outside the sound demo is not an effect", { B, B }, false, { "render 1600" } },
         { "held B without a press is not an effect", { B, 0 }, true, { "render 1600" } },

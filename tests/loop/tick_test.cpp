@@ -29,7 +29,10 @@ std::string describe(input::Input input) { return fmt::format("{:x}/{:x}", input
 // A scene whose scripted player holds Right and presses C; it logs each tick with its input and width.
 class LogScene final : public Scene {
 public:
-    explicit LogScene(Log& log) : m_log(log) {}
+    explicit LogScene(Log& log)
+        : m_log(log)
+    {
+    }
     bool beep = false;
     input::Input scripted_input(uint64_t) const override { return { RIGHT, C }; }
     bool tick(input::Input input, uint32_t width) override
@@ -37,7 +40,7 @@ public:
         m_log.push_back(fmt::format("scene {} {}", describe(input), width));
         return beep;
     }
-    void draw(render::Frame&) const override {}
+    void draw(render::Frame&) const override { }
     bool quit_requested() const override { return false; }
     bool is_play() const override { return false; }
 
@@ -47,15 +50,21 @@ private:
 
 class LogHost final : public PlayHost {
 public:
-    explicit LogHost(Log& log) : m_log(log) {}
-    void set_options(game_types::GameOptions const&) override {}
+    explicit LogHost(Log& log)
+        : m_log(log)
+    {
+    }
+    void set_options(game_types::GameOptions const&) override { }
     std::optional<game_types::GameOptions> options() const override { return std::nullopt; }
-    void display_context(settings::DisplaySettings const&, std::optional<std::string> const&) override {}
+    void display_context(settings::DisplaySettings const&, std::optional<std::string> const&) override { }
     std::optional<settings::DisplaySettings> take_display_settings() override { return std::nullopt; }
     std::string_view mode_name() const override { return "Game"; }
-    void menu_event(MenuEvent const&) override {}
+    void menu_event(MenuEvent const&) override { }
     void checkpoint() override { m_log.push_back("checkpoint"); }
-    void enable_progress(std::optional<std::filesystem::path> const&, std::span<uint8_t const>, loop::SavedRunFile) override {}
+    void enable_progress(std::optional<std::filesystem::path> const&, std::span<uint8_t const>,
+                         loop::SavedRunFile) override
+    {
+    }
     std::optional<std::string> profile_read_only() const override { return std::nullopt; }
     std::string_view profile_notice() const override { return {}; }
     std::string_view saved_run_notice() const override { return {}; }
@@ -67,13 +76,16 @@ private:
 
 class LogTools final : public Tools {
 public:
-    explicit LogTools(Log& log) : m_log(log) {}
-    void enable_disk_saves(PlayHost&, std::array<bool, 4>, std::optional<std::filesystem::path> const&) override {}
+    explicit LogTools(Log& log)
+        : m_log(log)
+    {
+    }
+    void enable_disk_saves(PlayHost&, std::array<bool, 4>, std::optional<std::filesystem::path> const&) override { }
     uint64_t scale_ticks(uint64_t ticks) override { return ticks; }
     void before_tick(PlayHost&) override { m_log.push_back("tools before"); }
     void after_tick(PlayHost&) override { m_log.push_back("tools after"); }
-    void save(PlayHost&, uint64_t) override {}
-    void load(PlayHost&) override {}
+    void save(PlayHost&, uint64_t) override { }
+    void load(PlayHost&) override { }
     bool paused() const override { return false; }
     std::string const& status() const override { return m_status; }
     void watch_replays(loop::ReplayProgress) override { }
@@ -85,7 +97,10 @@ private:
 
 class LogOutputs final : public TickOutputs {
 public:
-    explicit LogOutputs(Log& log) : m_log(log) {}
+    explicit LogOutputs(Log& log)
+        : m_log(log)
+    {
+    }
     std::optional<std::string> trace_failure;
     Result<void> scene_ticked(uint64_t tick, bool beep) override
     {
@@ -115,7 +130,10 @@ struct Rig {
     TickState state;
 
     Rig() { sound.log = &log; }
-    TickParts play() { return { .scene = scene, .soundtrack = &sound, .host = &host, .tools = &tools, .outputs = &outputs }; }
+    TickParts play()
+    {
+        return { .scene = scene, .soundtrack = &sound, .host = &host, .tools = &tools, .outputs = &outputs };
+    }
 };
 
 TEST(StepTick, OneTickRunsInTheOneOrder)
@@ -124,8 +142,9 @@ TEST(StepTick, OneTickRunsInTheOneOrder)
     rig.scene.beep = true;
     InputChoice const choice { .scripted = true };
     ASSERT_TRUE(step_tick(rig.play(), choice, 398, rig.state));
-    EXPECT_EQ(rig.log, (Log { "tools before", "scene 2/10 398", "scene ticked 0 beep=true", "tools after", "render 1600",
-                           "sound rendered=true last=7" }));
+    EXPECT_EQ(rig.log,
+              (Log { "tools before", "scene 2/10 398", "scene ticked 0 beep=true", "tools after", "render 1600",
+                     "sound rendered=true last=7" }));
     EXPECT_EQ(rig.state.ticks, 1u);
 }
 
@@ -169,10 +188,15 @@ TEST(StepTick, InputComesFromTheFirstSourceThatApplies)
         input::Input expected;
     };
     Row const rows[] = {
-        { "the tape first", { .tape = tape, .scripted = true, .sound_demo = true, .live = live_only.live }, 0, { B, B } },
+        { "the tape first",
+          { .tape = tape, .scripted = true, .sound_demo = true, .live = live_only.live },
+          0,
+          { B, B } },
         { "no buttons past the tape's end", { .tape = tape, .scripted = true }, 1, {} },
-        { "the sound demo's pattern when scripted", { .scripted = true, .sound_demo = true, .live = live_only.live }, 120,
-            { B, B } },
+        { "the sound demo's pattern when scripted",
+          { .scripted = true, .sound_demo = true, .live = live_only.live },
+          120,
+          { B, B } },
         { "the scene's scripted player when scripted", { .scripted = true, .live = live_only.live }, 5, { RIGHT, C } },
         { "the scene's scripted player without live input", { .sound_demo = true }, 0, { RIGHT, C } },
         { "the live input otherwise", live_only, 0, { START, 0 } },
@@ -192,7 +216,7 @@ TEST(StepTick, APendingStartIsPressedOnTheNextTickOnly)
     ASSERT_TRUE(step_tick(rig.play(), choice, 320, rig.state));
     Log scene_ticks;
     std::copy_if(rig.log.begin(), rig.log.end(), std::back_inserter(scene_ticks),
-        [](std::string const& entry) { return entry.starts_with("scene 2/"); });
+                 [](std::string const& entry) { return entry.starts_with("scene 2/"); });
     EXPECT_EQ(scene_ticks, (Log { "scene 2/50 320", "scene 2/10 320" }));
     EXPECT_FALSE(rig.state.start_pending);
 }
@@ -206,10 +230,14 @@ TEST(StepTick, AFailureEndsTheTickUncounted)
         Log log;
     };
     Row const rows[] = {
-        { "a failed trace row stops before the tools after", "No space left on device", std::nullopt,
-            { "tools before", "scene 2/50 320", "scene ticked 0 beep=false" } },
-        { "a failed sound start stops before the sound's outputs", std::nullopt, "invalid music command $93",
-            { "tools before", "scene 2/50 320", "scene ticked 0 beep=false", "tools after", "stop_all", "music 93" } },
+        { "a failed trace row stops before the tools after",
+          "No space left on device",
+          std::nullopt,
+          { "tools before", "scene 2/50 320", "scene ticked 0 beep=false" } },
+        { "a failed sound start stops before the sound's outputs",
+          std::nullopt,
+          "invalid music command $93",
+          { "tools before", "scene 2/50 320", "scene ticked 0 beep=false", "tools after", "stop_all", "music 93" } },
     };
     for (auto const& row : rows) {
         Rig rig;

@@ -36,11 +36,26 @@ TEST(MenuList, StepScrollAndSelect)
         { "+1 from the last of 7 wraps to row 0", title_list(6, 4), { { Op::Step, 1 } }, 7, 0, 0 },
         { "-1 from row 0 wraps to the last row", title_list(0, 0), { { Op::Step, -1 } }, 7, 6, 4 },
         { "a long step wraps by the Euclidean remainder", title_list(2, 0), { { Op::Step, -17 } }, 7, 6, 4 },
-        { "scroll +10 stops at the last window and pulls the cursor in", title_list(0, 0), { { Op::Scroll, 10 } }, 7, 4, 4 },
-        { "then scroll -1 keeps the cursor inside", title_list(0, 0), { { Op::Scroll, 10 }, { Op::Scroll, -1 } }, 7, 4, 3 },
+        { "scroll +10 stops at the last window and pulls the cursor in",
+          title_list(0, 0),
+          { { Op::Scroll, 10 } },
+          7,
+          4,
+          4 },
+        { "then scroll -1 keeps the cursor inside",
+          title_list(0, 0),
+          { { Op::Scroll, 10 }, { Op::Scroll, -1 } },
+          7,
+          4,
+          3 },
         { "scroll below 0 stops at 0", title_list(1, 1), { { Op::Scroll, -5 } }, 7, 1, 0 },
         { "a count shrinking below the window pulls scroll back", title_list(6, 4), { { Op::Select, 4 } }, 5, 4, 2 },
-        { "2 rows, 3 visible: scroll stays 0 on steps", title_list(0, 0), { { Op::Step, -1 }, { Op::Step, 1 } }, 2, 0, 0 },
+        { "2 rows, 3 visible: scroll stays 0 on steps",
+          title_list(0, 0),
+          { { Op::Step, -1 }, { Op::Step, 1 } },
+          2,
+          0,
+          0 },
         { "2 rows, 3 visible: scroll stays 0 on scrolls", title_list(1, 0), { { Op::Scroll, 9 } }, 2, 1, 0 },
         { "no rows: step does nothing", title_list(0, 0), { { Op::Step, 1 } }, 0, 0, 0 },
         { "no rows: scroll leaves cursor and scroll at 0", title_list(2, 1), { { Op::Scroll, 1 } }, 0, 0, 0 },
@@ -87,8 +102,9 @@ TEST(MenuList, InvariantsHoldUnderRandomOperations)
 {
     std::mt19937 random(2026);
     for (int run = 0; run < 200; ++run) {
-        MenuList list { .visible = static_cast<uint32_t>(1 + random() % 5), .top = 100,
-            .row_height = static_cast<int32_t>(1 + random() % 20) };
+        MenuList list { .visible = static_cast<uint32_t>(1 + random() % 5),
+                        .top = 100,
+                        .row_height = static_cast<int32_t>(1 + random() % 20) };
         auto count = static_cast<uint32_t>(random() % 10);
         for (int op = 0; op < 200; ++op) {
             // Lists grow and shrink between calls (the title's CONTINUE row).

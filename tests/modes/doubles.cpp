@@ -69,7 +69,8 @@ std::unique_ptr<ScriptedMode> game_mode(std::string name)
 void TempFolder::SetUp()
 {
     folder = std::filesystem::temp_directory_path()
-        / fmt::format("quillon-modes-{}-{}", quillon::test::process_id(), testing::UnitTest::GetInstance()->current_test_info()->name());
+        / fmt::format("quillon-modes-{}-{}", quillon::test::process_id(),
+                      testing::UnitTest::GetInstance()->current_test_info()->name());
     std::filesystem::remove_all(folder);
     std::filesystem::create_directories(folder);
 }

@@ -25,9 +25,8 @@ struct Recorded {
     {
         SceneBuilders b;
         b.intro = [this](SceneContext c, bool second) { return make(second ? "Intro 2" : "Intro 1", c); };
-        b.startup_logo = [this](SceneContext c, std::uint8_t variant) {
-            return make(fmt::format("OrvoLogo {}", variant), c);
-        };
+        b.startup_logo
+            = [this](SceneContext c, std::uint8_t variant) { return make(fmt::format("OrvoLogo {}", variant), c); };
         b.story = [this](SceneContext c) { return make("Story", c); };
         b.title = [this](SceneContext c) { return make("Title", c); };
         b.options_screen = [this](SceneContext c) { return make("Options", c); };

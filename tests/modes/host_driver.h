@@ -15,7 +15,6 @@ namespace quillon::modes::test {
 
 inline constexpr std::uint64_t NOW = 1'800'000'000;
 
-
 // A host whose first mode the test keeps a pointer to.
 struct Hosted {
     explicit Hosted(std::unique_ptr<ScriptedMode> first, SceneBuilders builders = {})

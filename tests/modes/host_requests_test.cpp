@@ -133,8 +133,8 @@ TEST(Continue, ARunWithoutIdIsRegisteredTaintedAndRestartsItsMusic)
 {
     Built built;
     SceneBuilders builders = built.builders();
-    builders.resume = [](devtools::SaveState const&, rom::RomBytes, loop::ReplayProgress const&)
-        -> Result<std::pair<ModePtr, devtools::SaveHistory>> {
+    builders.resume = [](devtools::SaveState const&, rom::RomBytes,
+                         loop::ReplayProgress const&) -> Result<std::pair<ModePtr, devtools::SaveHistory>> {
         auto m = game_mode("Game");
         m->held_game->music = 0x85;
         m->held_game->run_record.stats.ticks = 900;
@@ -156,8 +156,9 @@ TEST(Continue, ARunWithoutIdIsRegisteredTaintedAndRestartsItsMusic)
     EXPECT_TRUE(game->run_record.practice);
     EXPECT_EQ(game->pending_music, 0x85);
     EXPECT_EQ(h.host.profile().data().credited.at(1).ticks, 900u);
-    EXPECT_EQ(journaled(h.host), (std::vector<devtools::SaveAction> { action::Input { 1, 1 }, action::RunId { 1 },
-                                                                      action::Taint {}, action::Loaded {} }));
+    EXPECT_EQ(journaled(h.host),
+              (std::vector<devtools::SaveAction> { action::Input { 1, 1 }, action::RunId { 1 }, action::Taint {},
+                                                   action::Loaded {} }));
 }
 
 TEST(Continue, FailuresForgetTheSaveAndShowTheTitleMenu)
@@ -170,8 +171,7 @@ TEST(Continue, FailuresForgetTheSaveAndShowTheTitleMenu)
     };
     for (auto const& c : { Case { "nothing saved", false, false, "Continue unavailable: No saved run" },
                            Case { "a save without history", true, false, "Continue unavailable: no replay history" },
-                           Case { "no game to replay into", true, true,
-                                  "Continue unavailable: no game to run" } }) {
+                           Case { "no game to replay into", true, true, "Continue unavailable: no game to run" } }) {
         Built built;
         Hosted h(screen("Title"), built.builders());
         if (c.saved) {
@@ -191,8 +191,8 @@ TEST(Continue, ACancelledReplayKeepsTheSaveOffered)
 {
     Built built;
     SceneBuilders builders = built.builders();
-    builders.resume = [](devtools::SaveState const&, rom::RomBytes, loop::ReplayProgress const& progress)
-        -> Result<std::pair<ModePtr, devtools::SaveHistory>> {
+    builders.resume = [](devtools::SaveState const&, rom::RomBytes,
+                         loop::ReplayProgress const& progress) -> Result<std::pair<ModePtr, devtools::SaveHistory>> {
         if (progress && !progress(0, 10))
             return fail(std::string(loop::REPLAY_CANCELLED));
         return fail("the watcher was not handed on");
@@ -255,8 +255,9 @@ TEST(FinishPractice, TheMessageSaysHowTheAttemptEnded)
         Hosted h(game_mode("Game"), built.builders());
         start_journal(h.host);
         if (c.stored_best) {
-            profile::PracticeResult best { .frames = std::vector<profile::GhostFrame>(61), .ticks = 60, .kind = 1,
-                                           .clean = true };
+            profile::PracticeResult best {
+                .frames = std::vector<profile::GhostFrame>(61), .ticks = 60, .kind = 1, .clean = true
+            };
             ASSERT_TRUE(h.host.profile().record_time_trial("2-1", best));
         }
         h.mode->script.push_back(answer([&c] {
@@ -265,8 +266,9 @@ TEST(FinishPractice, TheMessageSaysHowTheAttemptEnded)
         h.host.tick(0, 0);
         EXPECT_FALSE(h.host.history()) << c.name;
         ASSERT_EQ(built.log.size(), 1u) << c.name;
-        EXPECT_EQ(built.log[0], fmt::format("practice kind {} stage {} '{}'", int(c.kind),
-                                            c.stage ? stage::to_string(*c.stage) : "none", c.message))
+        EXPECT_EQ(built.log[0],
+                  fmt::format("practice kind {} stage {} '{}'", int(c.kind),
+                              c.stage ? stage::to_string(*c.stage) : "none", c.message))
             << c.name;
     }
 }
@@ -282,13 +284,25 @@ TEST(StartPractice, OnlyCompletedFirstPartsOfTheCartridgesStagesArePlayed)
     };
     for (auto const& c : {
              Case { "a completed stage", { 1, 1, 0 }, true, true, "practice game 1-1 part 0" },
-             Case { "part 1 of a completed stage", { 1, 1, 1 }, true, true,
+             Case { "part 1 of a completed stage",
+                    { 1, 1, 1 },
+                    true,
+                    true,
                     "practice kind 1 stage 1-1 part 1 'COMPLETE THIS STAGE IN NORMAL GAME'" },
-             Case { "a stage not completed", { 1, 1, 0 }, false, true,
+             Case { "a stage not completed",
+                    { 1, 1, 0 },
+                    false,
+                    true,
                     "practice kind 1 stage 1-1 part 0 'COMPLETE THIS STAGE IN NORMAL GAME'" },
-             Case { "not among the cartridge's stages", { 9, 1, 0 }, true, true,
+             Case { "not among the cartridge's stages",
+                    { 9, 1, 0 },
+                    true,
+                    true,
                     "practice kind 1 stage 9-1 part 0 'COMPLETE THIS STAGE IN NORMAL GAME'" },
-             Case { "a load failure", { 1, 1, 0 }, true, false,
+             Case { "a load failure",
+                    { 1, 1, 0 },
+                    true,
+                    false,
                     "practice kind 1 stage 1-1 part 0 'TRUNCATED ROM WORD AT $01ABCD'" },
          }) {
         Built built;
@@ -340,8 +354,7 @@ TEST_F(ProgressFolder, EnableProgressRegistersARunningGameAsTainted)
             EXPECT_EQ(game->run_record.level, 3);
             EXPECT_EQ(game->run_record.initial_ammo, 20);
             EXPECT_EQ(game->run_record.round_start_ammo, 15);
-            EXPECT_EQ(journaled(h.host),
-                      (std::vector<devtools::SaveAction> { action::RunId { 1 }, action::Taint {} }));
+            EXPECT_EQ(journaled(h.host), (std::vector<devtools::SaveAction> { action::RunId { 1 }, action::Taint {} }));
         }
         std::filesystem::remove_all(folder);
         std::filesystem::create_directories(folder);
@@ -353,10 +366,10 @@ TEST_F(ProgressFolder, EnableProgressRemovesWhatKilledSavesLeft)
     long const ended = quillon::test::ended_process_id();
     std::string const dead = std::to_string(ended), alive = std::to_string(quillon::test::running_process_id());
     std::vector<std::filesystem::path> const stale { folder / ("profile." + dead + "-4.json.tmp"),
-                                                      folder / ("continue." + dead + "-0.tmp") };
+                                                     folder / ("continue." + dead + "-0.tmp") };
     std::vector<std::filesystem::path> const kept { folder / ("profile." + alive + "-0.json.tmp"),
-                                                     folder / ("continue." + alive + "-1.tmp"),
-                                                     folder / "profile.notes.tmp" };
+                                                    folder / ("continue." + alive + "-1.tmp"),
+                                                    folder / "profile.notes.tmp" };
     for (auto const& group : { stale, kept })
         for (auto const& file : group)
             std::ofstream(file) << "half";

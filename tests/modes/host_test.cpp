@@ -8,7 +8,6 @@
 #include <fstream>
 #include <limits>
 
-
 namespace quillon::modes {
 namespace {
 
@@ -32,10 +31,10 @@ TEST(ModeButton, IsBackOnlyOnTheMenuScreens)
         char const* name;
         bool back;
     };
-    for (auto const& c : { Case { "Title", true }, Case { "Pause", true }, Case { "GameOver", true },
-                           Case { "Practice", true }, Case { "Options", true }, Case { "Profile", true },
-                           Case { "Game", false }, Case { "RoundCard", false }, Case { "Intro", false },
-                           Case { "Demo", false } }) {
+    for (auto const& c :
+         { Case { "Title", true }, Case { "Pause", true }, Case { "GameOver", true }, Case { "Practice", true },
+           Case { "Options", true }, Case { "Profile", true }, Case { "Game", false }, Case { "RoundCard", false },
+           Case { "Intro", false }, Case { "Demo", false } }) {
         // Over a game, so that the journal keeps what the tick recorded.
         Hosted h(game_mode(c.name));
         start_journal(h.host);
@@ -351,17 +350,18 @@ TEST(Journal, MenuEventsAndSoundSignalsAreJournaledThenPassedOn)
     h.host.menu_event(input::MenuScroll { -1 });
     h.host.sound_signal(5);
     EXPECT_EQ(h.mode->events.size(), 2u);
-    EXPECT_EQ(journaled(h.host), (std::vector<devtools::SaveAction> {
-                                     action::Menu { input::MenuScroll { -1 } }, action::SoundSignal { 5 } }));
+    EXPECT_EQ(
+        journaled(h.host),
+        (std::vector<devtools::SaveAction> { action::Menu { input::MenuScroll { -1 } }, action::SoundSignal { 5 } }));
 }
 
 TEST(Journal, ScreensWithoutAGameKeepNothingInIt)
 {
     Hosted h(game_mode("Game"));
-    h.host.set_history(devtools::SaveHistory { .header = { .started_without_game = false,
-                                                           .start_stage = { 2, 1, 0 },
-                                                           .effects = { true, false, true, false } },
-                                               .actions = {} });
+    h.host.set_history(devtools::SaveHistory {
+        .header
+        = { .started_without_game = false, .start_stage = { 2, 1, 0 }, .effects = { true, false, true, false } },
+        .actions = {} });
     h.host.tick(1, 1);
     EXPECT_EQ(journaled(h.host).size(), 1u);
     // The game is gone (a quit to the title): what follows can never reach a save.
@@ -372,9 +372,9 @@ TEST(Journal, ScreensWithoutAGameKeepNothingInIt)
     }
     ASSERT_TRUE(h.host.history());
     EXPECT_TRUE(journaled(h.host).empty());
-    EXPECT_EQ(h.host.history()->header, (devtools::HistoryHeader { .started_without_game = true,
-                                                                  .start_stage = { 1, 1, 0 },
-                                                                  .effects = { true, false, true, false } }));
+    EXPECT_EQ(h.host.history()->header,
+              (devtools::HistoryHeader {
+                  .started_without_game = true, .start_stage = { 1, 1, 0 }, .effects = { true, false, true, false } }));
 }
 
 TEST_F(ProgressFolder, AJournalPastWhatASaveHoldsStopsAndSaysWhyNothingIsSaved)
@@ -392,7 +392,8 @@ TEST_F(ProgressFolder, AJournalPastWhatASaveHoldsStopsAndSaysWhyNothingIsSaved)
         h.host.tick(0, 0);
     EXPECT_EQ(journaled(h.host).size(), devtools::MAX_SAVED_ACTIONS + 1);
     h.host.checkpoint();
-    EXPECT_EQ(h.host.saved_run_notice(), fmt::format("Resume kept in memory; cannot save: {}", devtools::SESSION_TOO_LONG));
+    EXPECT_EQ(h.host.saved_run_notice(),
+              fmt::format("Resume kept in memory; cannot save: {}", devtools::SESSION_TOO_LONG));
     EXPECT_TRUE(h.host.saved_run().save) << "kept in memory";
     EXPECT_EQ(std::filesystem::last_write_time(continue_file()), written) << "the last good file stays";
 }

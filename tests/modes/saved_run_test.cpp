@@ -91,11 +91,19 @@ TEST_F(SavedRunFolder, AFileThatCannotBeReadIsNotCalledDamaged)
         char const* notice;
     };
     Case const cases[] = {
-        { "a folder in its place", [](auto const& p) { std::filesystem::create_directories(p); return Placed {}; },
-            "Cannot read saved run: " },
+        { "a folder in its place",
+          [](auto const& p) {
+              std::filesystem::create_directories(p);
+              return Placed {};
+          },
+          "Cannot read saved run: " },
         { "a socket in its place", bind_socket, "Cannot read saved run: " },
-        { "a damaged file", [](auto const& p) { std::ofstream(p) << "QLSAVE??"; return Placed {}; },
-            "Continue unavailable: " },
+        { "a damaged file",
+          [](auto const& p) {
+              std::ofstream(p) << "QLSAVE??";
+              return Placed {};
+          },
+          "Continue unavailable: " },
     };
     std::vector<std::string> skipped;
     for (auto const& c : cases) {

@@ -64,8 +64,8 @@ TEST(NinjutsuArt, EachKindHoldsItsTilesAndMappings)
     EXPECT_EQ(kind3->tiles.at(0x220), solid(B2_COLOUR)) << "table B entry 2 wins over table A entry 5";
     EXPECT_EQ(kind3->tiles.at(0x223), solid(B2_COLOUR));
     EXPECT_EQ(kind3->tiles.size(), 67u + (0x223 - 0x44 + 1));
-    EXPECT_EQ(keys(kind3->mappings), (std::vector<std::uint16_t> { 0xE2, 0xE3, 0xE4, 0xE5, 0xEB, 0xEC, 0xED, 0x35F,
-                                                                     0x360, 0x361, 0x362 }));
+    EXPECT_EQ(keys(kind3->mappings),
+              (std::vector<std::uint16_t> { 0xE2, 0xE3, 0xE4, 0xE5, 0xEB, 0xEC, 0xED, 0x35F, 0x360, 0x361, 0x362 }));
 }
 
 TEST(NinjutsuArt, KindThreeStepsOverwriteInOrder)
@@ -74,8 +74,9 @@ TEST(NinjutsuArt, KindThreeStepsOverwriteInOrder)
     // table A entry 5's tiles and table B entry 2's.
     constexpr std::uint64_t list = 0x23E10;
     constexpr std::uint32_t source = 0x9748;
-    std::uint8_t const record[10] = { 64, 0, 0x97, 0, static_cast<std::uint8_t>(source / 2 >> 8),
-                                      static_cast<std::uint8_t>(source / 2), 0x43, 0xE0, 0, 1 };
+    std::uint8_t const record[10]
+        = { 64,   0,    0x97, 0, static_cast<std::uint8_t>(source / 2 >> 8), static_cast<std::uint8_t>(source / 2),
+            0x43, 0xE0, 0,    1 };
     auto rom = fixture::Variant {}.write(list, record).word(FRAME_124_LIST_OFFSET, list - FRAME_DESCRIPTORS);
     auto art = load_ninjutsu_art(rom, NinjutsuKind::Kind3);
     ASSERT_TRUE(art) << art.error();

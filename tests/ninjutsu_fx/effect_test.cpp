@@ -35,7 +35,10 @@ struct Effect {
     }
 };
 
-std::uint16_t front_step(std::uint16_t word, std::uint16_t target) { return front_vdp::step_colour_toward(word, target); }
+std::uint16_t front_step(std::uint16_t word, std::uint16_t target)
+{
+    return front_vdp::step_colour_toward(word, target);
+}
 
 std::uint16_t red_steps(std::uint16_t word, int n)
 {
@@ -169,12 +172,15 @@ TEST(NinjutsuKeyframes, Kind3ColoursAndShakeWindow)
     CramLines const start = start_lines();
     auto line0 = [&] { return std::vector<std::uint16_t>(run.fx.working.begin() + 1, run.fx.working.begin() + 8); };
     run.at(0xE00);
-    EXPECT_EQ(line0(), std::vector<std::uint16_t>(fixture::NINJUTSU_COLOURS_A.begin(), fixture::NINJUTSU_COLOURS_A.end()));
+    EXPECT_EQ(line0(),
+              std::vector<std::uint16_t>(fixture::NINJUTSU_COLOURS_A.begin(), fixture::NINJUTSU_COLOURS_A.end()));
     EXPECT_EQ(run.fx.working[8], start[8]);
     run.at(0x1000);
-    EXPECT_EQ(line0(), std::vector<std::uint16_t>(fixture::NINJUTSU_COLOURS_B.begin(), fixture::NINJUTSU_COLOURS_B.end()));
+    EXPECT_EQ(line0(),
+              std::vector<std::uint16_t>(fixture::NINJUTSU_COLOURS_B.begin(), fixture::NINJUTSU_COLOURS_B.end()));
     run.at(0x2500);
-    EXPECT_EQ(line0(), std::vector<std::uint16_t>(fixture::NINJUTSU_COLOURS_A.begin(), fixture::NINJUTSU_COLOURS_A.end()));
+    EXPECT_EQ(line0(),
+              std::vector<std::uint16_t>(fixture::NINJUTSU_COLOURS_A.begin(), fixture::NINJUTSU_COLOURS_A.end()));
     run.at(0x2700);
     EXPECT_EQ(run.fx.working, start);
 
@@ -183,15 +189,13 @@ TEST(NinjutsuKeyframes, Kind3ColoursAndShakeWindow)
         std::int32_t shake; // after the tick, from 99
     };
     Case const cases[] = {
-        { 0x141F, 99 }, // before the window
-        { 0x1420, -1 }, // offset 0: value 0
-        { 0x143F, -1 },
-        { 0x1440, 99 }, // bit 5 set: kept
-        { 0x1460, -2 }, // offset $40: value 1
-        { 0x1BDF, 99 },  // offset $7BF: bit 5 set
-        { 0x1BE0, -32 }, // offset $7C0: the last value
-        { 0x1BFF, -32 },
-        { 0x1C00, 99 }, // past the window
+        { 0x141F, 99 },                  // before the window
+        { 0x1420, -1 },                  // offset 0: value 0
+        { 0x143F, -1 },  { 0x1440, 99 }, // bit 5 set: kept
+        { 0x1460, -2 },                  // offset $40: value 1
+        { 0x1BDF, 99 },                  // offset $7BF: bit 5 set
+        { 0x1BE0, -32 },                 // offset $7C0: the last value
+        { 0x1BFF, -32 }, { 0x1C00, 99 }, // past the window
     };
     for (auto [t, shake] : cases) {
         Effect one(NinjutsuKind::Kind3);

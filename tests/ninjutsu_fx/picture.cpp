@@ -30,8 +30,8 @@ TEST(NinjutsuPicture, Kind3BurstAroundTheNinja)
         fx.tick(default_fixture(), NinjutsuKind::Kind3, RunKeyframes::Yes, t, at, cram);
     ASSERT_GE(fx.objects.size(), 14u);
 
-    render::Lines lines = render::cram_lines(render::cram_palettes(std::span<std::uint16_t const, 64>(
-        fx.palettes_taken ? fx.working : fx.start_palettes)));
+    render::Lines lines = render::cram_lines(
+        render::cram_palettes(std::span<std::uint16_t const, 64>(fx.palettes_taken ? fx.working : fx.start_palettes)));
     render::Frame frame;
     frame.clear({ 24, 24, 40 });
     draw_player_frame(assets->frames.at(124), frame, lines, at.player_x, at.player_y, false, 0);

@@ -27,7 +27,8 @@ NinjutsuFx loaded_effect()
     fx.tables = read_effect_tables(default_fixture()).value();
     fx.sine.emplace(1024);
     for (std::size_t a = 0; a < 1024; ++a)
-        (*fx.sine)[a] = static_cast<std::int16_t>(std::lround(16384 * std::sin(2 * std::numbers::pi * double(a) / 1024)));
+        (*fx.sine)[a]
+            = static_cast<std::int16_t>(std::lround(16384 * std::sin(2 * std::numbers::pi * double(a) / 1024)));
     return fx;
 }
 
@@ -97,7 +98,8 @@ TEST(NinjutsuPrograms, FanningObjectsByTheirSubIndex)
         std::int32_t dx; // after the sideways phase
         int life;
     };
-    for (auto [sub, dx, life] : { Case { 0, 64, 136 }, Case { 1, -64, 152 }, Case { 2, 128, 168 }, Case { 3, -128, 184 } }) {
+    for (auto [sub, dx, life] :
+         { Case { 0, 64, 136 }, Case { 1, -64, 152 }, Case { 2, 128, 168 }, Case { 3, -128, 184 } }) {
         NinjutsuFx fx = loaded_effect();
         fx.spawn(2, sub, 0);
         int sideways = (sub & 2) ? 64 : 32;
@@ -131,7 +133,8 @@ TEST(NinjutsuPrograms, FanningObjectsByTheirSubIndex)
 TEST(NinjutsuPrograms, PiecesTrailPuffsThenReverseAndBlink)
 {
     auto count_puffs = [](NinjutsuFx const& fx) {
-        return std::count_if(fx.objects.begin(), fx.objects.end(), [](EffectObject const& o) { return o.program == 4; });
+        return std::count_if(fx.objects.begin(), fx.objects.end(),
+                             [](EffectObject const& o) { return o.program == 4; });
     };
     NinjutsuFx plain = loaded_effect();
     plain.spawn(3, 1, 0); // record 1: no trail

@@ -207,7 +207,13 @@ TEST(Options, SoundTestQueuesBytesAndTexts)
              { "music B plays", 3, 3, B, { music_command(3) }, "LAST PLAYED: MUSIC 03", 3 },
              { "music C stops everything", 3, 3, C, { 0xFF }, "SOUND TEST STOPPED", 3 },
              { "music A fades", 3, 3, A, { 0xFC }, "MUSIC FADING OUT", 3 },
-             { "music B and Right plays, then steps", 3, 12, B | RIGHT, { music_command(12) }, "LAST PLAYED: MUSIC 12", 13 },
+             { "music B and Right plays, then steps",
+               3,
+               12,
+               B | RIGHT,
+               { music_command(12) },
+               "LAST PLAYED: MUSIC 12",
+               13 },
              { "music Left passes the skipped row 0", 3, 1, LEFT, {}, "", 28 },
              { "S.E. B plays", 4, 1, B, { effect_command(1) }, "LAST PLAYED: S.E. 01", 1 },
              { "S.E. extra code", 4, 66, B, { 0xD7 }, "LAST PLAYED: S.E. 66", 66 },
@@ -336,7 +342,8 @@ TEST(Options, InvincibilityUnlock)
         play(d, INVINCIBLE_SEQUENCE[i]);
     }
     EXPECT_TRUE(d.screen->context().options.invincible);
-    EXPECT_EQ(d.take(), (std::vector<std::uint8_t> { INVINCIBLE_SEQUENCE[4], fixture::sound_tables::effect_command(14) }));
+    EXPECT_EQ(d.take(),
+              (std::vector<std::uint8_t> { INVINCIBLE_SEQUENCE[4], fixture::sound_tables::effect_command(14) }));
 
     Driven wrong;
     wrong.shown().to_row(3);
@@ -356,9 +363,22 @@ TEST(Options, LeavesForTheTitle)
     for (auto const& c : std::vector<Case> {
              { "Start", [](Driven& d) { d.step(START); } },
              { "Back", [](Driven& d) { d.event(input::MenuBack {}); } },
-             { "C on BACK", [](Driven& d) { d.to_row(6); d.step(C); } },
-             { "a click on BACK", [](Driven& d) { d.event(input::MenuClick { 40, 184, false }); } },
-             { "BACK on the display tab", [](Driven& d) { d.step(Y); d.press(DOWN, 9); d.take(); d.step(A); } },
+             { "C on BACK",
+               [](Driven& d) {
+                   d.to_row(6);
+                   d.step(C);
+               } },
+             { "a click on BACK",
+               [](Driven& d) {
+                   d.event(input::MenuClick { 40, 184, false });
+               } },
+             { "BACK on the display tab",
+               [](Driven& d) {
+                   d.step(Y);
+                   d.press(DOWN, 9);
+                   d.take();
+                   d.step(A);
+               } },
          }) {
         Driven d;
         d.shown();
@@ -443,21 +463,38 @@ TEST(Options, DisplayRowsChangeTheDesktopSettings)
              { "fullscreen toggles", defaults, {}, 0, C, changed([](auto& s) { s.fullscreen = true; }) },
              { "window grows", defaults, {}, 1, RIGHT, changed([](auto& s) { s.scale = 4; }) },
              { "window stops at 8", from([](auto& s) { s.scale = 8; }), {}, 1, RIGHT, std::nullopt },
-             { "window fixed while fullscreen", from([](auto& s) { s.fullscreen = true; }), {}, 1, RIGHT, std::nullopt },
+             { "window fixed while fullscreen",
+               from([](auto& s) { s.fullscreen = true; }),
+               {},
+               1,
+               RIGHT,
+               std::nullopt },
              { "view toggles", defaults, {}, 2, LEFT, changed([](auto& s) { s.widescreen = false; }) },
              { "aspect fixed while widescreen", defaults, {}, 3, RIGHT, std::nullopt },
-             { "aspect wraps left", from([](auto& s) { s.widescreen = false; }), {}, 3, LEFT,
-               changed([](auto& s) { s.widescreen = false; s.aspect = 2; }) },
+             { "aspect wraps left", from([](auto& s) { s.widescreen = false; }), {}, 3, LEFT, changed([](auto& s) {
+                   s.widescreen = false;
+                   s.aspect = 2;
+               }) },
              { "pixel scale toggles", defaults, {}, 4, B, changed([](auto& s) { s.integer_scale = false; }) },
              { "waves toggle", defaults, {}, 5, A, changed([](auto& s) { s.smooth_wave_effects = false; }) },
              { "crt toggles", defaults, {}, 6, RIGHT, changed([](auto& s) { s.crt = true; }) },
              { "crt fixed with an error", defaults, "no GL", 6, RIGHT, std::nullopt },
              { "curvature fixed while crt is off", defaults, {}, 7, RIGHT, std::nullopt },
-             { "curvature steps with crt", from([](auto& s) { s.crt = true; }), {}, 7, LEFT,
-               changed([](auto& s) { s.crt = true; s.crt_curvature = 24; }) },
+             { "curvature steps with crt", from([](auto& s) { s.crt = true; }), {}, 7, LEFT, changed([](auto& s) {
+                   s.crt = true;
+                   s.crt_curvature = 24;
+               }) },
              { "scanlines stop at 0", defaults, {}, 8, LEFT, std::nullopt },
              { "reset at the defaults changes nothing", defaults, {}, 10, C, std::nullopt },
-             { "reset", from([](auto& s) { s.scanlines = 50; s.crt = true; }), {}, 10, C, defaults },
+             { "reset",
+               from([](auto& s) {
+                   s.scanlines = 50;
+                   s.crt = true;
+               }),
+               {},
+               10,
+               C,
+               defaults },
          }) {
         Driven d;
         d.shown().step(Y);

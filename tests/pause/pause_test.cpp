@@ -154,7 +154,7 @@ TEST(Pause, ThePanelHoldsTheTopScoreAndTheChosenName)
     play_screens_test::game_in(*game).set_top_score(0);
     Pause zero(std::move(game), play.builders);
     EXPECT_EQ(std::string(zero.text().begin() + 3 * PAUSE_WIDTH + 19, zero.text().begin() + 3 * PAUSE_WIDTH + 27),
-        std::string(8, ' '));
+              std::string(8, ' '));
 }
 
 // A block too small for the panel is never written into: the screen resumes at once.

@@ -19,7 +19,10 @@ namespace platform_files_cases {
 using namespace quillon;
 namespace fs = std::filesystem;
 
-std::span<uint8_t const> bytes_of(std::string_view text) { return { reinterpret_cast<uint8_t const*>(text.data()), text.size() }; }
+std::span<uint8_t const> bytes_of(std::string_view text)
+{
+    return { reinterpret_cast<uint8_t const*>(text.data()), text.size() };
+}
 
 class PlatformFiles : public ::testing::Test {
 protected:
@@ -27,7 +30,7 @@ protected:
     {
         folder = fs::temp_directory_path()
             / platform::path_from_utf8(fmt::format("quillon-platform-{}-{}/Données/ゲーム", platform::process_id(),
-                ::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                                                   ::testing::UnitTest::GetInstance()->current_test_info()->name()));
         fs::remove_all(folder.parent_path().parent_path());
         fs::create_directories(folder);
     }

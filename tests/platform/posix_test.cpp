@@ -23,7 +23,8 @@ namespace fs = std::filesystem;
 
 struct Folder {
     fs::path path = fs::temp_directory_path()
-        / fmt::format("quillon-posix-{}-{}", ::getpid(), ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        / fmt::format("quillon-posix-{}-{}", ::getpid(),
+                      ::testing::UnitTest::GetInstance()->current_test_info()->name());
     Folder()
     {
         fs::remove_all(path);

@@ -45,17 +45,28 @@ TEST(Process, TheSettingsFolderOfEachSystem)
         std::optional<fs::path> expected;
     };
     Case const cases[] = {
-        { "QUILLON_CONFIG first on Windows", System::Windows, { { "QUILLON_CONFIG", "D:/q/my.ini" }, { "APPDATA", "C:/Users/a/AppData/Roaming" } },
-            fs::path("D:/q/my.ini") },
-        { "APPDATA's quillon folder", System::Windows, { { "APPDATA", "C:/Users/a/AppData/Roaming" }, { "HOME", "/h" } },
-            fs::path("C:/Users/a/AppData/Roaming") / "quillon" / "settings.ini" },
-        { "no XDG fallback on Windows", System::Windows, { { "XDG_CONFIG_HOME", "/xdg" }, { "HOME", "/h" } }, std::nullopt },
+        { "QUILLON_CONFIG first on Windows",
+          System::Windows,
+          { { "QUILLON_CONFIG", "D:/q/my.ini" }, { "APPDATA", "C:/Users/a/AppData/Roaming" } },
+          fs::path("D:/q/my.ini") },
+        { "APPDATA's quillon folder",
+          System::Windows,
+          { { "APPDATA", "C:/Users/a/AppData/Roaming" }, { "HOME", "/h" } },
+          fs::path("C:/Users/a/AppData/Roaming") / "quillon" / "settings.ini" },
+        { "no XDG fallback on Windows",
+          System::Windows,
+          { { "XDG_CONFIG_HOME", "/xdg" }, { "HOME", "/h" } },
+          std::nullopt },
         { "no HOME fallback on Windows", System::Windows, { { "APPDATA", "" }, { "HOME", "/h" } }, std::nullopt },
-        { "XDG where there is no APPDATA", System::Posix, { { "XDG_CONFIG_HOME", "/xdg" }, { "HOME", "/h" } },
-            fs::path("/xdg/quillon/settings.ini") },
+        { "XDG where there is no APPDATA",
+          System::Posix,
+          { { "XDG_CONFIG_HOME", "/xdg" }, { "HOME", "/h" } },
+          fs::path("/xdg/quillon/settings.ini") },
         { "HOME's .config last", System::Posix, { { "HOME", "/h" } }, fs::path("/h/.config/quillon/settings.ini") },
-        { "a non-ASCII APPDATA", System::Windows, { { "APPDATA", "C:/Users/Zoë/AppData/Roaming" } },
-            platform::path_from_utf8("C:/Users/Zoë/AppData/Roaming/quillon/settings.ini") },
+        { "a non-ASCII APPDATA",
+          System::Windows,
+          { { "APPDATA", "C:/Users/Zoë/AppData/Roaming" } },
+          platform::path_from_utf8("C:/Users/Zoë/AppData/Roaming/quillon/settings.ini") },
     };
     for (Case const& c : cases) {
         auto lookup = [&](char const* name) -> std::optional<std::string> {

@@ -29,7 +29,7 @@ namespace fs = std::filesystem;
 struct Folder {
     fs::path path = fs::temp_directory_path()
         / platform::path_from_utf8(fmt::format("quillon-windows-{}-{}-Données", platform::process_id(),
-            ::testing::UnitTest::GetInstance()->current_test_info()->name()));
+                                               ::testing::UnitTest::GetInstance()->current_test_info()->name()));
     Folder()
     {
         fs::remove_all(path);
@@ -46,7 +46,7 @@ TEST(WindowsFiles, DevicesAndPipesAreRefusedWithoutWaiting)
     ASSERT_NE(server, INVALID_HANDLE_VALUE);
     Folder folder;
     for (fs::path const& path : { fs::path(L"NUL"), fs::path(L"CON"), folder.path / L"aux.bin", folder.path / L"COM1",
-             folder.path / L"cart.bin.", fs::path(pipe_name) }) {
+                                  folder.path / L"cart.bin.", fs::path(pipe_name) }) {
         auto opened = platform::ReadFile::open(path, platform::Links::Followed);
         ASSERT_FALSE(opened) << platform::utf8(path);
         EXPECT_EQ(opened.error().kind, platform::OpenFailure::Kind::NotRegular) << platform::utf8(path);

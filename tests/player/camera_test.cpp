@@ -7,7 +7,6 @@
 namespace quillon::player {
 namespace {
 
-
 using input::mask::B;
 using input::mask::DOWN;
 using input::mask::RIGHT;

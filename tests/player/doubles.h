@@ -11,7 +11,11 @@ namespace quillon::player::test {
 
 class GridMap final : public quillon::test::OpenTerrain {
 public:
-    explicit GridMap(unsigned columns) : m_columns(columns), m_codes(columns * 32, 0) {}
+    explicit GridMap(unsigned columns)
+        : m_columns(columns)
+        , m_codes(columns * 32, 0)
+    {
+    }
     void set(unsigned column, unsigned row, std::uint8_t code) { m_codes[column * 32 + row] = code; }
     void fill(unsigned c0, unsigned c1, unsigned r0, unsigned r1, std::uint8_t code)
     {

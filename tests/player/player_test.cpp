@@ -28,14 +28,16 @@ PlayerTables const& tables()
 
 assets::StageAssets const& stage_1_1()
 {
-    static assets::StageAssets const assets = assets::StageAssets::load(fixture::default_fixture(), { 1, 1, 0 }).value();
+    static assets::StageAssets const assets
+        = assets::StageAssets::load(fixture::default_fixture(), { 1, 1, 0 }).value();
     return assets;
 }
 
 // Runs the player over a terrain with the buttons of each tick.
 struct Harness {
     explicit Harness(assets::CollisionMap const& map, std::int32_t x, std::int32_t y)
-        : query { &map }, player(Player::make(x, y))
+        : query { &map }
+        , player(Player::make(x, y))
     {
         // A new player is airborne until his first tick finds the floor.
         tick(0);
@@ -326,7 +328,6 @@ TEST(Player, HitsAndKnockDown)
     EXPECT_TRUE(k.combat.is_dead);
     EXPECT_EQ(k.player.vx, 0);
 }
-
 
 TEST(Player, ForcedControlAndLiftSqueeze)
 {

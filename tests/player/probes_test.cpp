@@ -16,10 +16,10 @@ TEST(PlayerProbes, DevicesAnswerOverCellsNotSolidForTheLayer)
     map.set(2, 2, 1);
     map.set(4, 2, 8);
     TerrainDevice devices[] = {
-        { 104, 40, 0, 0, 8, 8, 3, 0, 1, 0, 1, 0 },  // over an empty cell, layer 0
-        { 104, 40, 0, 0, 8, 8, 9, 5, 4, 0, 1, 0 },  // kind 5 over the same point
-        { 72, 40, 0, 0, 8, 8, 6, 0, 3, 1, 1, 0 },   // over a code-8 cell, layer 1
-        { 40, 100, 0, 0, 8, 8, 7, 1, 1, 0, 1, 1 },  // kind 1 in contact: ignored
+        { 104, 40, 0, 0, 8, 8, 3, 0, 1, 0, 1, 0 }, // over an empty cell, layer 0
+        { 104, 40, 0, 0, 8, 8, 9, 5, 4, 0, 1, 0 }, // kind 5 over the same point
+        { 72, 40, 0, 0, 8, 8, 6, 0, 3, 1, 1, 0 },  // over a code-8 cell, layer 1
+        { 40, 100, 0, 0, 8, 8, 7, 1, 1, 0, 1, 1 }, // kind 1 in contact: ignored
     };
     TerrainQuery q { &map, false, devices, 0 };
     EXPECT_EQ(q.code_at(104, 40), 1);
@@ -55,11 +55,8 @@ TEST(PlayerProbes, GroundProbeColumns)
         { "floor under the centre", [](GridMap& m) { m.set(6, 6, 1); }, true, 100, 1 },
         { "nothing", [](GridMap&) {}, false, 0, 0 },
         { "thin floor left", [](GridMap& m) { m.set(5, 6, 2); }, true, 86, 2 },
-        { "wall face left, floor right",
-          [](GridMap& m) {
-              m.set(5, 6, 1), m.set(5, 5, 1), m.set(7, 6, 3);
-          },
-          true, 114, 3 },
+        { "wall face left, floor right", [](GridMap& m) { m.set(5, 6, 1), m.set(5, 5, 1), m.set(7, 6, 3); }, true, 114,
+          3 },
         { "wall face left only", [](GridMap& m) { m.set(5, 6, 1), m.set(5, 5, 1); }, false, 0, 0 },
         { "code 12 with floor right", [](GridMap& m) { m.set(6, 6, 12), m.set(7, 6, 1); }, true, 114, 1 },
         { "code 12 alone", [](GridMap& m) { m.set(6, 6, 12); }, true, 100, 12 },

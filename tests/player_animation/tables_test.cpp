@@ -50,12 +50,14 @@ TEST(PlayerTables, BrokenDataFailsWithItsMessage)
           "player animation pointer outside sequence area" },
         { "offset 1254", [](rom::RomImage& r) { put_word(r, ANIMATION_TABLE, 1254); },
           "empty or unterminated player animation" },
-        { "speed then terminator", [](rom::RomImage& r) {
+        { "speed then terminator",
+          [](rom::RomImage& r) {
               r[0x23ADC] = 64, r[0x23ADD] = 255;
               put_word(r, ANIMATION_TABLE + 2, 0x23ADC - ANIMATION_TABLE);
           },
           "empty or unterminated player animation" },
-        { "frame id 202", [](rom::RomImage& r) {
+        { "frame id 202",
+          [](rom::RomImage& r) {
               std::uint64_t start = ANIMATION_TABLE + (r[ANIMATION_TABLE] << 8 | r[ANIMATION_TABLE + 1]);
               r[start + 1] = 202;
           },

@@ -91,8 +91,8 @@ TEST(PlayerAssets, RetainedTransfers)
     put_word(later, FRAME_DESCRIPTORS + 4 * 182, 1);
     auto loaded = load_variant(later);
     ASSERT_TRUE(loaded.has_value()) << loaded.error();
-    EXPECT_EQ(loaded->frames[182].art, (std::vector<Range> { { loaded->frames[0].art[0].first,
-                                                              loaded->frames[0].art[0].first + 32 } }));
+    EXPECT_EQ(loaded->frames[182].art,
+              (std::vector<Range> { { loaded->frames[0].art[0].first, loaded->frames[0].art[0].first + 32 } }));
     use_list(later, 181, SHORT_LIST);
     put_word(later, FRAME_DESCRIPTORS + 4 * 181, 1);
     EXPECT_EQ(load_variant(later).error(), "player frame 181 missing tile $10 byte 0");
@@ -107,14 +107,21 @@ TEST(PlayerAssets, BrokenDataFailsWithItsMessage)
     };
     constexpr std::uint64_t R = fixture::PLAYER_DMA_FIRST;
     Case const cases[] = {
-        { "mapping 959", [](rom::RomImage& r) { put_word(r, FRAME_DESCRIPTORS + 8, 959); }, "invalid player mapping index" },
-        { "list below the table", [](rom::RomImage& r) { use_list(r, 3, R - 2); }, "player DMA record outside transfer table" },
-        { "list past the table", [](rom::RomImage& r) { use_list(r, 3, DMA_LAST + 2); }, "player DMA record outside transfer table" },
+        { "mapping 959", [](rom::RomImage& r) { put_word(r, FRAME_DESCRIPTORS + 8, 959); },
+          "invalid player mapping index" },
+        { "list below the table", [](rom::RomImage& r) { use_list(r, 3, R - 2); },
+          "player DMA record outside transfer table" },
+        { "list past the table", [](rom::RomImage& r) { use_list(r, 3, DMA_LAST + 2); },
+          "player DMA record outside transfer table" },
         { "register", [](rom::RomImage& r) { r[R + 2] = 0x96; }, "invalid player DMA register" },
-        { "zero length", [](rom::RomImage& r) { r[R] = 0, r[R + 1] = 0; }, "odd destination or oversized player DMA transfer" },
-        { "odd destination", [](rom::RomImage& r) { r[R + 7] |= 1; }, "odd destination or oversized player DMA transfer" },
+        { "zero length", [](rom::RomImage& r) { r[R] = 0, r[R + 1] = 0; },
+          "odd destination or oversized player DMA transfer" },
+        { "odd destination", [](rom::RomImage& r) { r[R + 7] |= 1; },
+          "odd destination or oversized player DMA transfer" },
         { "one word past video memory",
-          [](rom::RomImage& r) { put_word(r, R + 6, static_cast<std::uint16_t>(65536 - (r[R] | r[R + 1] << 8) * 2 + 2)); },
+          [](rom::RomImage& r) {
+              put_word(r, R + 6, static_cast<std::uint16_t>(65536 - (r[R] | r[R + 1] << 8) * 2 + 2));
+          },
           "odd destination or oversized player DMA transfer" },
         { "source past the image", [](rom::RomImage& r) { r[R + 3] = 0x7F; }, "player DMA outside ROM" },
         { "missing tile", [](rom::RomImage& r) { r[R] = 16, r[R + 1] = 0; }, "player frame 1 missing tile $10 byte 0" },
@@ -135,7 +142,7 @@ TEST(PlayerAssets, BrokenDataFailsWithItsMessage)
 TEST(PlayerAssets, ATransferEndingAtTheTopOfVideoMemory)
 {
     rom::RomImage rom = fixture::default_fixture();
-    add_short_list(rom); // 32 bytes
+    add_short_list(rom);                    // 32 bytes
     rom[fixture::PLAYER_DMA_FIRST + 9] = 0; // the fixture's list goes on into it
     put_word(rom, SHORT_LIST + 6, 65536 - 32);
     auto list = read_player_dma_list(rom, 0);

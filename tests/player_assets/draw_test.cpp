@@ -27,8 +27,8 @@ render::Palette palette_of(std::uint8_t red)
 
 render::Lines fixed_lines()
 {
-    return { render::PaletteRef::fixed(palette_of(10)), render::PaletteRef::fixed(palette_of(20)), render::PaletteRef::fixed(palette_of(30)),
-             render::PaletteRef::fixed(palette_of(40)) };
+    return { render::PaletteRef::fixed(palette_of(10)), render::PaletteRef::fixed(palette_of(20)),
+             render::PaletteRef::fixed(palette_of(30)), render::PaletteRef::fixed(palette_of(40)) };
 }
 
 // One piece of W x 1 cells, the first cell coloured, on palette line `line`.
@@ -59,7 +59,7 @@ TEST(PlayerDrawing, CullingLimits)
         bool drawn;
     };
     Case const cases[] = {
-        { 415, 100, true }, { 416, 100, false }, { -95, 100, true }, { -96, 100, false },
+        { 415, 100, true }, { 416, 100, false }, { -95, 100, true },  { -96, 100, false },
         { 100, 367, true }, { 100, 368, false }, { 100, -143, true }, { 100, -144, false },
     };
     for (auto const& c : cases) {
@@ -82,7 +82,8 @@ TEST(PlayerDrawing, MirroringAndPaletteExchange)
     };
     Case const cases[] = {
         { false, 0, 0, 100, 10 },
-        { true, 0, 0, 92, 10 }, // cell x 0 of a 2-cell piece lands at x - 8, the other at x - 16
+        { true, 0, 0, 92, 10 }, // cell x 0 of a 2-cell piece lands at x - 8, the other at x -
+                                // 16
         { false, 2, 1, 100, 40 },
         { false, 1, 1, 100, 10 },
         { true, 3, 1, 92, 30 },
@@ -129,7 +130,8 @@ TEST(PlayerDrawing, CheckeredCopyKeepsHalfThePixels)
 void draw_stage(render::Frame& frame, assets::StageAssets const& stage, std::int32_t camera_x, std::int32_t camera_y)
 {
     auto const& data = stage.data;
-    render::Lines lines = render::cram_lines(render::cram_palettes(std::span<std::uint16_t const, 64>(&stage.cram[0][0], 64)));
+    render::Lines lines
+        = render::cram_lines(render::cram_palettes(std::span<std::uint16_t const, 64>(&stage.cram[0][0], 64)));
     frame.clear_backdrop(lines[0], 0);
     for (std::int32_t by = camera_y / 16; by <= (camera_y + 224) / 16; ++by) {
         for (std::int32_t bx = camera_x / 16; bx <= (camera_x + 320) / 16; ++bx) {
@@ -146,7 +148,8 @@ void draw_stage(render::Frame& frame, assets::StageAssets const& stage, std::int
                     continue;
                 render::Tile tile { stage.tiles[number] };
                 frame.tile(tile, lines[(word >> 13) & 3], bx * 16 + 8 * (q & 1) - camera_x,
-                           by * 16 + 8 * (q >> 1) - camera_y, render::Flip { (word & 0x800) != 0, (word & 0x1000) != 0 });
+                           by * 16 + 8 * (q >> 1) - camera_y,
+                           render::Flip { (word & 0x800) != 0, (word & 0x1000) != 0 });
             }
         }
     }
@@ -158,7 +161,8 @@ TEST(PlayerDrawing, PlayerOverTheStage)
     ASSERT_TRUE(assets.has_value()) << assets.error();
     auto stage = assets::StageAssets::load(fixture::default_fixture(), { 1, 1, 0 });
     ASSERT_TRUE(stage.has_value()) << stage.error();
-    render::Lines lines = render::cram_lines(render::cram_palettes(std::span<std::uint16_t const, 64>(&stage->cram[0][0], 64)));
+    render::Lines lines
+        = render::cram_lines(render::cram_palettes(std::span<std::uint16_t const, 64>(&stage->cram[0][0], 64)));
     struct Case {
         std::uint64_t frame;
         bool facing;
@@ -192,7 +196,6 @@ TEST(PlayerDrawing, PlayerOverTheStage)
     draw_player_frame(assets->frames[1], again, lines, 100, 384 - 208 - 40, false, 0);
     EXPECT_EQ(again.checksum(), sums[0]);
 }
-
 
 TEST(PlayerDrawing, RecordedPiecesComeLastFirst)
 {

@@ -9,7 +9,7 @@ namespace {
 
 // A small image: records from 0, source bytes from $100 (byte i is i).
 struct Record {
-    std::uint16_t words; // length
+    std::uint16_t words;  // length
     std::uint32_t source; // byte address
     std::uint16_t destination;
     std::uint16_t end;
@@ -24,10 +24,15 @@ rom::RomImage image(std::vector<Record> const& records, std::size_t size = 0x400
         auto const& record = records[r];
         std::uint32_t word_address = record.source / 2;
         std::uint8_t const bytes[10] = {
-            static_cast<std::uint8_t>(record.words), static_cast<std::uint8_t>(record.words >> 8), 0x97,
-            static_cast<std::uint8_t>(word_address >> 16), static_cast<std::uint8_t>(word_address >> 8),
-            static_cast<std::uint8_t>(word_address), static_cast<std::uint8_t>(record.destination >> 8),
-            static_cast<std::uint8_t>(record.destination), static_cast<std::uint8_t>(record.end >> 8),
+            static_cast<std::uint8_t>(record.words),
+            static_cast<std::uint8_t>(record.words >> 8),
+            0x97,
+            static_cast<std::uint8_t>(word_address >> 16),
+            static_cast<std::uint8_t>(word_address >> 8),
+            static_cast<std::uint8_t>(word_address),
+            static_cast<std::uint8_t>(record.destination >> 8),
+            static_cast<std::uint8_t>(record.destination),
+            static_cast<std::uint8_t>(record.end >> 8),
             static_cast<std::uint8_t>(record.end),
         };
         std::copy(std::begin(bytes), std::end(bytes), rom.begin() + 10 * r);
@@ -61,10 +66,20 @@ TEST(NinjutsuDma, ListLengthsAndErrors)
     } cases[] = {
         { "16 records, the last ending the list", image(records(16, 1)), "" },
         { "a 16th record that does not end it", image(records(17, 1)), "unterminated ninjutsu DMA list" },
-        { "a record without the $97 byte", [] { auto rom = image({ { 16, 0x100, 0, 1 } }); rom[2] = 0x96; return rom; }(),
+        { "a record without the $97 byte",
+          [] {
+              auto rom = image({ { 16, 0x100, 0, 1 } });
+              rom[2] = 0x96;
+              return rom;
+          }(),
           "invalid ninjutsu DMA record" },
         { "an image ending at the record's third byte", image({}, 2), "invalid ninjutsu DMA record" },
-        { "an image ending at the record's fourth byte", [] { auto rom = image({ { 16, 0x100, 0, 1 } }); rom.resize(3); return rom; }(),
+        { "an image ending at the record's fourth byte",
+          [] {
+              auto rom = image({ { 16, 0x100, 0, 1 } });
+              rom.resize(3);
+              return rom;
+          }(),
           "truncated DMA record" },
         { "a source beyond the image", image({ { 16, 0x3F0, 0, 1 } }), "ninjutsu DMA outside ROM" },
         { "a length of 0 copies nothing", image({ { 0, 0x100, 0, 1 } }), "" },

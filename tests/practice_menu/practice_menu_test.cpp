@@ -30,7 +30,7 @@ constexpr render::Color TEXT { 220, 224, 232 };
 constexpr render::Color LOCKED { 128, 140, 160 };
 
 PracticeMenu practice(profile::Data profile, PracticeKind kind = PracticeKind::Unchosen,
-                  std::optional<stage::StageId> stage = {}, std::string message = {})
+                      std::optional<stage::StageId> stage = {}, std::string message = {})
 {
     return PracticeMenu(context(), std::move(profile), kind, stage, std::move(message), front_menus_test::builders());
 }
@@ -70,9 +70,11 @@ TEST(PracticeMenu, AStageIsAllowedByCompletionOrByItsRoundsClear)
         stage::StageId stage;
         bool allowed;
     };
-    for (auto const& c : std::vector<Case> {
-             { { 2, 1, 0 }, true }, { { 2, 2, 0 }, false }, { { 3, 1, 0 }, true }, { { 3, 3, 0 }, true },
-             { { 1, 1, 0 }, false } })
+    for (auto const& c : std::vector<Case> { { { 2, 1, 0 }, true },
+                                             { { 2, 2, 0 }, false },
+                                             { { 3, 1, 0 }, true },
+                                             { { 3, 3, 0 }, true },
+                                             { { 1, 1, 0 }, false } })
         EXPECT_EQ(m.allowed(c.stage), c.allowed) << int(c.stage.round) << "-" << int(c.stage.substage);
 }
 

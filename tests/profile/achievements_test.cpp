@@ -99,7 +99,7 @@ TEST(Achievements, EachToastShowsFor240TicksAndWaitsOnTheFullScreens)
 
     auto count = [&](std::size_t from, std::size_t to, std::uint64_t value) {
         return std::count(shown_per_tick.begin() + static_cast<std::ptrdiff_t>(from),
-            shown_per_tick.begin() + static_cast<std::ptrdiff_t>(to), value);
+                          shown_per_tick.begin() + static_cast<std::ptrdiff_t>(to), value);
     };
     EXPECT_EQ(count(0, 240, 5), 240);
     EXPECT_EQ(count(240, 740, 99), 500);

@@ -177,7 +177,9 @@ TEST(ProfileFile, EmptyProfileWritesEveryKey)
 {
     std::string text = write_profile(Data {});
     EXPECT_NE(text.find("\"unlocked\": {},\n  \"credited\": {},\n  \"tainted\": [],"), std::string::npos) << text;
-    EXPECT_NE(text.find("\"completed_stages\": [],\n  \"last_run\": null,\n  \"time_trials\": {}\n}"), std::string::npos) << text;
+    EXPECT_NE(text.find("\"completed_stages\": [],\n  \"last_run\": null,\n  \"time_trials\": {}\n}"),
+              std::string::npos)
+        << text;
 }
 
 // A ten-minute ride through a stage: walking, jumping, a stretch on a mount,

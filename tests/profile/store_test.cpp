@@ -75,16 +75,19 @@ TEST_F(ProfileFolder, ReadingRules)
         { "a missing file reads as an empty profile", Place::Missing, "", "", empty },
         { "an empty object reads as an empty profile of version 0", Place::Text, "{}", "", empty },
         { "unknown keys anywhere are skipped with their values", Place::Text,
-            R"({"future": {"a": [1, {"b": null}]}, "version": 1, "lifetime": {"ticks": 5, "bonus": "x"},
+          R"({"future": {"a": [1, {"b": null}]}, "version": 1, "lifetime": {"ticks": 5, "bonus": "x"},
                 "last_run": {"id": 3, "mood": [true, 1.5]}})",
-            "", [](Data const& d) { return d.version == 1 && d.lifetime.ticks == 5 && d.last_run && d.last_run->id == 3; } },
+          "",
+          [](Data const& d) { return d.version == 1 && d.lifetime.ticks == 5 && d.last_run && d.last_run->id == 3; } },
         { "white space after the object", Place::Text, "{}\n\t \r\n", "", empty },
         { "keys in any order, best rounds with nulls", Place::Text,
-            R"({"best_rounds": [null, 5, null, null, null, null, 9], "next_run": 4})", "",
-            [](Data const& d) { return d.next_run == 4 && d.best_rounds[1] == 5u && d.best_rounds[6] == 9u && !d.best_rounds[0]; } },
+          R"({"best_rounds": [null, 5, null, null, null, null, 9], "next_run": 4})", "",
+          [](Data const& d) {
+              return d.next_run == 4 && d.best_rounds[1] == 5u && d.best_rounds[6] == 9u && !d.best_rounds[0];
+          } },
         { "a stored record that is not valid still reads", Place::Text,
-            R"({"time_trials": {"1-1": {"ticks": 5, "frames": []}}})", "",
-            [](Data const& d) { return d.time_trials.at("1-1").ticks == 5 && !d.time_trials.at("1-1").is_valid(); } },
+          R"({"time_trials": {"1-1": {"ticks": 5, "frames": []}}})", "",
+          [](Data const& d) { return d.time_trials.at("1-1").ticks == 5 && !d.time_trials.at("1-1").is_valid(); } },
         { "the same key twice", Place::Text, R"({"version": 1, "next_run": 2, "version": 1})", damaged, empty },
         { "the same achievement twice", Place::Text, R"({"unlocked": {"4": 1, "4": 2}})", damaged, empty },
         { "a level of 256", Place::Text, R"({"last_run": {"level": 256}})", damaged, empty },
@@ -97,25 +100,25 @@ TEST_F(ProfileFolder, ReadingRules)
         { "a value of the wrong type", Place::Text, R"({"tainted": "3"})", damaged, empty },
         { "best rounds of six", Place::Text, R"({"best_rounds": [1, 2, 3, 4, 5, 6]})", damaged, empty },
         { "best rounds of eight", Place::Text, R"({"best_rounds": [1, 2, 3, 4, 5, 6, 7, 8]})", damaged, empty },
-        { "a run's best rounds of six", Place::Text, R"({"last_run": {"best_rounds": [null, null, null, null, null, null]}})",
-            damaged, empty },
-        { "a ghost frame of five values", Place::Text, R"({"time_trials": {"1-1": {"ticks": 0, "frames": [[0, 0, 0, 0, false]]}}})",
-            damaged, empty },
+        { "a run's best rounds of six", Place::Text,
+          R"({"last_run": {"best_rounds": [null, null, null, null, null, null]}})", damaged, empty },
+        { "a ghost frame of five values", Place::Text,
+          R"({"time_trials": {"1-1": {"ticks": 0, "frames": [[0, 0, 0, 0, false]]}}})", damaged, empty },
         { "a ghost frame of seven values", Place::Text,
-            R"({"time_trials": {"1-1": {"ticks": 0, "frames": [[0, 0, 0, 0, false, null, 1]]}}})", damaged, empty },
-        { "a ghost frame as an object", Place::Text, R"({"time_trials": {"1-1": {"ticks": 0, "frames": [{"part": 0}]}}})",
-            damaged, empty },
+          R"({"time_trials": {"1-1": {"ticks": 0, "frames": [[0, 0, 0, 0, false, null, 1]]}}})", damaged, empty },
+        { "a ghost frame as an object", Place::Text,
+          R"({"time_trials": {"1-1": {"ticks": 0, "frames": [{"part": 0}]}}})", damaged, empty },
         { "a record without ticks", Place::Text, R"({"time_trials": {"1-1": {"frames": []}}})", damaged, empty },
         { "a record without frames", Place::Text, R"({"time_trials": {"1-1": {"ticks": 1}}})", damaged, empty },
         { "data after the object", Place::Text, "{} {}", damaged, empty },
         { "not JSON at all", Place::Text, "version = 1", damaged, empty },
         { "version 2", Place::Text, R"({"version": 2, "next_run": 9})", "NEWER PROFILE VERSION - READ ONLY", empty },
         { "a file that is too large", Place::TooLarge, "",
-            "PROFILE READ ERROR: file is larger than 640 MiB; not a profile", empty },
+          "PROFILE READ ERROR: file is larger than 640 MiB; not a profile", empty },
         { "invalid UTF-8 in a string", Place::Text, "{\"completed_stages\": [\"1-\xff\"]}",
-            "PROFILE READ ERROR: stream did not contain valid UTF-8", empty },
+          "PROFILE READ ERROR: stream did not contain valid UTF-8", empty },
         { "invalid UTF-8 in a skipped value", Place::Text, "{\"x\": \"\xc0\x80\"}",
-            "PROFILE READ ERROR: stream did not contain valid UTF-8", empty },
+          "PROFILE READ ERROR: stream did not contain valid UTF-8", empty },
         { "a folder where the file should be", Place::Directory, "", "PROFILE READ ERROR: Is a directory", empty },
     };
     for (auto const& c : cases) {
@@ -219,8 +222,10 @@ TEST_F(ProfileFolder, AFileThatCannotBeUsedIsLeftByteForByteThroughASession)
     };
     Case const cases[] = {
         { "damaged", "{\"version\": 1, \"next_run\": }", "PROFILE DAMAGED - FILE PRESERVED" },
-        { "newer", "{\"version\": 2, \"next_run\": 40, \"lifetime\": {\"ticks\": 99}}", "NEWER PROFILE VERSION - READ ONLY" },
-        { "unreadable", "{\"completed_stages\": [\"\xff\"]}", "PROFILE READ ERROR: stream did not contain valid UTF-8" },
+        { "newer", "{\"version\": 2, \"next_run\": 40, \"lifetime\": {\"ticks\": 99}}",
+          "NEWER PROFILE VERSION - READ ONLY" },
+        { "unreadable", "{\"completed_stages\": [\"\xff\"]}",
+          "PROFILE READ ERROR: stream did not contain valid UTF-8" },
     };
     for (auto const& c : cases) {
         write(c.text);
@@ -439,7 +444,7 @@ TEST(ProfileRecordRun, CleanRunsUnlockInAscendingOrderOnce)
     store.record_run(run, NOW);
     EXPECT_EQ(store.toasts().waiting(), (std::deque<std::uint64_t> { 0, 24, 32, 33 }));
     EXPECT_EQ(store.data().unlocked,
-        (std::map<std::uint64_t, std::uint64_t> { { 0, NOW }, { 24, NOW }, { 32, NOW }, { 33, NOW } }));
+              (std::map<std::uint64_t, std::uint64_t> { { 0, NOW }, { 24, NOW }, { 32, NOW }, { 33, NOW } }));
     EXPECT_EQ(store.data().completed_stages, (std::set<std::string> { "1-1", "1-2" }));
 
     // Already unlocked keeps its time and is not queued again; only the new bit is.
@@ -463,7 +468,7 @@ TEST(ProfileRecordRun, CleanRunsUnlockInAscendingOrderOnce)
 PracticeResult trial(std::uint64_t ticks)
 {
     return { std::vector<GhostFrame>(ticks + 1, GhostFrame { 1, 40, 80, 3, false, std::nullopt }), ticks,
-        PracticeResult::TIME_TRIAL, true };
+             PracticeResult::TIME_TRIAL, true };
 }
 
 TEST_F(ProfileFolder, TimeTrialsKeepTheFastestAndTiesGoToTheStoredOne)
@@ -526,7 +531,7 @@ TEST_F(ProfileFolder, AKillDuringASaveLeavesTheOldOrTheNewFile)
     }
     auto cut_short = [&] {
         return std::count_if(std::filesystem::directory_iterator(folder), {},
-            [](auto const& entry) { return entry.path().string().ends_with(".json.tmp"); });
+                             [](auto const& entry) { return entry.path().string().ends_with(".json.tmp"); });
     };
     // The temporary file of a save in progress in process `child`.
     auto saving = [&](long child) {

@@ -104,8 +104,8 @@ TEST(ProfileScreen, EmptyAchievementTabs)
     none.select_tab(2);
     EXPECT_EQ(none.row_count(), 0u);
     auto lines = drawn(none);
-    for (char const* line : { "32,80 NO ACHIEVEMENTS UNLOCKED YET", "32,100 START NEW GAME TO EARN THEM", "16,144 0 OF 0",
-                              "16,160 TRY ANOTHER FILTER", "16,176 LEFT/RIGHT OR CLICK THE TABS" })
+    for (char const* line : { "32,80 NO ACHIEVEMENTS UNLOCKED YET", "32,100 START NEW GAME TO EARN THEM",
+                              "16,144 0 OF 0", "16,160 TRY ANOTHER FILTER", "16,176 LEFT/RIGHT OR CLICK THE TABS" })
         EXPECT_NE(std::find(lines.begin(), lines.end(), line), lines.end()) << line;
 
     Data all;
@@ -250,13 +250,13 @@ TEST(ProfileScreen, PointerEvents)
         std::uint64_t to;
     };
     for (auto const& c : std::vector<Case> {
-             { 60, 10, 9 },    // the up arrow
-             { 130, 10, 11 },  // the down arrow
-             { 70, 10, 3 },    // the track above the thumb
-             { 84, 10, 10 },   // the thumb
-             { 100, 10, 17 },  // the track below the thumb
-             { 140, 10, 10 },  // past the list: nothing
-             { 55, 10, 10 },   // above the list: nothing
+             { 60, 10, 9 },   // the up arrow
+             { 130, 10, 11 }, // the down arrow
+             { 70, 10, 3 },   // the track above the thumb
+             { 84, 10, 10 },  // the thumb
+             { 100, 10, 17 }, // the track below the thumb
+             { 140, 10, 10 }, // past the list: nothing
+             { 55, 10, 10 },  // above the list: nothing
          }) {
         s.menu_event(input::MenuScroll { -100 });
         s.menu_event(input::MenuScroll { static_cast<std::int32_t>(c.from) });

@@ -29,7 +29,7 @@ Replacement patterned(uint32_t L, Palette const& palette)
     for (uint32_t y = 0; y < side; ++y) {
         for (uint32_t x = 0; x < side; ++x) {
             Color const c = palette[1 + (x + 2 * y) % 15];
-            art.pixels.push_back({c.r, c.g, c.b, uint8_t(x == 1 && y == 0 ? 0 : 255)});
+            art.pixels.push_back({ c.r, c.g, c.b, uint8_t(x == 1 && y == 0 ? 0 : 255) });
         }
     }
     return art;
@@ -48,7 +48,7 @@ Color hd_color(Frame& frame, uint32_t tx, uint32_t ty)
 {
     auto const image = frame.presentation_rgb();
     std::size_t const at = (std::size_t(ty) * frame.output_width() + tx) * 3;
-    return {image[at], image[at + 1], image[at + 2]};
+    return { image[at], image[at + 1], image[at + 2] };
 }
 
 TEST(ArtFrame, OutputScaleStaysWithinThePack)
@@ -65,7 +65,7 @@ TEST(ArtFrame, OutputScaleStaysWithinThePack)
     EXPECT_EQ(frame.output_scale(), 4u);
     EXPECT_TRUE(frame.set_output_scale(0));
     EXPECT_EQ(frame.output_scale(), 1u);
-    frame.pixel(0, 0, {9, 9, 9});
+    frame.pixel(0, 0, { 9, 9, 9 });
     EXPECT_FALSE(frame.set_output_scale(1));
     EXPECT_EQ(frame.rgb()[0], 9); // not cleared
     frame.set_art_pack(nullptr);
@@ -82,36 +82,36 @@ TEST(ArtFrame, OutputScaleStaysWithinThePack)
 TEST(ArtFrame, ArtFollowsTheLivePalette)
 {
     Palette palette {};
-    palette[3] = {30, 30, 30};
-    palette[5] = {100, 100, 100};
-    palette[6] = {200, 200, 200};
+    palette[3] = { 30, 30, 30 };
+    palette[5] = { 100, 100, 100 };
+    palette[6] = { 200, 200, 200 };
     Tile const tile = solid_tile(3);
     auto pack = std::make_shared<TestArt>(2);
     // Left half exactly colour 5; right half a colour nearest to 5 but not in the palette.
-    Replacement art = flat(2, palette, {100, 100, 100, 255});
+    Replacement art = flat(2, palette, { 100, 100, 100, 255 });
     for (uint32_t y = 0; y < 16; ++y)
         for (uint32_t x = 8; x < 16; ++x)
-            art.pixels[y * 16 + x] = {120, 120, 120, 255};
+            art.pixels[y * 16 + x] = { 120, 120, 120, 255 };
     pack->add(tile, 0, art);
     Frame frame;
     frame.set_art_pack(pack);
     frame.tile(tile, PaletteRef::cram(0, palette), 0, 0);
-    EXPECT_EQ(hd_color(frame, 0, 0), (Color {100, 100, 100}));
-    EXPECT_EQ(hd_color(frame, 15, 0), (Color {120, 120, 120}));
-    EXPECT_EQ(test::color_at(frame, 0, 0), (Color {30, 30, 30})); // the native plane keeps the tile
+    EXPECT_EQ(hd_color(frame, 0, 0), (Color { 100, 100, 100 }));
+    EXPECT_EQ(hd_color(frame, 15, 0), (Color { 120, 120, 120 }));
+    EXPECT_EQ(test::color_at(frame, 0, 0), (Color { 30, 30, 30 })); // the native plane keeps the tile
     ASSERT_EQ(frame.tints().size(), 1u);
 
     // A CRAM write of colour 5 reaches the exact texels; the tint follows in proportion.
     Palette changed = palette;
-    changed[5] = {200, 50, 0};
-    frame.change_cram_line({0, 0, changed});
-    EXPECT_EQ(hd_color(frame, 0, 0), (Color {200, 50, 0}));
-    EXPECT_EQ(hd_color(frame, 15, 0), (Color {240, 60, 0}));
+    changed[5] = { 200, 50, 0 };
+    frame.change_cram_line({ 0, 0, changed });
+    EXPECT_EQ(hd_color(frame, 0, 0), (Color { 200, 50, 0 }));
+    EXPECT_EQ(hd_color(frame, 15, 0), (Color { 240, 60, 0 }));
 
     // A fixed palette never uses art.
     frame.clear(BLACK);
     frame.tile(tile, PaletteRef::fixed(palette), 0, 0);
-    EXPECT_EQ(hd_color(frame, 0, 0), (Color {30, 30, 30}));
+    EXPECT_EQ(hd_color(frame, 0, 0), (Color { 30, 30, 30 }));
 
     // After a fade the next clear empties the tints.
     frame.clear(BLACK);
@@ -124,30 +124,30 @@ TEST(ArtFrame, ArtFollowsTheLivePalette)
 TEST(ArtFrame, EqualDistancesMatchTheLowerIndex)
 {
     Palette palette {};
-    palette[2] = {10, 0, 0};
-    palette[4] = {30, 0, 0};
+    palette[2] = { 10, 0, 0 };
+    palette[4] = { 30, 0, 0 };
     Tile const tile = solid_tile(1);
     auto pack = std::make_shared<TestArt>(1);
-    pack->add(tile, 1, flat(1, palette, {20, 0, 0, 255}));
+    pack->add(tile, 1, flat(1, palette, { 20, 0, 0, 255 }));
     Frame frame;
     frame.set_art_pack(pack);
     frame.tile(tile, PaletteRef::cram(1, palette), 0, 0);
     ASSERT_EQ(frame.tints().size(), 1u);
-    EXPECT_EQ(frame.tints()[0].reference, (Color {10, 0, 0}));
+    EXPECT_EQ(frame.tints()[0].reference, (Color { 10, 0, 0 }));
 }
 
 TEST(ArtFrame, ScanlineRunsDrawWhatWholeTilesDraw)
 {
     Palette const palette = grey_palette(40);
     Tile const tile = test::row_numbered_tile();
-    for (uint32_t L : {1u, 2u, 3u}) {
+    for (uint32_t L : { 1u, 2u, 3u }) {
         auto pack = std::make_shared<TestArt>(3);
         pack->add(tile, 2, patterned(L, palette));
         for (uint32_t S = 1; S <= 3; ++S) {
             for (int flips = 0; flips < 4; ++flips) {
-                Flip const flip {(flips & 1) != 0, (flips & 2) != 0};
+                Flip const flip { (flips & 1) != 0, (flips & 2) != 0 };
                 Frame whole, runs;
-                for (Frame* f : {&whole, &runs}) {
+                for (Frame* f : { &whole, &runs }) {
                     f->set_art_pack(pack);
                     f->set_output_scale(S);
                     f->clip_lines(200);
@@ -156,12 +156,13 @@ TEST(ArtFrame, ScanlineRunsDrawWhatWholeTilesDraw)
                 Slot const slot = runs.slot(PaletteRef::cram(2, palette));
                 for (uint32_t row = 0; row < 8; ++row) {
                     // Split each row in two runs, as a plane line crossing a column boundary does.
-                    runs.hd_tile_run(tile, slot, {5, int32_t(197 + row)}, 0, row, 3, flip);
-                    runs.hd_tile_run(tile, slot, {8, int32_t(197 + row)}, 3, row, 5, flip);
+                    runs.hd_tile_run(tile, slot, { 5, int32_t(197 + row) }, 0, row, 3, flip);
+                    runs.hd_tile_run(tile, slot, { 8, int32_t(197 + row) }, 3, row, 5, flip);
                 }
                 auto const a = whole.presentation_rgb();
                 auto const b = runs.presentation_rgb();
-                ASSERT_TRUE(std::equal(a.begin(), a.end(), b.begin(), b.end())) << "L " << L << " S " << S << " flips " << flips;
+                ASSERT_TRUE(std::equal(a.begin(), a.end(), b.begin(), b.end()))
+                    << "L " << L << " S " << S << " flips " << flips;
                 EXPECT_EQ(whole.checksum(), runs.checksum());
             }
         }
@@ -178,33 +179,36 @@ TEST(ArtFrame, SpansAtWholePixelsDrawWhatScanlineRunsDraw)
     struct Scales {
         uint32_t L, S;
     };
-    for (Scales const c : {Scales {1, 1}, Scales {2, 2}, Scales {4, 4}, Scales {1, 2}, Scales {1, 4}, Scales {2, 4}}) {
+    for (Scales const c :
+         { Scales { 1, 1 }, Scales { 2, 2 }, Scales { 4, 4 }, Scales { 1, 2 }, Scales { 1, 4 }, Scales { 2, 4 } }) {
         auto pack = std::make_shared<TestArt>(c.S);
         pack->add(tile, 2, patterned(c.L, palette));
         Frame runs, spans;
-        for (Frame* f : {&runs, &spans})
+        for (Frame* f : { &runs, &spans })
             f->set_art_pack(pack);
         for (int flips = 0; flips < 4; ++flips) {
-            Flip const flip {(flips & 1) != 0, (flips & 2) != 0};
-            for (Frame* f : {&runs, &spans}) {
+            Flip const flip { (flips & 1) != 0, (flips & 2) != 0 };
+            for (Frame* f : { &runs, &spans }) {
                 f->clear(BLACK);
                 f->clip_lines(200);
             }
             Slot const slot = runs.slot(PaletteRef::cram(2, palette));
             spans.slot(PaletteRef::cram(2, palette));
             std::vector<TileSample> samples;
-            for (Tile const* t : {&tile, &bare}) {
+            for (Tile const* t : { &tile, &bare }) {
                 int32_t const x = t == &tile ? -3 : 300;
                 for (uint32_t row = 0; row < 8; ++row) {
-                    runs.hd_tile_run(*t, slot, {x, int32_t(197 + row)}, 0, row, 3, flip);
-                    runs.hd_tile_run(*t, slot, {x + 3, int32_t(197 + row)}, 3, row, 5, flip);
+                    runs.hd_tile_run(*t, slot, { x, int32_t(197 + row) }, 0, row, 3, flip);
+                    runs.hd_tile_run(*t, slot, { x + 3, int32_t(197 + row) }, 3, row, 5, flip);
                     for (uint32_t sy = 0; sy < c.S; ++sy) {
                         // Two spans a texel row, split where the runs are.
-                        for (auto [first, count] : {std::pair {0u, 3u}, std::pair {3u, 5u}}) {
+                        for (auto [first, count] : { std::pair { 0u, 3u }, std::pair { 3u, 5u } }) {
                             samples.clear();
                             for (uint32_t k = 0; k < count * c.S; ++k)
-                                samples.push_back({float(first * c.S + k) / float(c.S), float(row * c.S + sy) / float(c.S)});
-                            ScreenPoint const at {int32_t((x + int32_t(first)) * int32_t(c.S)), int32_t((197 + row) * c.S + sy)};
+                                samples.push_back(
+                                    { float(first * c.S + k) / float(c.S), float(row * c.S + sy) / float(c.S) });
+                            ScreenPoint const at { int32_t((x + int32_t(first)) * int32_t(c.S)),
+                                                   int32_t((197 + row) * c.S + sy) };
                             spans.hd_tile_span(*t, slot, at, samples, flip);
                         }
                     }
@@ -212,7 +216,8 @@ TEST(ArtFrame, SpansAtWholePixelsDrawWhatScanlineRunsDraw)
             }
             auto const a = runs.presentation_rgb();
             auto const b = spans.presentation_rgb();
-            ASSERT_TRUE(std::equal(a.begin(), a.end(), b.begin(), b.end())) << "L " << c.L << " S " << c.S << " flips " << flips;
+            ASSERT_TRUE(std::equal(a.begin(), a.end(), b.begin(), b.end()))
+                << "L " << c.L << " S " << c.S << " flips " << flips;
         }
     }
 }
@@ -228,31 +233,31 @@ TEST(ArtFrame, SpansSampleTheArtWhereTheirSamplesFall)
     Frame frame;
     frame.set_art_pack(pack);
     frame.set_output_scale(2);
-    frame.clear({1, 2, 3});
+    frame.clear({ 1, 2, 3 });
     Slot const slot = frame.slot(PaletteRef::cram(0, palette));
     float const nan = std::numeric_limits<float>::quiet_NaN();
-    std::vector<TileSample> const samples {{0.3f, 0.1f}, {1.1f, 7.9f}, {2.6f, 3.3f}, {7.99f, 4.0f}, {8.5f, 9.0f},
-        {-1.0f, 0.0f}, {nan, 2.0f}, {6.2f, 7.8f}};
-    for (Flip const flip : {Flip {false, false}, Flip {true, true}}) {
-        frame.hd_tile_span(tile, slot, {10, 7}, samples, flip);
+    std::vector<TileSample> const samples { { 0.3f, 0.1f }, { 1.1f, 7.9f },  { 2.6f, 3.3f }, { 7.99f, 4.0f },
+                                            { 8.5f, 9.0f }, { -1.0f, 0.0f }, { nan, 2.0f },  { 6.2f, 7.8f } };
+    for (Flip const flip : { Flip { false, false }, Flip { true, true } }) {
+        frame.hd_tile_span(tile, slot, { 10, 7 }, samples, flip);
         for (std::size_t k = 0; k < samples.size(); ++k) {
-            auto const texel = [](float position) {
-                return position > 0 ? std::min<uint32_t>(uint32_t(position * 4), 31) : 0u;
-            };
+            auto const texel
+                = [](float position) { return position > 0 ? std::min<uint32_t>(uint32_t(position * 4), 31) : 0u; };
             uint32_t x = texel(samples[k].u), y = texel(samples[k].v);
             if (flip.x)
                 x = 31 - x, y = 31 - y;
-            Color const expected = x == 1 && y == 0 ? Color {1, 2, 3} : palette[1 + (x + 2 * y) % 15];
-            EXPECT_EQ(hd_color(frame, uint32_t(10 + 2 * frame.origin_x() + int32_t(k)), 7), expected) << k << " " << flip.x;
+            Color const expected = x == 1 && y == 0 ? Color { 1, 2, 3 } : palette[1 + (x + 2 * y) % 15];
+            EXPECT_EQ(hd_color(frame, uint32_t(10 + 2 * frame.origin_x() + int32_t(k)), 7), expected)
+                << k << " " << flip.x;
         }
     }
     // Nothing below the clip line or below the plane; the native plane is never written.
     frame.clip_lines(3);
-    frame.hd_tile_span(tile, slot, {0, 6}, samples, {});
+    frame.hd_tile_span(tile, slot, { 0, 6 }, samples, {});
     frame.clip_lines(std::nullopt);
-    frame.hd_tile_span(tile, slot, {0, 448}, samples, {});
-    EXPECT_EQ(hd_color(frame, uint32_t(2 * frame.origin_x()), 6), (Color {1, 2, 3}));
-    EXPECT_EQ(test::color_at(frame, 5, 3), (Color {1, 2, 3}));
+    frame.hd_tile_span(tile, slot, { 0, 448 }, samples, {});
+    EXPECT_EQ(hd_color(frame, uint32_t(2 * frame.origin_x()), 6), (Color { 1, 2, 3 }));
+    EXPECT_EQ(test::color_at(frame, 5, 3), (Color { 1, 2, 3 }));
 }
 
 TEST(ArtFrame, NativeImageIsTheSameWithAndWithoutAPack)
@@ -264,9 +269,9 @@ TEST(ArtFrame, NativeImageIsTheSameWithAndWithoutAPack)
     Frame plain, with_art;
     with_art.set_art_pack(pack);
     with_art.set_output_scale(1);
-    for (Frame* f : {&plain, &with_art}) {
+    for (Frame* f : { &plain, &with_art }) {
         f->clear(BLACK);
-        f->tile(tile, PaletteRef::cram(0, palette), 10, 20, {true, false});
+        f->tile(tile, PaletteRef::cram(0, palette), 10, 20, { true, false });
     }
     EXPECT_EQ(plain.checksum(), with_art.checksum());
     // At output scale 1 the plane shows the art resampled by nearest neighbour: texel (x, y) of the 24-texel
@@ -282,28 +287,28 @@ TEST(ArtFrame, ArtIsLookedUpAgainAfterAClearOrAFade)
     Palette const palette = grey_palette(40);
     Tile const tile = solid_tile(3);
     auto pack = std::make_shared<TestArt>(1);
-    pack->add(tile, 0, flat(1, palette, {7, 77, 177, 255}));
-    for (bool const whole : {false, true}) {
+    pack->add(tile, 0, flat(1, palette, { 7, 77, 177, 255 }));
+    for (bool const whole : { false, true }) {
         Frame frame;
         frame.set_art_pack(pack);
-        std::vector<TileSample> const samples(8, TileSample {2.5f, 2.5f});
+        std::vector<TileSample> const samples(8, TileSample { 2.5f, 2.5f });
         auto const span = [&](uint8_t line, int32_t y) {
             Slot const slot = frame.slot(PaletteRef::cram(line, palette));
             if (whole)
                 frame.tile_slot(tile, slot, 0, y);
             else
-                frame.hd_tile_span(tile, slot, {0, y}, samples, {});
+                frame.hd_tile_span(tile, slot, { 0, y }, samples, {});
             return hd_color(frame, 0, uint32_t(y));
         };
         frame.clear(BLACK);
-        EXPECT_EQ(span(0, 0), (Color {7, 77, 177})) << whole;
+        EXPECT_EQ(span(0, 0), (Color { 7, 77, 177 })) << whole;
         frame.clear(BLACK);
         EXPECT_EQ(span(1, 0), palette[3]) << whole; // the same slot number, now line 1: no art
         frame.clear(BLACK);
-        EXPECT_EQ(span(0, 0), (Color {7, 77, 177})) << whole;
+        EXPECT_EQ(span(0, 0), (Color { 7, 77, 177 })) << whole;
         frame.fade(Fade::out(7));
-        EXPECT_EQ(span(0, 1), (Color {7, 77, 177})) << whole; // drawn after the fade: unfaded
-        EXPECT_NE(hd_color(frame, 0, 0), (Color {7, 77, 177})) << whole;
+        EXPECT_EQ(span(0, 1), (Color { 7, 77, 177 })) << whole; // drawn after the fade: unfaded
+        EXPECT_NE(hd_color(frame, 0, 0), (Color { 7, 77, 177 })) << whole;
     }
 }
 
@@ -329,11 +334,11 @@ TEST(ArtFrame, ArtRowsDrawEachTexelAsItsAlphaSays)
             art.pixels[y * 16 + x][3] = alpha_at(x, y);
     auto pack = std::make_shared<TestArt>(2);
     pack->add(tile, 0, art);
-    Color const backdrop {1, 2, 3}, sprite {90, 90, 90};
-    for (bool const wide : {true, false}) {
+    Color const backdrop { 1, 2, 3 }, sprite { 90, 90, 90 };
+    for (bool const wide : { true, false }) {
         wide::set_enabled(wide);
         for (int c = 0; c < 8; ++c) {
-            Flip const flip {(c & 1) != 0, (c & 2) != 0};
+            Flip const flip { (c & 1) != 0, (c & 2) != 0 };
             bool const behind = (c & 4) != 0;
             Frame frame;
             frame.set_art_pack(pack);
@@ -375,10 +380,10 @@ TEST(ArtFrame, ArtCachesStayWithinTheirBudget)
     auto pack = std::make_shared<TestArt>(2);
     for (uint8_t n = 1; n <= 5; ++n) {
         tiles.push_back(solid_tile(n));
-        Replacement art = flat(2, palette, {uint8_t(7 * n), 77, 177, 255});
+        Replacement art = flat(2, palette, { uint8_t(7 * n), 77, 177, 255 });
         // The last two with a colour of their own in every texel: a tint each.
         for (std::size_t t = 0; n > 3 && t < art.pixels.size(); ++t)
-            art.pixels[t] = {uint8_t(t), uint8_t(n), 200, 255};
+            art.pixels[t] = { uint8_t(t), uint8_t(n), 200, 255 };
         pack->add(tiles.back(), 0, art);
     }
     Frame frame, plain;
@@ -387,20 +392,20 @@ TEST(ArtFrame, ArtCachesStayWithinTheirBudget)
     frame.art_cache().budget = 20000;
     auto const cache_bytes = [&] { return frame.art_cache().bytes + TINT_BYTES * frame.art_cache().tints.size(); };
     for (std::size_t n = 0; n < 5; ++n) {
-        for (Frame* f : {&frame, &plain})
+        for (Frame* f : { &frame, &plain })
             f->tile(tiles[n], PaletteRef::cram(0, palette), int32_t(10 * n), 0);
         EXPECT_LE(cache_bytes(), 20000u) << n;
     }
-    EXPECT_EQ(hd_color(frame, 0, 0), (Color {7, 77, 177}));
-    EXPECT_EQ(hd_color(frame, 40, 0), (Color {21, 77, 177})); // after the cache dropped the first two
-    EXPECT_EQ(hd_color(frame, 61, 0), (Color {1, 4, 200}));
+    EXPECT_EQ(hd_color(frame, 0, 0), (Color { 7, 77, 177 }));
+    EXPECT_EQ(hd_color(frame, 40, 0), (Color { 21, 77, 177 })); // after the cache dropped the first two
+    EXPECT_EQ(hd_color(frame, 61, 0), (Color { 1, 4, 200 }));
     EXPECT_EQ(hd_color(frame, 80, 0), palette[5]); // no room left: the game's own tile
 
     Slot const slot = frame.slot(PaletteRef::cram(0, palette));
-    frame.hd_tile_run(tiles[4], slot, {100, 1}, 0, 1, 8, {});
-    plain.hd_tile_run(tiles[4], plain.slot(PaletteRef::cram(0, palette)), {100, 1}, 0, 1, 8, {});
-    std::vector<TileSample> const samples(6, TileSample {1.5f, 1.5f});
-    frame.hd_tile_span(tiles[4], slot, {240, 8}, samples, {});
+    frame.hd_tile_run(tiles[4], slot, { 100, 1 }, 0, 1, 8, {});
+    plain.hd_tile_run(tiles[4], plain.slot(PaletteRef::cram(0, palette)), { 100, 1 }, 0, 1, 8, {});
+    std::vector<TileSample> const samples(6, TileSample { 1.5f, 1.5f });
+    frame.hd_tile_span(tiles[4], slot, { 240, 8 }, samples, {});
     EXPECT_LE(cache_bytes(), 20000u);
     EXPECT_EQ(hd_color(frame, 200, 2), palette[5]);
     EXPECT_EQ(hd_color(frame, 240, 8), palette[5]);
@@ -412,7 +417,7 @@ TEST(ArtFrame, AClearForgetsTheHdPlanesHighMarks)
 {
     Palette const palette = grey_palette(100);
     PaletteRef const line = PaletteRef::cram(0, palette);
-    for (bool const through : {false, true}) {
+    for (bool const through : { false, true }) {
         Frame frame;
         frame.set_art_pack(std::make_shared<TestArt>(2));
         frame.mark_high_sprites(true);
@@ -437,23 +442,23 @@ TEST(ArtFrame, BlendsStopAtTheFrameLimit)
     Tile const tile = solid_tile(1);
     Tile const faint = solid_tile(2);
     auto pack = std::make_shared<TestArt>(1);
-    pack->add(tile, 0, flat(1, palette, {41, 41, 41, 128}));
-    pack->add(faint, 0, flat(1, palette, {41, 41, 41, 127}));
+    pack->add(tile, 0, flat(1, palette, { 41, 41, 41, 128 }));
+    pack->add(faint, 0, flat(1, palette, { 41, 41, 41, 127 }));
     Frame frame;
     frame.set_art_pack(pack);
     frame.limit_art_blends(32);
-    frame.clear({1, 2, 3});
+    frame.clear({ 1, 2, 3 });
     frame.tile(tile, PaletteRef::cram(0, palette), 0, 0);
-    EXPECT_EQ(hd_color(frame, 0, 0), (Color {21, 22, 22}));
-    EXPECT_EQ(hd_color(frame, 7, 3), (Color {21, 22, 22}));
-    EXPECT_EQ(hd_color(frame, 0, 4), (Color {41, 41, 41}));
+    EXPECT_EQ(hd_color(frame, 0, 0), (Color { 21, 22, 22 }));
+    EXPECT_EQ(hd_color(frame, 7, 3), (Color { 21, 22, 22 }));
+    EXPECT_EQ(hd_color(frame, 0, 4), (Color { 41, 41, 41 }));
     frame.tile(faint, PaletteRef::cram(0, palette), 8, 0);
     EXPECT_EQ(frame.blends().size(), 32u);
-    EXPECT_EQ(hd_color(frame, 8, 0), (Color {1, 2, 3}));
+    EXPECT_EQ(hd_color(frame, 8, 0), (Color { 1, 2, 3 }));
     // A new frame blends again.
-    frame.clear({1, 2, 3});
+    frame.clear({ 1, 2, 3 });
     frame.tile(tile, PaletteRef::cram(0, palette), 0, 0);
-    EXPECT_EQ(hd_color(frame, 0, 0), (Color {21, 22, 22}));
+    EXPECT_EQ(hd_color(frame, 0, 0), (Color { 21, 22, 22 }));
 }
 
 struct ArtPicture {
@@ -485,7 +490,7 @@ ArtPicture draw_busy_art()
             for (uint32_t x = 0; x < side; ++x) {
                 auto& texel = art.pixels[y * side + x];
                 uint32_t const kind = (y + n) % 5;
-                uint8_t const alphas[] = {255, uint8_t(random() % 2 ? 255 : 0), uint8_t(random()), 0, 255};
+                uint8_t const alphas[] = { 255, uint8_t(random() % 2 ? 255 : 0), uint8_t(random()), 0, 255 };
                 texel[3] = alphas[kind];
                 if ((x + y) % 3 == 0)
                     texel[0] = uint8_t(3 * x + 17 * n); // off the palette: a tint
@@ -502,7 +507,7 @@ ArtPicture draw_busy_art()
         PaletteRef const palette = PaletteRef::cram(uint8_t(random() % 4), palettes[random() % palettes.size()]);
         Slot const slot = frame.slot(palette);
         int32_t const x = int32_t(random() % 420) - 90, y = int32_t(random() % 240) - 8;
-        Flip const flip {random() % 2 == 0, random() % 2 == 0};
+        Flip const flip { random() % 2 == 0, random() % 2 == 0 };
         frame.mark_high_sprites(random() % 6 == 0);
         frame.behind_high_sprites(random() % 3 == 0);
         frame.clip_lines(random() % 8 == 0 ? std::optional<uint32_t>(random() % 224) : std::nullopt);
@@ -510,20 +515,20 @@ ArtPicture draw_busy_art()
             frame.tile_slot(tile, slot, x, y, flip);
         } else if (n % 2 == 0) {
             uint32_t const first = random() % 8;
-            frame.hd_tile_run(tile, slot, {x, y}, first, random() % 8, 1 + random() % (8 - first), flip);
+            frame.hd_tile_run(tile, slot, { x, y }, first, random() % 8, 1 + random() % (8 - first), flip);
         } else {
             // A wave line: one texel row sampling the tile off whole pixels.
             float const offset = float(random() % 100) / 100.0f;
             std::vector<TileSample> samples;
             for (uint32_t k = 0; k < 32; ++k)
-                samples.push_back({(float(k) + offset) / 4.0f, float(random() % 32) / 4.0f});
-            frame.hd_tile_span(tile, slot, {4 * x, 4 * y + int32_t(random() % 4)}, samples, flip);
+                samples.push_back({ (float(k) + offset) / 4.0f, float(random() % 32) / 4.0f });
+            frame.hd_tile_span(tile, slot, { 4 * x, 4 * y + int32_t(random() % 4) }, samples, flip);
         }
     }
-    frame.change_cram_line({120, 2, grey_palette(200)});
+    frame.change_cram_line({ 120, 2, grey_palette(200) });
     auto const rgb = frame.presentation_rgb();
     HdPlane const& hd = *frame.hd();
-    return {std::vector<uint8_t>(rgb.begin(), rgb.end()), hd.pixels, hd.high};
+    return { std::vector<uint8_t>(rgb.begin(), rgb.end()), hd.pixels, hd.high };
 }
 
 TEST(ArtFrame, BusyFramesDrawAndResolveAsWithoutTheWideLoops)

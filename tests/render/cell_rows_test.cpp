@@ -24,7 +24,7 @@ std::vector<std::array<uint8_t, 32>> numbered_tiles()
 
 // Plain, flipped across, flipped down on line 2, both flips high on line 3, a tile number past the list, and
 // the tile with one opaque row, plain and flipped down at high priority.
-std::vector<uint16_t> const WORDS = {0x0000, 0x0801, 0x5000, 0x9801 | 0x6000, 0x0005, 0x0002, 0x9002, 0x2001};
+std::vector<uint16_t> const WORDS = { 0x0000, 0x0801, 0x5000, 0x9801 | 0x6000, 0x0005, 0x0002, 0x9002, 0x2001 };
 
 // What the rows draw, pixel by pixel, through the tiles' own index reader: a line a tile row, the last tile
 // row the last line.
@@ -60,22 +60,22 @@ TEST(CellRows, DrawEachCellsTileRowsThroughItsFlipsPaletteAndPriority)
         bool behind;
     };
     Case const cases[] = {
-        {"one line of whole cells", 16, 20, 64, 0, 2, 1, 2, std::nullopt, false},
-        {"six lines", 16, 20, 64, 0, 2, 6, 2, std::nullopt, false},
-        {"more lines than the tiles have rows", 16, 20, 64, 0, 5, 8, 2, std::nullopt, false},
-        {"from a cell's fourth column", 16, 20, 61, 3, 5, 2, 2, std::nullopt, false},
-        {"ending inside a cell", 16, 20, 27, 1, 0, 8, 2, std::nullopt, false},
-        {"low priority only", 16, 20, 64, 0, 0, 8, 0, std::nullopt, false},
-        {"high priority only", 16, 20, 64, 0, 0, 8, 1, std::nullopt, false},
-        {"past the left and top edges", -21, -3, 64, 6, 0, 8, 2, std::nullopt, false},
-        {"past the right and bottom edges", 290, 220, 64, 0, 0, 8, 2, std::nullopt, false},
-        {"across the clipped line", 16, 56, 64, 0, 0, 8, 2, 60, false},
-        {"behind high pixels", 0, 2, 64, 2, 0, 8, 2, std::nullopt, true},
+        { "one line of whole cells", 16, 20, 64, 0, 2, 1, 2, std::nullopt, false },
+        { "six lines", 16, 20, 64, 0, 2, 6, 2, std::nullopt, false },
+        { "more lines than the tiles have rows", 16, 20, 64, 0, 5, 8, 2, std::nullopt, false },
+        { "from a cell's fourth column", 16, 20, 61, 3, 5, 2, 2, std::nullopt, false },
+        { "ending inside a cell", 16, 20, 27, 1, 0, 8, 2, std::nullopt, false },
+        { "low priority only", 16, 20, 64, 0, 0, 8, 0, std::nullopt, false },
+        { "high priority only", 16, 20, 64, 0, 0, 8, 1, std::nullopt, false },
+        { "past the left and top edges", -21, -3, 64, 6, 0, 8, 2, std::nullopt, false },
+        { "past the right and bottom edges", 290, 220, 64, 0, 0, 8, 2, std::nullopt, false },
+        { "across the clipped line", 16, 56, 64, 0, 0, 8, 2, 60, false },
+        { "behind high pixels", 0, 2, 64, 2, 0, 8, 2, std::nullopt, true },
     };
     for (auto const& c : cases) {
         render::Frame rows_frame, reference;
-        render::CellRows cells {WORDS, tiles, {}, c.first, c.row, c.rows, c.filter};
-        for (render::Frame* frame : {&rows_frame, &reference}) {
+        render::CellRows cells { WORDS, tiles, {}, c.first, c.row, c.rows, c.filter };
+        for (render::Frame* frame : { &rows_frame, &reference }) {
             for (uint8_t n = 0; n < 4; ++n)
                 cells.slots[n] = frame->slot(test::grey_palette(uint8_t(40 * n)));
             frame->mark_high_sprites(true);
@@ -97,9 +97,9 @@ TEST(CellRows, AWidthPastTheCellsStopsAtTheLastCell)
     render::Frame frame;
     render::Slot const slot = frame.slot(test::grey_palette(10));
     std::vector<uint16_t> const words(2, 0x0001);
-    frame.cell_rows(0, 0, 100, {words, tiles, {slot, slot, slot, slot}, 4, 0, 1, 2});
+    frame.cell_rows(0, 0, 100, { words, tiles, { slot, slot, slot, slot }, 4, 0, 1, 2 });
     EXPECT_TRUE(std::all_of(frame.pixels().begin() + 12, frame.pixels().begin() + 320,
-        [](uint32_t entry) { return entry == render::Frame::direct(render::BLACK); }));
+                            [](uint32_t entry) { return entry == render::Frame::direct(render::BLACK); }));
 }
 
 } // namespace quillon::cell_rows_test

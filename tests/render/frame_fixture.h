@@ -13,7 +13,7 @@ inline render::Color color_at(render::Frame& frame, uint32_t x, uint32_t y)
 {
     auto const image = frame.rgb();
     std::size_t const at = (std::size_t(y) * frame.width() + x) * 3;
-    return {image[at], image[at + 1], image[at + 2]};
+    return { image[at], image[at + 1], image[at + 2] };
 }
 
 // A palette whose colour i is grey level `base` + i (colour 0 black).
@@ -21,7 +21,7 @@ inline render::Palette grey_palette(uint8_t base)
 {
     render::Palette palette {};
     for (unsigned i = 1; i < 16; ++i)
-        palette[i] = {uint8_t(base + i), uint8_t(base + i), uint8_t(base + i)};
+        palette[i] = { uint8_t(base + i), uint8_t(base + i), uint8_t(base + i) };
     return palette;
 }
 
@@ -50,20 +50,25 @@ inline render::Tile row_numbered_tile()
 // An art pack that holds what the test gives it.
 class TestArt final : public render::ArtSource {
 public:
-    explicit TestArt(uint32_t scale) : m_scale(scale) {}
+    explicit TestArt(uint32_t scale)
+        : m_scale(scale)
+    {
+    }
     void add(render::Tile const& tile, uint8_t line, render::Replacement art)
     {
-        m_art[{tile.bytes, line}] = std::make_shared<render::Replacement const>(std::move(art));
+        m_art[{ tile.bytes, line }] = std::make_shared<render::Replacement const>(std::move(art));
     }
     uint32_t art_scale() const override { return m_scale; }
-    std::shared_ptr<render::Replacement const> replacement(render::Tile const& tile, std::optional<uint8_t> line) const override
+    std::shared_ptr<render::Replacement const> replacement(render::Tile const& tile,
+                                                           std::optional<uint8_t> line) const override
     {
         if (!line)
             return nullptr;
-        auto found = m_art.find({tile.bytes, *line});
+        auto found = m_art.find({ tile.bytes, *line });
         return found == m_art.end() ? nullptr : found->second;
     }
-    std::shared_ptr<render::ReplacementList const> player_frame_art(uint64_t, std::span<render::PlayerCell const>) const override
+    std::shared_ptr<render::ReplacementList const> player_frame_art(uint64_t,
+                                                                    std::span<render::PlayerCell const>) const override
     {
         return nullptr;
     }

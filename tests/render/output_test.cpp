@@ -19,12 +19,12 @@ using test::color_at;
 using test::grey_palette;
 using test::solid_tile;
 
-constexpr render::Color WHITE {255, 255, 255};
+constexpr render::Color WHITE { 255, 255, 255 };
 
 TEST(Fade, ChannelTablesStepOneNibbleAnUpdate)
 {
-    std::array<uint8_t, 15> const out_of_full {255, 218, 218, 182, 182, 145, 145, 109, 109, 72, 72, 36, 36, 0, 0};
-    std::array<uint8_t, 15> const in_to_full {0, 0, 36, 36, 72, 72, 109, 109, 145, 145, 182, 182, 218, 218, 255};
+    std::array<uint8_t, 15> const out_of_full { 255, 218, 218, 182, 182, 145, 145, 109, 109, 72, 72, 36, 36, 0, 0 };
+    std::array<uint8_t, 15> const in_to_full { 0, 0, 36, 36, 72, 72, 109, 109, 145, 145, 182, 182, 218, 218, 255 };
     for (uint8_t step = 0; step <= render::FADE_STEPS; ++step) {
         EXPECT_EQ(render::Fade::out(step).channel(255), out_of_full[step]) << "Out(" << int(step) << ")";
         EXPECT_EQ(render::Fade::in(step).channel(255), in_to_full[step]) << "In(" << int(step) << ")";
@@ -52,11 +52,9 @@ TEST(Fade, CramWordsStepOneNibbleUnitTowardTheTarget)
         uint16_t current, target, expected;
     };
     Case const cases[] = {
-        {0x0EEE, 0x0000, 0x0DDD},
-        {0x0246, 0x0E00, 0x0335},
-        {0x0ACE, 0x0ACE, 0x0ACE},
-        {0xFACE, 0xFACE, 0x0ACE}, // bits 12-15 cleared
-        {0x0000, 0xFFFF, 0x0111},
+        { 0x0EEE, 0x0000, 0x0DDD }, { 0x0246, 0x0E00, 0x0335 },
+        { 0x0ACE, 0x0ACE, 0x0ACE }, { 0xFACE, 0xFACE, 0x0ACE }, // bits 12-15 cleared
+        { 0x0000, 0xFFFF, 0x0111 },
     };
     for (auto const& c : cases)
         EXPECT_EQ(render::fade_step(c.current, c.target), c.expected) << std::hex << c.current << " -> " << c.target;
@@ -64,7 +62,7 @@ TEST(Fade, CramWordsStepOneNibbleUnitTowardTheTarget)
 
 TEST(FrameFade, IdentityFadesChangeNothing)
 {
-    for (render::Fade fade : {render::Fade::in(14), render::Fade::out(0)}) {
+    for (render::Fade fade : { render::Fade::in(14), render::Fade::out(0) }) {
         render::Frame frame;
         frame.tile(solid_tile(3), render::PaletteRef::cram(0, grey_palette(100)), 0, 0);
         uint8_t const* cached = frame.rgb().data();
@@ -90,11 +88,11 @@ TEST(FrameFade, FadedPalettesStayLiveForLaterCramChanges)
     EXPECT_EQ(color_at(frame, 300, 0), render::BLACK);
 
     render::Palette bright {};
-    bright.fill({0, 255, 0});
-    frame.change_cram_line({112, 0, bright});
+    bright.fill({ 0, 255, 0 });
+    frame.change_cram_line({ 112, 0, bright });
     EXPECT_EQ(color_at(frame, 0, 111), render::BLACK);
-    EXPECT_EQ(color_at(frame, 0, 112), (render::Color {0, 255, 0}));
-    EXPECT_EQ(color_at(frame, 0, 223), (render::Color {0, 255, 0}));
+    EXPECT_EQ(color_at(frame, 0, 112), (render::Color { 0, 255, 0 }));
+    EXPECT_EQ(color_at(frame, 0, 223), (render::Color { 0, 255, 0 }));
 
     // Drawn after the fade: not faded.
     frame.tile(solid_tile(2), render::PaletteRef::cram(1, full), 16, 0);
@@ -104,11 +102,11 @@ TEST(FrameFade, FadedPalettesStayLiveForLaterCramChanges)
 TEST(FrameFade, DrawingAfterAFadeIsNotFaded)
 {
     render::Frame frame;
-    render::Palette const palette = render::cram_palette(std::array<uint16_t, 16> {0, 0x0EEE});
+    render::Palette const palette = render::cram_palette(std::array<uint16_t, 16> { 0, 0x0EEE });
     frame.tile(solid_tile(1), render::PaletteRef::cram(0, palette), 0, 0);
     frame.fade(render::Fade::out(7));
     frame.tile(solid_tile(1), render::PaletteRef::cram(0, palette), 8, 0);
-    EXPECT_EQ(color_at(frame, 0, 0), (render::Color {109, 109, 109}));
+    EXPECT_EQ(color_at(frame, 0, 0), (render::Color { 109, 109, 109 }));
     EXPECT_EQ(color_at(frame, 8, 0), WHITE);
 }
 
@@ -120,8 +118,8 @@ TEST(FrameFade, FadesBakeOnlyPastHalfTheSlotLimit)
         bool bakes;
     };
     Case const cases[] = {
-        {"128 slots get 128 faded copies", 128, false},
-        {"129 slots bake", 129, true},
+        { "128 slots get 128 faded copies", 128, false },
+        { "129 slots bake", 129, true },
     };
     for (auto const& c : cases) {
         render::Frame frame;
@@ -141,7 +139,7 @@ TEST(FrameFade, FadesBakeOnlyPastHalfTheSlotLimit)
         frame.tile(solid_tile(1), render::PaletteRef::cram(3, grey_palette(0)), 16, 0);
         EXPECT_EQ(frame.slots().size(), 1u) << c.name;
         EXPECT_EQ(color_at(frame, 0, 0), render::BLACK) << c.name;
-        EXPECT_EQ(color_at(frame, 8, 0), (render::Color {1, 1, 1})) << c.name;
+        EXPECT_EQ(color_at(frame, 8, 0), (render::Color { 1, 1, 1 })) << c.name;
     }
 }
 
@@ -149,17 +147,17 @@ TEST(FrameFade, BlendsFollowTheirFadedSlots)
 {
     render::Frame frame;
     render::Palette palette {};
-    palette[1] = {1, 1, 1};
-    palette[2] = {2, 2, 2};
+    palette[1] = { 1, 1, 1 };
+    palette[2] = { 2, 2, 2 };
     palette[3] = WHITE;
     render::Slot const slot = frame.slot(render::PaletteRef::cram(0, palette));
     // 1.5 rounds away from zero.
-    frame.filtered_pixel(0, 0, {render::Sample {slot, 1}, render::Sample {slot, 2}, std::nullopt, std::nullopt},
-        {0.5f, 0.5f, 0.0f, 0.0f});
-    EXPECT_EQ(color_at(frame, 0, 0), (render::Color {2, 2, 2}));
-    frame.filtered_pixel(1, 0, {render::Sample {slot, 3}, render::Sample {slot, 0}, std::nullopt, std::nullopt},
-        {0.5f, 0.5f, 0.0f, 0.0f});
-    EXPECT_EQ(color_at(frame, 1, 0), (render::Color {128, 128, 128}));
+    frame.filtered_pixel(0, 0, { render::Sample { slot, 1 }, render::Sample { slot, 2 }, std::nullopt, std::nullopt },
+                         { 0.5f, 0.5f, 0.0f, 0.0f });
+    EXPECT_EQ(color_at(frame, 0, 0), (render::Color { 2, 2, 2 }));
+    frame.filtered_pixel(1, 0, { render::Sample { slot, 3 }, render::Sample { slot, 0 }, std::nullopt, std::nullopt },
+                         { 0.5f, 0.5f, 0.0f, 0.0f });
+    EXPECT_EQ(color_at(frame, 1, 0), (render::Color { 128, 128, 128 }));
     frame.fade(render::Fade::out(14));
     EXPECT_EQ(color_at(frame, 1, 0), render::BLACK);
 }
@@ -170,7 +168,7 @@ TEST(FrameOutput, ChecksumIsFnv1aOfTheNativeImage)
     EXPECT_EQ(narrow.checksum(), 0xed40dc4a6c4fc325ull);
     render::Frame wide(render::WIDE_WIDTH);
     EXPECT_EQ(wide.checksum(), 0xeb82fe885bc16225ull);
-    narrow.pixel(0, 0, {1, 0, 0});
+    narrow.pixel(0, 0, { 1, 0, 0 });
     EXPECT_NE(narrow.checksum(), 0xed40dc4a6c4fc325ull);
 }
 
@@ -178,28 +176,29 @@ TEST(FrameOutput, ChecksumIsFnv1aOfTheNativeImage)
 // clip, blends, a change and a fade.
 void draw_scene(render::Frame& frame)
 {
-    frame.clear({0, 0, 40});
+    frame.clear({ 0, 0, 40 });
     for (int32_t y = 0; y < 224; y += 8) {
         for (int32_t x = 0; x < 320; x += 8) {
             auto const palette = render::PaletteRef::cram(uint8_t(y / 8 % 2), grey_palette(uint8_t(x / 2)));
-            frame.tile(solid_tile(uint8_t((x + y) / 8 % 15 + 1)), palette, x, y, {x % 16 == 0, y % 16 == 0});
+            frame.tile(solid_tile(uint8_t((x + y) / 8 % 15 + 1)), palette, x, y, { x % 16 == 0, y % 16 == 0 });
         }
     }
     render::Slot const sprite = frame.slot(grey_palette(3));
     frame.mark_high_sprites(true);
     frame.tile_slot(test::row_numbered_tile(), sprite, 100, 100);
     frame.mark_high_sprites(false);
-    frame.rect(10, 10, 30, 5, {200, 10, 10});
+    frame.rect(10, 10, 30, 5, { 200, 10, 10 });
     frame.behind_high_sprites(true);
     frame.tile_slot(solid_tile(2), sprite, 104, 100);
     frame.behind_high_sprites(false);
     frame.clip_lines(200);
     frame.tile_slot(solid_tile(5), sprite, 60, 196);
-    frame.filtered_pixel(-30, 50, {render::Sample {sprite, 4}, std::nullopt, std::nullopt, std::nullopt}, {0.3f, 0.7f, 0, 0});
+    frame.filtered_pixel(-30, 50, { render::Sample { sprite, 4 }, std::nullopt, std::nullopt, std::nullopt },
+                         { 0.3f, 0.7f, 0, 0 });
     frame.clip_lines(std::nullopt);
-    frame.change_cram_line({10, 1, grey_palette(200)});
+    frame.change_cram_line({ 10, 1, grey_palette(200) });
     frame.fade(render::Fade::out(3));
-    frame.pixel(5, 5, {1, 2, 3});
+    frame.pixel(5, 5, { 1, 2, 3 });
 }
 
 TEST(FrameOutput, ChecksumsDoNotDependOnTheHdPlane)
@@ -207,7 +206,7 @@ TEST(FrameOutput, ChecksumsDoNotDependOnTheHdPlane)
     render::Frame plain(render::WIDE_WIDTH);
     draw_scene(plain);
     uint64_t const expected = plain.checksum();
-    for (uint32_t scale : {1u, 2u, 3u}) {
+    for (uint32_t scale : { 1u, 2u, 3u }) {
         render::Frame hd(render::WIDE_WIDTH);
         hd.set_hd_plane(scale);
         draw_scene(hd);
@@ -233,14 +232,14 @@ TEST(FrameOutput, HdPlaneChangesPalettesAtTheFirstTexelRowOfALine)
     render::Frame frame;
     frame.set_hd_plane(3);
     frame.clear_backdrop(render::PaletteRef::cram(0, grey_palette(0)), 1);
-    frame.change_cram_line({10, 0, grey_palette(50)});
+    frame.change_cram_line({ 10, 0, grey_palette(50) });
     auto const image = frame.presentation_rgb();
     ASSERT_EQ(image.size(), 960u * 672u * 3u);
     auto const texel = [&](uint32_t x, uint32_t y) { return image[(std::size_t(y) * 960 + x) * 3]; };
     EXPECT_EQ(texel(0, 29), 1);
     EXPECT_EQ(texel(959, 30), 51);
-    EXPECT_EQ(color_at(frame, 0, 9), (render::Color {1, 1, 1}));
-    EXPECT_EQ(color_at(frame, 0, 10), (render::Color {51, 51, 51}));
+    EXPECT_EQ(color_at(frame, 0, 9), (render::Color { 1, 1, 1 }));
+    EXPECT_EQ(color_at(frame, 0, 10), (render::Color { 51, 51, 51 }));
 }
 
 std::string ppm_of(render::Frame& frame)
@@ -253,7 +252,7 @@ std::string ppm_of(render::Frame& frame)
 TEST(FrameOutput, PpmHeaderNamesTheOutputSize)
 {
     render::Frame narrow;
-    narrow.pixel(0, 0, {1, 2, 3});
+    narrow.pixel(0, 0, { 1, 2, 3 });
     std::string const ppm = ppm_of(narrow);
     EXPECT_EQ(ppm.substr(0, 15), "P6\n320 224\n255\n");
     ASSERT_EQ(ppm.size(), 15u + 215'040u);
@@ -297,7 +296,7 @@ TEST(FrameOutput, ImagesAreCachedUntilTheNextWrite)
     frame.mark_high_sprites(true);
     frame.clip_lines(10);
     EXPECT_EQ(frame.checksum(), first);
-    frame.change_cram_line({0, 0, grey_palette(20)});
+    frame.change_cram_line({ 0, 0, grey_palette(20) });
     EXPECT_NE(frame.checksum(), first);
 }
 
@@ -305,23 +304,24 @@ TEST(FrameOutput, TintsFollowTheirLivePaletteColourInProportion)
 {
     render::Frame frame;
     render::Palette palette {};
-    palette[1] = {100, 50, 0};
+    palette[1] = { 100, 50, 0 };
     render::Slot const slot = frame.slot(render::PaletteRef::cram(0, palette));
     auto& tints = frame.art_cache().tints;
-    tints.push_back({{50, 40, 30}, {100, 50, 0}, render::Frame::slot_entry(slot, 1)});
-    tints.push_back({{10, 10, 10}, {1, 1, 1}, render::Frame::slot_entry(render::Slot {7}, 1)}); // slot this frame lacks
+    tints.push_back({ { 50, 40, 30 }, { 100, 50, 0 }, render::Frame::slot_entry(slot, 1) });
+    tints.push_back(
+        { { 10, 10, 10 }, { 1, 1, 1 }, render::Frame::slot_entry(render::Slot { 7 }, 1) }); // slot this frame lacks
     frame.write_entry(0, 0, render::Frame::TINT | 0);
     frame.write_entry(1, 0, render::Frame::TINT | 1);
     frame.write_entry(2, 0, render::Frame::TINT | 2); // no such tint
     // Blue has no reference channel: it follows the live total over the reference total.
-    EXPECT_EQ(color_at(frame, 0, 0), (render::Color {50, 40, 30}));
+    EXPECT_EQ(color_at(frame, 0, 0), (render::Color { 50, 40, 30 }));
     EXPECT_EQ(color_at(frame, 1, 0), render::BLACK);
     EXPECT_EQ(color_at(frame, 2, 0), render::BLACK);
 
     render::Palette darker {};
-    darker[1] = {50, 25, 0};
-    frame.change_cram_line({0, 0, darker});
-    EXPECT_EQ(color_at(frame, 0, 0), (render::Color {25, 20, 15}));
+    darker[1] = { 50, 25, 0 };
+    frame.change_cram_line({ 0, 0, darker });
+    EXPECT_EQ(color_at(frame, 0, 0), (render::Color { 25, 20, 15 }));
 }
 
 } // namespace

@@ -15,13 +15,14 @@ using test::solid_tile;
 render::Palette const PALETTE = test::grey_palette(100);
 
 // A sprite of w x h solid cells of colour `index` with its top left corner at (x, y).
-void record(render::Frame& frame, int32_t x, int32_t y, uint8_t w, uint8_t h, render::SatWriter writer, uint8_t index = 1)
+void record(render::Frame& frame, int32_t x, int32_t y, uint8_t w, uint8_t h, render::SatWriter writer,
+            uint8_t index = 1)
 {
     std::vector<render::SpriteCell> cells;
     for (uint8_t c = 0; c < w; ++c)
         for (uint8_t r = 0; r < h; ++r)
-            cells.push_back({solid_tile(index), x + 8 * c, y + 8 * r, {}});
-    frame.sprite({x, y, w, h, writer}, render::PaletteRef::fixed(PALETTE), cells);
+            cells.push_back({ solid_tile(index), x + 8 * c, y + 8 * r, {} });
+    frame.sprite({ x, y, w, h, writer }, render::PaletteRef::fixed(PALETTE), cells);
 }
 
 bool drawn(render::Frame const& frame, int32_t x, int32_t y)
@@ -31,10 +32,10 @@ bool drawn(render::Frame const& frame, int32_t x, int32_t y)
 
 TEST(SpriteTable, TableXOfSpritesAndWriters)
 {
-    EXPECT_EQ((render::HwSprite {-128, 0, 1, 1, render::SatWriter::Exact}.sat_x()), 0);
-    EXPECT_EQ((render::HwSprite {-128, 0, 1, 1, render::SatWriter::Object}.sat_x()), 1);
-    EXPECT_EQ((render::HwSprite {384, 0, 1, 1, render::SatWriter::Scenery}.sat_x()), 0);
-    EXPECT_EQ((render::HwSprite {0, 0, 1, 1, render::SatWriter::Exact}.sat_x()), 128);
+    EXPECT_EQ((render::HwSprite { -128, 0, 1, 1, render::SatWriter::Exact }.sat_x()), 0);
+    EXPECT_EQ((render::HwSprite { -128, 0, 1, 1, render::SatWriter::Object }.sat_x()), 1);
+    EXPECT_EQ((render::HwSprite { 384, 0, 1, 1, render::SatWriter::Scenery }.sat_x()), 0);
+    EXPECT_EQ((render::HwSprite { 0, 0, 1, 1, render::SatWriter::Exact }.sat_x()), 128);
 }
 
 // Recorded back to front: a 2-cell-wide sprite on lines 96..127, a mask candidate at X -128 on lines
@@ -45,7 +46,7 @@ TEST(SpriteTable, XZeroMaskHidesLaterSpritesOnlyOnArmedLines)
         render::SatWriter mask_writer;
         bool masks;
     };
-    for (Case c : {Case {render::SatWriter::Exact, true}, Case {render::SatWriter::Object, false}}) {
+    for (Case c : { Case { render::SatWriter::Exact, true }, Case { render::SatWriter::Object, false } }) {
         render::Frame frame;
         frame.clear(render::BLACK);
         frame.begin_sprite_table();
@@ -136,7 +137,7 @@ TEST(SpriteTable, HighSpriteKeepsItsClipAndPriorityAgainstABehindPass)
 
     render::Slot const plane = frame.slot(render::PaletteRef::fixed(test::grey_palette(10)));
     frame.behind_high_sprites(true);
-    for (int32_t x : {0, 20, 24})
+    for (int32_t x : { 0, 20, 24 })
         frame.tile_slot(solid_tile(9), plane, x, 50);
     frame.behind_high_sprites(false);
     auto index = [&](int32_t x, int32_t y) { return frame.pixels()[size_t(y) * frame.width() + size_t(x)] & 15; };
@@ -153,14 +154,14 @@ TEST(SpriteTable, OverlaysDrawInTheirPlaceAmongTheEntries)
     frame.begin_sprite_table();
     for (int k = 0; k < 4; ++k)
         record(frame, 0, 0, 1, 1, render::SatWriter::Object);
-    frame.overlay_rect(100, 100, 4, 4, {255, 0, 0});
+    frame.overlay_rect(100, 100, 4, 4, { 255, 0, 0 });
     record(frame, 100, 100, 1, 1, render::SatWriter::Object);
     frame.end_sprite_table();
     frame.draw_sprite_table(0, 3);
     EXPECT_FALSE(drawn(frame, 100, 100));
     EXPECT_EQ(frame.pixels()[100 * frame.width() + 100], render::Frame::direct(render::BLACK));
     frame.draw_sprite_table(3, 4);
-    EXPECT_EQ(frame.pixels()[100 * frame.width() + 100], render::Frame::direct({255, 0, 0}));
+    EXPECT_EQ(frame.pixels()[100 * frame.width() + 100], render::Frame::direct({ 255, 0, 0 }));
     frame.draw_sprite_table(4, 5);
     EXPECT_TRUE(drawn(frame, 100, 100));
 }
@@ -186,19 +187,19 @@ TEST(DrawMapping, CullsObjectsOutsideTheMarginsOnly)
     render::Frame frame;
     int32_t const right = frame.view_right();
     std::vector<Case> const cases {
-        {right + 95, 100, render::SatWriter::Object, 0, true},
-        {right + 96, 100, render::SatWriter::Object, 0, false},
-        {-96 + 1, 100, render::SatWriter::Object, 0, true},
-        {-96, 100, render::SatWriter::Object, 0, false},
-        {100, 367, render::SatWriter::Object, 0, true},
-        {100, 368, render::SatWriter::Object, 0, false},
-        {100, -144, render::SatWriter::Object, 0, false},
-        {right + 500, 900, render::SatWriter::Scenery, 0, true},
-        {right + 500, 900, render::SatWriter::Exact, 0, true},
-        {right + 500, 900, render::SatWriter::Object, 0xFFFF, true},
+        { right + 95, 100, render::SatWriter::Object, 0, true },
+        { right + 96, 100, render::SatWriter::Object, 0, false },
+        { -96 + 1, 100, render::SatWriter::Object, 0, true },
+        { -96, 100, render::SatWriter::Object, 0, false },
+        { 100, 367, render::SatWriter::Object, 0, true },
+        { 100, 368, render::SatWriter::Object, 0, false },
+        { 100, -144, render::SatWriter::Object, 0, false },
+        { right + 500, 900, render::SatWriter::Scenery, 0, true },
+        { right + 500, 900, render::SatWriter::Exact, 0, true },
+        { right + 500, 900, render::SatWriter::Object, 0xFFFF, true },
     };
-    render::MappingPiece const piece {1, 1, 0, 0, 1};
-    render::Lines const lines = render::cram_lines({PALETTE, PALETTE, PALETTE, PALETTE});
+    render::MappingPiece const piece { 1, 1, 0, 0, 1 };
+    render::Lines const lines = render::cram_lines({ PALETTE, PALETTE, PALETTE, PALETTE });
     for (auto const& c : cases) {
         frame.clear(render::BLACK);
         frame.begin_sprite_table();
@@ -215,9 +216,10 @@ TEST(DrawMapping, FacingMirrorsPiecesAndCellsFirstPieceInFront)
     render::Frame frame;
     frame.clear(render::BLACK);
     // Tiles 1, 2 in the first column, 3, 4 in the second (column-major).
-    render::MappingPiece const piece {2, 2, 0, 0, 1};
-    render::Lines const lines = render::cram_lines({PALETTE, PALETTE, PALETTE, PALETTE});
-    render::draw_mapping(frame, std::span(&piece, 1), lines, 0, 100, 50, true, render::SatWriter::Object, NumberedTiles {});
+    render::MappingPiece const piece { 2, 2, 0, 0, 1 };
+    render::Lines const lines = render::cram_lines({ PALETTE, PALETTE, PALETTE, PALETTE });
+    render::draw_mapping(frame, std::span(&piece, 1), lines, 0, 100, 50, true, render::SatWriter::Object,
+                         NumberedTiles {});
     auto index = [&](int32_t x, int32_t y) { return frame.pixels()[size_t(y) * frame.width() + size_t(x)] & 15; };
     // Facing: the piece spans x 84..99, its first tile column on the right.
     EXPECT_EQ(index(92, 50), 1u);
@@ -227,14 +229,14 @@ TEST(DrawMapping, FacingMirrorsPiecesAndCellsFirstPieceInFront)
 
     frame.clear(render::BLACK);
     frame.begin_sprite_table();
-    std::vector<render::MappingPiece> const pieces {{1, 1, 0, 0, 5}, {1, 1, 0, 0, 6}};
+    std::vector<render::MappingPiece> const pieces { { 1, 1, 0, 0, 5 }, { 1, 1, 0, 0, 6 } };
     render::draw_mapping(frame, pieces, lines, 0, 10, 10, false, render::SatWriter::Object, NumberedTiles {});
     frame.end_sprite_table();
     ASSERT_EQ(frame.sprite_count(), 2u);
     frame.draw_sprite_table(0, 2);
     EXPECT_EQ(index(10, 10), 5u); // the mapping's first piece ends up in front
     EXPECT_TRUE(frame.sat().entries[1].sprite.x == 10);
-    EXPECT_EQ(frame.sat().cells[0].flip, (render::Flip {false, false}));
+    EXPECT_EQ(frame.sat().cells[0].flip, (render::Flip { false, false }));
 }
 
 } // namespace

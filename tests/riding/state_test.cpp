@@ -28,9 +28,10 @@ TEST(RidingState, HorseAndBoardLoadWithTheirOperands)
         EXPECT_EQ(state->kind, KIND_SURF);
         EXPECT_EQ(state->surf, 1);
         EXPECT_EQ(state->fall_params_set, 1u);
-        EXPECT_EQ(state->surf_fall, (SurfFall { fixture::SURF_FALL_START, fixture::SURF_FALL_A, fixture::SURF_FALL_B, 2,
-                                                8, fixture::RIDE_GRAVITY, 0x030012, fixture::SURF_SPEED,
-                                                fixture::SURF_WORD_A, fixture::SURF_WORD_B }));
+        EXPECT_EQ(state->surf_fall,
+                  (SurfFall { fixture::SURF_FALL_START, fixture::SURF_FALL_A, fixture::SURF_FALL_B, 2, 8,
+                              fixture::RIDE_GRAVITY, 0x030012, fixture::SURF_SPEED, fixture::SURF_WORD_A,
+                              fixture::SURF_WORD_B }));
         EXPECT_EQ(state->board_pin, 1u);
         EXPECT_EQ(state->board_pin_anim, fixture::BOARD_PIN_ANIM);
         EXPECT_EQ(state->board_pin_value, fixture::BOARD_PIN_VALUE);
@@ -59,10 +60,10 @@ TEST(RidingState, HorseAndBoardLoadWithTheirOperands)
     EXPECT_EQ(state->kind, KIND_HORSE);
     EXPECT_EQ(state->surf, 0);
     EXPECT_EQ(state->horse_fall_set, 1u);
-    EXPECT_EQ(state->horse_fall, (HorseFall { fixture::RIDE_GRAVITY + fixture::HORSE_GRAVITY_EXTRA,
-                                              fixture::HORSE_COUNT, fixture::HORSE_COUNT + 8, -3 * 16384,
-                                              fixture::HORSE_SPEED, fixture::HORSE_WORD_A, fixture::HORSE_WORD_B,
-                                              fixture::HORSE_WORD_C }));
+    EXPECT_EQ(state->horse_fall,
+              (HorseFall { fixture::RIDE_GRAVITY + fixture::HORSE_GRAVITY_EXTRA, fixture::HORSE_COUNT,
+                           fixture::HORSE_COUNT + 8, -3 * 16384, fixture::HORSE_SPEED, fixture::HORSE_WORD_A,
+                           fixture::HORSE_WORD_B, fixture::HORSE_WORD_C }));
     EXPECT_EQ(state->fall_params_set, 0u);
     EXPECT_EQ(state->board_pin, 0u);
     EXPECT_EQ(state->ride_anim, 49u);
@@ -171,27 +172,88 @@ TEST(RidingFrame, RiderPoseByState)
     };
     auto none = [](SpecialState&, Player&) {};
     Case const cases[] = {
-        { "board hurt", true, [](SpecialState& s, Player&) { s.hurt_ticks = 1; s.kicking = 1; }, 0, 191 },
-        { "board kick start", true, [](SpecialState& s, Player&) { s.kicking = 1; s.kick_pos = 0x1FF; }, 0, 189 },
-        { "board kick middle", true, [](SpecialState& s, Player&) { s.kicking = 1; s.kick_pos = 0x200; }, 0, 188 },
-        { "board kick end", true, [](SpecialState& s, Player&) { s.kicking = 1; s.kick_pos = 0x300; }, 0, 187 },
-        { "board jump wait", true, [](SpecialState& s, Player&) { s.jump_delay = 4; s.airborne = 1; }, 0, 192 },
-        { "board airborne", true, [](SpecialState& s, Player& p) { s.airborne = 1; p.down_held = 1; }, 0, 187 },
+        { "board hurt", true,
+          [](SpecialState& s, Player&) {
+              s.hurt_ticks = 1;
+              s.kicking = 1;
+          },
+          0, 191 },
+        { "board kick start", true,
+          [](SpecialState& s, Player&) {
+              s.kicking = 1;
+              s.kick_pos = 0x1FF;
+          },
+          0, 189 },
+        { "board kick middle", true,
+          [](SpecialState& s, Player&) {
+              s.kicking = 1;
+              s.kick_pos = 0x200;
+          },
+          0, 188 },
+        { "board kick end", true,
+          [](SpecialState& s, Player&) {
+              s.kicking = 1;
+              s.kick_pos = 0x300;
+          },
+          0, 187 },
+        { "board jump wait", true,
+          [](SpecialState& s, Player&) {
+              s.jump_delay = 4;
+              s.airborne = 1;
+          },
+          0, 192 },
+        { "board airborne", true,
+          [](SpecialState& s, Player& p) {
+              s.airborne = 1;
+              p.down_held = 1;
+          },
+          0, 187 },
         { "board crouch", true, [](SpecialState&, Player& p) { p.down_held = 1; }, 1, 192 },
         { "board still", true, none, 0, 183 },
-        { "board dash", true, [](SpecialState& s, Player&) { s.dir_ticks = 13; s.idle_ticks = 7; s.last_hold = 7; }, 1, 187 },
-        { "board dash too short", true, [](SpecialState& s, Player&) { s.dir_ticks = 12; s.idle_ticks = 7; s.last_hold = 7; }, 1, 183 },
+        { "board dash", true,
+          [](SpecialState& s, Player&) {
+              s.dir_ticks = 13;
+              s.idle_ticks = 7;
+              s.last_hold = 7;
+          },
+          1, 187 },
+        { "board dash too short", true,
+          [](SpecialState& s, Player&) {
+              s.dir_ticks = 12;
+              s.idle_ticks = 7;
+              s.last_hold = 7;
+          },
+          1, 183 },
         { "horse hurt", false, [](SpecialState& s, Player&) { s.hurt_ticks = 1; }, 0, 156 },
         { "horse kick", false, [](SpecialState& s, Player&) { s.kicking = 1; }, 0, 165 },
-        { "horse rising", false, [](SpecialState& s, Player&) { s.airborne = 1; s.vy = -193; }, 0, 163 },
-        { "horse top", false, [](SpecialState& s, Player&) { s.airborne = 1; s.vy = 287; }, 0, 164 },
-        { "horse falling", false, [](SpecialState& s, Player&) { s.airborne = 1; s.vy = 288; }, 0, 165 },
+        { "horse rising", false,
+          [](SpecialState& s, Player&) {
+              s.airborne = 1;
+              s.vy = -193;
+          },
+          0, 163 },
+        { "horse top", false,
+          [](SpecialState& s, Player&) {
+              s.airborne = 1;
+              s.vy = 287;
+          },
+          0, 164 },
+        { "horse falling", false,
+          [](SpecialState& s, Player&) {
+              s.airborne = 1;
+              s.vy = 288;
+          },
+          0, 165 },
         { "horse gallop back", false, [](SpecialState& s, Player&) { s.gallop = 20; }, 0, 155 },
         { "horse gallop forward", false, [](SpecialState& s, Player&) { s.gallop = 20; }, 1, 177 },
         { "horse gallop past 5", false, [](SpecialState& s, Player&) { s.gallop = 24; }, 1, 172 },
         // An attack shows its animation, from the first frame when it just started.
-        { "board attack", true, [](SpecialState& s, Player&) { s.attack_ticks = 255; s.airborne = 1; }, 0,
-          board_attack.frames.front() },
+        { "board attack", true,
+          [](SpecialState& s, Player&) {
+              s.attack_ticks = 255;
+              s.airborne = 1;
+          },
+          0, board_attack.frames.front() },
         { "horse attack last frame", false, [](SpecialState& s, Player&) { s.attack_ticks = 1; }, 1,
           horse_attack.frames.back() },
     };

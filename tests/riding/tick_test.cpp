@@ -51,10 +51,7 @@ struct Rider {
         last = state.tick(held, pressed, player::Rider(player), link);
         return last;
     }
-    RideOutcome dying_tick(std::uint16_t held = 0)
-    {
-        return state.tick_dying(held, 0, player::Rider(player), link);
-    }
+    RideOutcome dying_tick(std::uint16_t held = 0) { return state.tick_dying(held, 0, player::Rider(player), link); }
     void ticks(int n, std::uint16_t held = 0)
     {
         for (int i = 0; i < n; ++i)
@@ -341,7 +338,7 @@ TEST(RidingTick, HorseGallopsAndBoardSprays)
     board.ticks(16);
     auto drops
         = std::count_if(board.combat.objects().ambient_objects.begin(), board.combat.objects().ambient_objects.end(),
-            [](auto const& o) { return o.kind == combat::AmbientKind::FallingDrop; });
+                        [](auto const& o) { return o.kind == combat::AmbientKind::FallingDrop; });
     EXPECT_EQ(drops, 2) << "every eighth tick on the water";
     // The board follows the bob of the water.
     std::set<std::int32_t> ys;

@@ -14,12 +14,12 @@ namespace {
 struct Image {
     std::vector<std::uint8_t> bytes;
 
-    explicit Image(std::size_t size) : bytes(size, 0) {}
-    void byte(std::uint64_t at, std::uint8_t value) { bytes.at(at) = value; }
-    void word(std::uint64_t at, std::uint16_t value)
+    explicit Image(std::size_t size)
+        : bytes(size, 0)
     {
-        test_support::put_word(bytes, at, value);
     }
+    void byte(std::uint64_t at, std::uint8_t value) { bytes.at(at) = value; }
+    void word(std::uint64_t at, std::uint16_t value) { test_support::put_word(bytes, at, value); }
     operator rom::RomBytes() const { return bytes; }
 };
 
@@ -110,8 +110,8 @@ TEST(RomReader, WordSequenceEndsWithinSixtyFourWords)
         { "terminator first gives an empty list", 0, 0x200, "", 0 },
         { "terminator as the 64th word gives 63 words", 63, 0x200, "", 63 },
         { "no terminator in 64 words names the start", 64, 0x200, "unterminated ROM sequence at $000010", 0 },
-        { "image ending before the terminator names the missing word", SIZE_MAX, 0x30,
-          "truncated ROM word at $000030", 0 },
+        { "image ending before the terminator names the missing word", SIZE_MAX, 0x30, "truncated ROM word at $000030",
+          0 },
     };
     for (auto const& c : cases) {
         Image rom(c.image_size);
@@ -178,8 +178,8 @@ Image mapping_image(std::size_t size, std::uint16_t number, std::uint16_t offset
     return rom;
 }
 
-void put_piece(Image& rom, std::uint64_t at, std::int8_t x, std::int8_t y, std::uint16_t attributes,
-               std::uint8_t size, bool last)
+void put_piece(Image& rom, std::uint64_t at, std::int8_t x, std::int8_t y, std::uint16_t attributes, std::uint8_t size,
+               bool last)
 {
     rom.byte(at, static_cast<std::uint8_t>(x));
     rom.byte(at + 1, static_cast<std::uint8_t>(y));

@@ -40,13 +40,13 @@ rom::RomImage jp_image()
     auto rom = fixture::default_fixture_builder();
     rom.begin("JP test data");
     rom.write_byte(REGION_BYTE_AT, 'J');
-    rom.write_word(0x24E, 0x1CD8); // fixed case, though row 3 would give $1E24
-    rom.write_word(0x25C, 0xA20C); // the other fixed case
-    rom.write_word(0x26C, 0xA00C); // row 11's JP stretch: $A42E
-    rom.write_word(0x276, 0x3000); // in no JP stretch: stays
-    rom.write_word(0x27C, 0x0B00); // row 2: $0C0C + ($0B00 - $0ACC)
-    rom.write_word(0x1CE4, 0x0A90); // lands at $1E30 through row 3; $0A90 is in row 1's JP stretch
-    rom.write_long(0xA86, 0x11223344); // row 1's JP source
+    rom.write_word(0x24E, 0x1CD8);      // fixed case, though row 3 would give $1E24
+    rom.write_word(0x25C, 0xA20C);      // the other fixed case
+    rom.write_word(0x26C, 0xA00C);      // row 11's JP stretch: $A42E
+    rom.write_word(0x276, 0x3000);      // in no JP stretch: stays
+    rom.write_word(0x27C, 0x0B00);      // row 2: $0C0C + ($0B00 - $0ACC)
+    rom.write_word(0x1CE4, 0x0A90);     // lands at $1E30 through row 3; $0A90 is in row 1's JP stretch
+    rom.write_long(0xA86, 0x11223344);  // row 1's JP source
     rom.write_long(0x1CD8, 0x55667788); // row 3's JP source
     rom.write_long(0x1CDC, 0x00039DE2); // a pointer past the relocated stretches
     rom.write_long(0x1CE0, 0x0000A00C); // a pointer into row 11's JP stretch
@@ -116,7 +116,7 @@ TEST(CanonicalImage, RebuildsAJpImageIntoTheUsLayout)
     EXPECT_TRUE(std::equal(jp.begin() + 0x100, jp.begin() + 0x200, canonical.begin() + 0x100));
 
     auto word = [&](std::uint64_t at) { return *rom::read_word(canonical, at); };
-    EXPECT_EQ(*rom::read_long(canonical, 0xB86), 0x11223344u); // row 1 moved
+    EXPECT_EQ(*rom::read_long(canonical, 0xB86), 0x11223344u);  // row 1 moved
     EXPECT_EQ(*rom::read_long(canonical, 0x1E24), 0x55667788u); // row 3 moved
     EXPECT_EQ(*rom::read_long(canonical, 0xA90), 0u);           // a gap keeps the JP bytes in place
     struct Case {

@@ -32,9 +32,12 @@ fs::path temp_file(std::string const& name)
 // QUILLON_ROM.
 Outcome run(std::vector<std::string> const& arguments, std::optional<std::string> const& rom = std::nullopt)
 {
-    auto const run = test::run_program(QUILLON_NATIVE, arguments,
-        { .changes = { { "DISPLAY", std::nullopt }, { "WAYLAND_DISPLAY", std::nullopt }, { "QUILLON_ROM", rom },
-              { "QUILLON_CONFIG", test::utf8(temp_file("config/settings.ini")) } } });
+    auto const run
+        = test::run_program(QUILLON_NATIVE, arguments,
+                            { .changes = { { "DISPLAY", std::nullopt },
+                                           { "WAYLAND_DISPLAY", std::nullopt },
+                                           { "QUILLON_ROM", rom },
+                                           { "QUILLON_CONFIG", test::utf8(temp_file("config/settings.ini")) } } });
     return { run.err, run.code };
 }
 
@@ -83,16 +86,20 @@ TEST(RomProgram, ImagesThatAreRefused)
     std::string const refused = temp_file("refused.bin").string();
     std::string const choose = " Choose a plain 1 MiB Ombrel III US or EU cartridge image (.bin).";
     Case const cases[] = {
-        { "a file that is not there", std::nullopt, wrapped(temp_file("missing.bin").string() + ": No such file or directory") },
+        { "a file that is not there", std::nullopt,
+          wrapped(temp_file("missing.bin").string() + ": No such file or directory") },
         { "a wrong size", copier_header,
-          wrapped(refused + " holds 1049088 bytes (1 MiB and a 512-byte copier header), but a cartridge image is "
-                            "exactly 1 MiB (1048576 bytes)." + choose) },
+          wrapped(refused
+                  + " holds 1049088 bytes (1 MiB and a 512-byte copier header), but a cartridge image is "
+                    "exactly 1 MiB (1048576 bytes)."
+                  + choose) },
         { "no maker text", rom::RomImage(rom::ROM_SIZE, 0),
           wrapped(refused + " is not an Ombrel III cartridge image (no \"ORVO\" at $100)." + choose) },
         { "an unknown CRC", other_crc,
-          wrapped(fmt::format("{}: Unsupported ROM (CRC32 {:08x}). Supported retail dumps: US 5381506f, EU 0b6d3eb5, JP "
-                              "5b412816. Use a plain binary dump without a copier header or interleaving.",
-                              refused, rom::crc32(other_crc))) },
+          wrapped(
+              fmt::format("{}: Unsupported ROM (CRC32 {:08x}). Supported retail dumps: US 5381506f, EU 0b6d3eb5, JP "
+                          "5b412816. Use a plain binary dump without a copier header or interleaving.",
+                          refused, rom::crc32(other_crc))) },
         { "the JP release", *fixture::build_default_fixture(rom_regions::JP_CRC),
           wrapped(refused + ": " + std::string(rom_regions::JP_UNSUPPORTED)) },
     };

@@ -74,22 +74,62 @@ TEST(ResolveRomPath, SearchOrder)
         fs::path expected;
     };
     Case const cases[] = {
-        { "--rom is returned even when missing", { "bin/ombrel3_us.bin" }, fs::path("missing.bin"), "env.bin",
-          std::nullopt, true, "missing.bin" },
-        { "QUILLON_ROM comes next, even when missing", { "bin/ombrel3_us.bin" }, std::nullopt, "env.bin",
-          std::nullopt, true, "env.bin" },
-        { "an empty QUILLON_ROM is ignored", { "bin/ombrel3_us.bin" }, std::nullopt, "", std::nullopt, true,
+        { "--rom is returned even when missing",
+          { "bin/ombrel3_us.bin" },
+          fs::path("missing.bin"),
+          "env.bin",
+          std::nullopt,
+          true,
+          "missing.bin" },
+        { "QUILLON_ROM comes next, even when missing",
+          { "bin/ombrel3_us.bin" },
+          std::nullopt,
+          "env.bin",
+          std::nullopt,
+          true,
+          "env.bin" },
+        { "an empty QUILLON_ROM is ignored",
+          { "bin/ombrel3_us.bin" },
+          std::nullopt,
+          "",
+          std::nullopt,
+          true,
           temp.path() / "bin/ombrel3_us.bin" },
-        { "EU before JP beside the executable", { "bin/ombrel3_jp.bin", "bin/ombrel3_eu.bin" }, std::nullopt,
-          std::nullopt, remembered.string(), true, temp.path() / "bin/ombrel3_eu.bin" },
-        { "the remembered path after the names", {}, std::nullopt, std::nullopt, remembered.string(), true,
+        { "EU before JP beside the executable",
+          { "bin/ombrel3_jp.bin", "bin/ombrel3_eu.bin" },
+          std::nullopt,
+          std::nullopt,
+          remembered.string(),
+          true,
+          temp.path() / "bin/ombrel3_eu.bin" },
+        { "the remembered path after the names",
+          {},
+          std::nullopt,
+          std::nullopt,
+          remembered.string(),
+          true,
           remembered },
-        { "a remembered path with a line break is passed over", {}, std::nullopt, std::nullopt,
-          remembered.string() + "\n", true, fallback },
-        { "a remembered path that is not UTF-8 is ignored", {}, std::nullopt, std::nullopt, "\xff\xfe", true,
+        { "a remembered path with a line break is passed over",
+          {},
+          std::nullopt,
+          std::nullopt,
+          remembered.string() + "\n",
+          true,
           fallback },
-        { "without the executable's path the names are skipped", { "bin/ombrel3_us.bin" }, std::nullopt,
-          std::nullopt, std::nullopt, false, fallback },
+        { "a remembered path that is not UTF-8 is ignored",
+          {},
+          std::nullopt,
+          std::nullopt,
+          "\xff\xfe",
+          true,
+          fallback },
+        { "without the executable's path the names are skipped",
+          { "bin/ombrel3_us.bin" },
+          std::nullopt,
+          std::nullopt,
+          std::nullopt,
+          false,
+          fallback },
         { "nothing exists: the fallback", {}, std::nullopt, std::nullopt, std::nullopt, true, fallback },
     };
     for (auto const& c : cases) {
@@ -171,9 +211,9 @@ TEST(RomSourceRead, EachRefusalNamesTheFileAndWhatIsWrong)
         char const* what;
         std::string cannot = {};
     };
-    for (Kind const& k : { Kind { test::null_device(), "is not a regular file" },
-             Kind { fifo, "is not a regular file", no_fifo },
-             Kind { temp.path(), "is a folder, not a cartridge image" } }) {
+    for (Kind const& k :
+         { Kind { test::null_device(), "is not a regular file" }, Kind { fifo, "is not a regular file", no_fifo },
+           Kind { temp.path(), "is a folder, not a cartridge image" } }) {
         if (!k.cannot.empty())
             continue;
         auto result = read(k.path, nullptr);
@@ -199,7 +239,8 @@ TEST(LocateRom, AGoneRememberedFileIsWhatIsNamed)
     auto const read_gone = read(located, nullptr);
     ASSERT_FALSE(read_gone.has_value());
     EXPECT_EQ(read_gone.error(),
-        "The remembered ROM file " + gone.string() + " does not exist (named in " + remembered_in.string() + ").");
+              "The remembered ROM file " + gone.string() + " does not exist (named in " + remembered_in.string()
+                  + ").");
 
     // A fallback that exists is read as before; so is a remembered file that is back.
     temp.file("fallback.bin");

@@ -68,9 +68,9 @@ TEST(RoundScreen, ARoundEndRunsItsPhasesForTheirFixedTimes)
     auto game_mode = play.game({ 1, 3, 0 });
     game::Game& game = held(*game_mode);
     game.set_up_for_test({ .score = 5000,
-        .health = 3,
-        .max_health = 8,
-        .round = game::Session::Round { .threw = true, .used_ninjutsu = true } });
+                           .health = 3,
+                           .max_health = 8,
+                           .round = game::Session::Round { .threw = true, .used_ninjutsu = true } });
     auto screen = stage_clear(play, std::move(game_mode));
     ASSERT_EQ(screen->target(), (stage::StageId { 2, 1, 0 }));
     std::vector<std::uint8_t> sounds;
@@ -118,10 +118,10 @@ TEST(RoundScreen, TheTallyGivesAtMostAThousandPointsATickWithATickSoundEveryEigh
     auto game_mode = play.game({ 1, 3, 0 });
     game::Game& game = held(*game_mode);
     game.set_up_for_test({ .score = 0,
-        .health = 5,
-        .max_health = 5,
-        .ninjutsu_stock = 2,
-        .extra_life = game::ExtraLife { 50000, 1000000 } });
+                           .health = 5,
+                           .max_health = 5,
+                           .ninjutsu_stock = 2,
+                           .extra_life = game::ExtraLife { 50000, 1000000 } });
     game.set_top_score(10000);
     std::uint8_t const lives = game.combat().run().lives;
     auto screen = stage_clear(play, std::move(game_mode));
@@ -169,10 +169,11 @@ TEST(RoundScreen, BonusesFollowTheRoundsFlags)
     auto mode = play.game();
     game::Game& game = held(*mode);
     for (auto const& c : cases) {
-        game.set_up_for_test({ .health = c.health,
-            .max_health = c.max_health,
-            .ninjutsu_stock = c.stock,
-            .round = game::Session::Round { .threw = c.threw, .used_ninjutsu = c.ninjutsu, .damaged = c.damaged } });
+        game.set_up_for_test(
+            { .health = c.health,
+              .max_health = c.max_health,
+              .ninjutsu_stock = c.stock,
+              .round = game::Session::Round { .threw = c.threw, .used_ninjutsu = c.ninjutsu, .damaged = c.damaged } });
         auto const bonuses = round_screens::round_bonuses(game);
         EXPECT_EQ(bonuses.amounts, c.bonuses) << c.name;
         EXPECT_EQ(bonuses.perfect, c.perfect) << c.name;

@@ -14,7 +14,8 @@ using test_support::allocations;
 
 TEST(SceneEffects, TicksAllocateNothing)
 {
-    for (stage::StageId id : {stage::StageId {1, 1, 0}, stage::StageId {2, 1, 0}, stage::StageId {3, 1, 0}, stage::StageId {7, 3, 0}}) {
+    for (stage::StageId id : { stage::StageId { 1, 1, 0 }, stage::StageId { 2, 1, 0 }, stage::StageId { 3, 1, 0 },
+                               stage::StageId { 7, 3, 0 } }) {
         auto assets = assets::StageAssets::load(fixture::default_fixture(), id);
         ASSERT_TRUE(assets.has_value());
         auto scene = StageScene::make(std::move(assets).value(), 0);

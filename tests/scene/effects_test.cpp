@@ -19,20 +19,20 @@ TEST(TileAnimation, CameraFrameChangesEvery4PixelsAndRepeatsEvery32)
 }
 
 stage::AnimEntry entry_of(std::uint64_t mode, std::uint64_t start, std::uint64_t first_tick, std::uint64_t period,
-    std::uint64_t first_frame, unsigned patches, std::uint8_t marker, std::uint64_t dest = 10)
+                          std::uint64_t first_frame, unsigned patches, std::uint8_t marker, std::uint64_t dest = 10)
 {
-    stage::AnimEntry entry {mode, start, first_tick, period, first_frame, {}, 0};
+    stage::AnimEntry entry { mode, start, first_tick, period, first_frame, {}, 0 };
     for (unsigned k = 0; k < patches; ++k) {
         stage::TileBytes tile;
         tile.fill(std::uint8_t(marker + k));
-        entry.patches.push_back({dest, {tile}});
+        entry.patches.push_back({ dest, { tile } });
     }
     return entry;
 }
 
 // The marker byte standing in tile `n` after `steps` steps.
 std::vector<int> run(stage::TileAnimation animation, unsigned steps, std::size_t tile = 10, std::int32_t x = 0,
-    unsigned trigger_at = 0)
+                     unsigned trigger_at = 0)
 {
     std::vector<stage::TileBytes> tiles(stage::TILE_COUNT);
     std::vector<int> seen;
@@ -48,10 +48,10 @@ TEST(TileAnimation, TimedEntriesFollowTheClock)
     stage::TileAnimation animation;
     animation.entries.push_back(entry_of(stage::ANIM_TIMED, 6, 2, 4, 0, 20, 100));
     auto const seen = run(animation, 82);
-    EXPECT_EQ(seen[4], 0);     // tick 5: not started
-    EXPECT_EQ(seen[5], 101);   // tick 6: frame 1
-    EXPECT_EQ(seen[9], 102);   // tick 10: frame 2
-    EXPECT_EQ(seen[81], 100);  // tick 82: frame 20 wraps to 0
+    EXPECT_EQ(seen[4], 0);    // tick 5: not started
+    EXPECT_EQ(seen[5], 101);  // tick 6: frame 1
+    EXPECT_EQ(seen[9], 102);  // tick 10: frame 2
+    EXPECT_EQ(seen[81], 100); // tick 82: frame 20 wraps to 0
 
     // An initial copy at tick 2 puts every patch in once, last to first, so the first remains.
     animation.initial_copy = 2;
@@ -110,8 +110,8 @@ TEST(PaletteEffects, CyclesRotateByTheirMasks)
         first_of_60.push_back(cram[60]);
         first_of_44.push_back(cram[44]);
     }
-    EXPECT_EQ(first_of_60, (std::vector<std::uint16_t> {60, 60, 60, 61, 61, 61, 61, 62}));
-    EXPECT_EQ(first_of_44, (std::vector<std::uint16_t> {44, 44, 44, 44, 44, 44, 44, 45}));
+    EXPECT_EQ(first_of_60, (std::vector<std::uint16_t> { 60, 60, 60, 61, 61, 61, 61, 62 }));
+    EXPECT_EQ(first_of_44, (std::vector<std::uint16_t> { 44, 44, 44, 44, 44, 44, 44, 45 }));
     // Step 256 wraps to 0 and rotates both.
     effect.step = 255;
     auto before = cram;
@@ -127,10 +127,10 @@ TEST(PaletteEffects, CameraPaletteFollowsX)
         std::int32_t x;
         std::optional<std::uint32_t> table;
     };
-    for (Case c : {Case {4095, std::nullopt}, Case {4096, 0x0A86}, Case {4300, 0x0A86 + 7 * 32}}) {
+    for (Case c : { Case { 4095, std::nullopt }, Case { 4096, 0x0A86 }, Case { 4300, 0x0A86 + 7 * 32 } }) {
         auto effect = effect_for(0x0BC8);
         auto cram = numbered_cram();
-        step_palette_effect(effect, cram, {0, c.x, 0, false});
+        step_palette_effect(effect, cram, { 0, c.x, 0, false });
         if (!c.table) {
             EXPECT_EQ(cram[32], 32);
             continue;
@@ -149,7 +149,7 @@ std::vector<unsigned> lightning(std::uint64_t part, unsigned steps, bool paused 
     for (unsigned s = 1; s <= steps; ++s) {
         auto const before = cram[52];
         cram[52] = 0xFFFF;
-        step_palette_effect(effect, cram, {part, 0, 0, paused});
+        step_palette_effect(effect, cram, { part, 0, 0, paused });
         if (cram[52] != 0xFFFF)
             flashes.push_back(s);
         else
@@ -170,7 +170,7 @@ TEST(PaletteEffects, LightningByPartAndPause)
     auto effect = effect_for(0x0D38);
     auto cram = numbered_cram();
     for (int s = 0; s < 4; ++s)
-        step_palette_effect(effect, cram, {1, 0, 0, true});
+        step_palette_effect(effect, cram, { 1, 0, 0, true });
     EXPECT_NE(cram[47], 47);
     EXPECT_EQ(effect.counter, 0);
 }
@@ -183,7 +183,7 @@ TEST(PaletteEffects, LightningQueuesItsSoundOnFreshFlags)
     auto cram = numbered_cram();
     unsigned sounds = 0;
     for (unsigned s = 0; s < 600; ++s)
-        if (auto sound = step_palette_effect(effect, cram, {1, 0, 0, false})) {
+        if (auto sound = step_palette_effect(effect, cram, { 1, 0, 0, false })) {
             EXPECT_EQ(*sound, 0xA7);
             ++sounds;
         }
@@ -196,16 +196,16 @@ TEST(PaletteEffects, FadeRoutineWaitsForMode7)
     auto cram = numbered_cram();
     auto const before = cram;
     for (int s = 0; s < 16; ++s)
-        step_palette_effect(effect, cram, {0, 0, 3, false});
+        step_palette_effect(effect, cram, { 0, 0, 3, false });
     EXPECT_EQ(cram, before);
     for (int s = 0; s < 16; ++s)
-        step_palette_effect(effect, cram, {0, 0, 7, false});
+        step_palette_effect(effect, cram, { 0, 0, 7, false });
     EXPECT_NE(cram, before);
 }
 
 TEST(SceneEffects, PaletteOffFreezesColoursButTilesStillMove)
 {
-    auto assets = assets::StageAssets::load(fixture::default_fixture(), {1, 1, 0});
+    auto assets = assets::StageAssets::load(fixture::default_fixture(), { 1, 1, 0 });
     ASSERT_TRUE(assets.has_value());
     auto scene = StageScene::make(std::move(assets).value(), 0);
     ASSERT_TRUE(scene.assets.effects.tile_animation);
@@ -232,14 +232,15 @@ TEST(SceneEffects, PaletteOffFreezesColoursButTilesStillMove)
 // lightning of 3-1 part 1 flashes and asks for its sound.
 TEST(SceneEffects, FixturePaletteTablesShow)
 {
-    auto assets = assets::StageAssets::load(fixture::default_fixture(), {1, 1, 2});
+    auto assets = assets::StageAssets::load(fixture::default_fixture(), { 1, 1, 2 });
     ASSERT_TRUE(assets.has_value());
     auto scene = StageScene::make(std::move(assets).value(), 0);
     scene.set_camera(100, 304);
     scene.tick_effects();
-    EXPECT_EQ(scene.assets.cram[2][1], std::uint16_t(((1 * 7 / 15 + 7 - 6) % 8) << 9 | ((1 * 7 / 15 + 7 - 6) % 8) << 5 | 2));
+    EXPECT_EQ(scene.assets.cram[2][1],
+              std::uint16_t(((1 * 7 / 15 + 7 - 6) % 8) << 9 | ((1 * 7 / 15 + 7 - 6) % 8) << 5 | 2));
 
-    auto lightning = assets::StageAssets::load(fixture::default_fixture(), {3, 1, 1});
+    auto lightning = assets::StageAssets::load(fixture::default_fixture(), { 3, 1, 1 });
     ASSERT_TRUE(lightning.has_value());
     auto storm = StageScene::make(std::move(lightning).value(), 0);
     auto const before = storm.assets.cram[3];

@@ -28,11 +28,11 @@ StageScene synthetic_scene()
     assets.tiles.assign(stage::TILE_COUNT, {});
     for (std::uint8_t n = 1; n < 16; ++n)
         assets.tiles[n] = solid(n);
-    assets.data.stage = {2, 1, 0};
+    assets.data.stage = { 2, 1, 0 };
     assets.data.layout.assign(64 * 32, 0);
     for (std::uint16_t n = 0; n < 15; ++n)
-        assets.data.metatiles.push_back({n, n, n, n});
-    assets.data.metatiles.push_back({HIGH | 5, HIGH | 5, HIGH | 5, HIGH | 5});
+        assets.data.metatiles.push_back({ n, n, n, n });
+    assets.data.metatiles.push_back({ HIGH | 5, HIGH | 5, HIGH | 5, HIGH | 5 });
     for (std::size_t line = 0; line < 4; ++line)
         for (std::size_t c = 0; c < 16; ++c)
             assets.cram[line][c] = std::uint16_t(2 * c + 0x100 * line);
@@ -76,9 +76,9 @@ TEST(PlanePasses, PriorityFilterSelectsCells)
         std::uint8_t filter;
         int low, high;
     };
-    for (Case c : {Case {FILTER_LOW, 3, -1}, Case {FILTER_HIGH, -1, 5}, Case {FILTER_ALL, 3, 5}}) {
+    for (Case c : { Case { FILTER_LOW, 3, -1 }, Case { FILTER_HIGH, -1, 5 }, Case { FILTER_ALL, 3, 5 } }) {
         // The layout shortcut and the line-by-line drawing agree.
-        for (bool line_by_line : {false, true}) {
+        for (bool line_by_line : { false, true }) {
             auto& columns = *scene.column_override;
             columns[19] = line_by_line ? 1 : 0;
             render::Frame frame;
@@ -96,7 +96,7 @@ TEST(PlanePasses, LayoutCellsOutsideTheLayoutDrawNothing)
     for (std::size_t bx = 0; bx < 64; ++bx)
         for (std::size_t by = 0; by < 32; ++by)
             put_block(scene, bx, by, 2);
-    for (bool line_by_line : {false, true}) {
+    for (bool line_by_line : { false, true }) {
         // Line by line, the columns carry the camera y; the shortcut takes it from the camera.
         scene.column_override->fill(-16);
         (*scene.column_override)[19] = line_by_line ? -15 : -16;
@@ -159,7 +159,7 @@ TEST(PlanePasses, NameTablesWrapEvery512Pixels)
     scene.background->plane_b = pattern_plane();
     render::Frame frame;
     std::uint64_t const base = draw_back(scene, frame);
-    for (std::int32_t shift : {512, -512, 1024}) {
+    for (std::int32_t shift : { 512, -512, 1024 }) {
         scene.background->plane_b->x = shift;
         EXPECT_EQ(draw_back(scene, frame), base) << "x " << shift;
         scene.background->plane_b->x = 0;
@@ -199,7 +199,7 @@ TEST(PlanePasses, WholeOffsetsDrawExactlyFractionalOnesBlend)
     for (std::size_t i = 0; i < stage::PLANE_CELLS; ++i)
         scene.assets.data.plane_b.cells[i] = std::uint16_t(1 + i % 7);
     // The per-line sine override gives fractional offsets only with smooth wave effects.
-    scene.scroll.scroll_override = {1, 3, 2000, 0};
+    scene.scroll.scroll_override = { 1, 3, 2000, 0 };
     render::Frame frame;
     draw_back(scene, frame);
     EXPECT_FALSE(has_blends(frame));
@@ -235,7 +235,7 @@ TEST(PlanePasses, LinesOffWholePixelsShowReplacementArt)
     auto line_wave = synthetic_scene();
     for (std::size_t i = 0; i < stage::PLANE_CELLS; ++i)
         line_wave.assets.data.plane_b.cells[i] = std::uint16_t(1 + i % 7);
-    line_wave.scroll.scroll_override = {1, 3, 2000, 0};
+    line_wave.scroll.scroll_override = { 1, 3, 2000, 0 };
     auto column_wave = synthetic_scene();
     column_wave.background = stage::BackgroundPlanes {};
     auto plane = pattern_plane();
@@ -253,18 +253,19 @@ TEST(PlanePasses, LinesOffWholePixelsShowReplacementArt)
         render::Replacement art;
         art.scale = 2;
         art.palette = line_wave.palettes[0];
-        art.pixels.assign(256, {7, 77, 177, 255}); // no palette colour: every texel a tint
+        art.pixels.assign(256, { 7, 77, 177, 255 }); // no palette colour: every texel a tint
         pack->add(tile, 0, std::move(art));
     }
-    for (auto const* scene : {&line_wave, &column_wave}) {
+    for (auto const* scene : { &line_wave, &column_wave }) {
         render::Frame plain, with_art;
         with_art.set_art_pack(pack);
-        for (render::Frame* frame : {&plain, &with_art})
+        for (render::Frame* frame : { &plain, &with_art })
             frame->smooth_wave_effects = true;
         EXPECT_EQ(draw_back(*scene, with_art), draw_back(*scene, plain));
         auto const& texels = with_art.hd()->pixels;
         std::uint32_t const kinds = render::Frame::DIRECT | render::Frame::BLEND | render::Frame::TINT;
-        auto const bare = std::count_if(texels.begin(), texels.end(), [&](std::uint32_t entry) { return (entry & kinds) != render::Frame::TINT; });
+        auto const bare = std::count_if(texels.begin(), texels.end(),
+                                        [&](std::uint32_t entry) { return (entry & kinds) != render::Frame::TINT; });
         EXPECT_EQ(bare, 0) << (scene == &line_wave ? "line wave" : "column wave");
     }
 }
@@ -283,8 +284,8 @@ TEST(PlanePasses, WideCanvasEdgesUseTheOuterColumns)
     render::Frame frame(render::WIDE_WIDTH);
     frame.clear(render::BLACK);
     draw_plane_front(scene, frame, 0, render::HEIGHT, FILTER_ALL);
-    EXPECT_EQ(index_at(frame, -10, 0), 2);  // block row 1
-    EXPECT_EQ(index_at(frame, 330, 0), 3);  // block row 2
+    EXPECT_EQ(index_at(frame, -10, 0), 2); // block row 1
+    EXPECT_EQ(index_at(frame, 330, 0), 3); // block row 2
     EXPECT_EQ(index_at(frame, 100, 0), 1);
 }
 
@@ -299,7 +300,7 @@ stage::ScenerySet scenery_set(std::uint8_t kind)
 {
     stage::ScenerySet set;
     set.kind = kind;
-    set.pieces.push_back({1, 1, 0, 0, 6});
+    set.pieces.push_back({ 1, 1, 0, 0, 6 });
     return set;
 }
 
@@ -308,8 +309,8 @@ TEST(SceneComposition, LayersEventAndScenerySets)
     auto scene = synthetic_scene();
     put_block(scene, 0, 0, 3);
     auto placed = scenery_set(0);
-    placed.positions[0] = {128 + 40, 128 + 50};
-    placed.positions[3] = {128 + 60, 128 + 50};
+    placed.positions[0] = { 128 + 40, 128 + 50 };
+    placed.positions[3] = { 128 + 60, 128 + 50 };
     scene.assets.effects.scenery.push_back(placed);
     auto tracked = scenery_set(1);
     tracked.x = 0; // gx works out to 0: not drawn

@@ -31,17 +31,17 @@ std::uint64_t draw_game_frame(StageScene const& scene, render::Frame& frame)
 
 TEST(StageScene, NewSceneStartsWithEffectsOnAndTheStageCamera)
 {
-    auto scene = fixture_scene({1, 1, 0}, 1);
+    auto scene = fixture_scene({ 1, 1, 0 }, 1);
     EXPECT_EQ(scene.scroll.camera_x, 0);
     EXPECT_EQ(scene.scroll.camera_y, 304);
-    EXPECT_EQ(scene.scroll.plane_b_y, std::int64_t {304} * 65536);
-    EXPECT_EQ(scene.effects, (std::array<bool, 4> {true, true, true, true}));
+    EXPECT_EQ(scene.scroll.plane_b_y, std::int64_t { 304 } * 65536);
+    EXPECT_EQ(scene.effects, (std::array<bool, 4> { true, true, true, true }));
     EXPECT_EQ(scene.layers, 0u);
     EXPECT_EQ(scene.backdrop, 0);
     EXPECT_EQ(scene.tile_palette_line, 3);
-    EXPECT_EQ(fixture_scene({2, 1, 0}, 2).tile_palette_line, 2);
+    EXPECT_EQ(fixture_scene({ 2, 1, 0 }, 2).tile_palette_line, 2);
 
-    auto vertical = fixture_scene({3, 1, 1});
+    auto vertical = fixture_scene({ 3, 1, 1 });
     EXPECT_EQ(vertical.scroll.camera_y, 256);
 }
 
@@ -52,22 +52,25 @@ TEST(StageScene, EffectWordsTurnOffTheirOwnSwitch)
         char const* word;
         Effect effect;
     };
-    Case const cases[] = {
-        {"palette", EFFECT_PALETTE}, {"parallax", EFFECT_PARALLAX}, {"priority", EFFECT_PRIORITY}, {"vegetation", EFFECT_VEGETATION}};
+    Case const cases[] = { { "palette", EFFECT_PALETTE },
+                           { "parallax", EFFECT_PARALLAX },
+                           { "priority", EFFECT_PRIORITY },
+                           { "vegetation", EFFECT_VEGETATION } };
     for (Case const& c : cases) {
-        auto switches = effect_switches(std::vector<std::string> {c.word});
+        auto switches = effect_switches(std::vector<std::string> { c.word });
         ASSERT_TRUE(switches) << c.word;
-        EffectSwitches expected {true, true, true, true};
+        EffectSwitches expected { true, true, true, true };
         expected[c.effect] = false;
         EXPECT_EQ(*switches, expected) << c.word;
     }
-    EXPECT_EQ(effect_switches(std::vector<std::string> {"palette", "Parallax"}).error(), "unknown effect");
+    EXPECT_EQ(effect_switches(std::vector<std::string> { "palette", "Parallax" }).error(), "unknown effect");
 }
 
 // Frames of fixture stages are deterministic and show both planes.
 TEST(StageScene, FrameChecksumsAreStableAcrossRuns)
 {
-    for (stage::StageId id : {stage::StageId {1, 1, 0}, stage::StageId {2, 3, 0}, stage::StageId {4, 1, 0}, stage::StageId {5, 3, 0}}) {
+    for (stage::StageId id : { stage::StageId { 1, 1, 0 }, stage::StageId { 2, 3, 0 }, stage::StageId { 4, 1, 0 },
+                               stage::StageId { 5, 3, 0 } }) {
         auto first = fixture_scene(id);
         auto second = fixture_scene(id);
         render::Frame a, b;
@@ -87,7 +90,8 @@ TEST(StageScene, WritesCapturesOfFixtureStages)
         std::int32_t camera_x, camera_y;
         char const* name;
     };
-    for (Capture const& c : {Capture {{1, 1, 0}, 96, 288, "scene-1-1.ppm"}, Capture {{2, 3, 0}, 64, 240, "scene-2-3-line-scroll.ppm"}}) {
+    for (Capture const& c : { Capture { { 1, 1, 0 }, 96, 288, "scene-1-1.ppm" },
+                              Capture { { 2, 3, 0 }, 64, 240, "scene-2-3-line-scroll.ppm" } }) {
         auto scene = fixture_scene(c.id);
         scene.set_camera(c.camera_x, c.camera_y);
         for (int tick = 0; tick < 20; ++tick)
@@ -102,8 +106,8 @@ TEST(StageScene, WritesCapturesOfFixtureStages)
 
 TEST(StageScene, WideEdgesTakeTheBackdropBeyondTheStage)
 {
-    auto scene = fixture_scene({1, 1, 0});
-    scene.camera_limits = std::pair {0, 0};
+    auto scene = fixture_scene({ 1, 1, 0 });
+    scene.camera_limits = std::pair { 0, 0 };
     scene.set_camera(0, 304);
     scene.backdrop = 0x21; // line 2, colour 1
     render::Frame narrow;
@@ -116,15 +120,16 @@ TEST(StageScene, WideEdgesTakeTheBackdropBeyondTheStage)
     wide.clear(render::BLACK);
     ASSERT_EQ(wide.origin_x(), 53);
     fill_wide_edges(scene, wide);
-    std::uint32_t const backdrop = render::Frame::slot_entry(wide.slot(render::PaletteRef::cram(2, scene.palettes[2])), 1);
-    for (std::uint32_t y : {0u, 100u, 223u})
+    std::uint32_t const backdrop
+        = render::Frame::slot_entry(wide.slot(render::PaletteRef::cram(2, scene.palettes[2])), 1);
+    for (std::uint32_t y : { 0u, 100u, 223u })
         for (std::uint32_t x = 0; x < 426; ++x) {
             bool const edge = x < 53 || x >= 373;
             EXPECT_EQ(wide.pixels()[y * 426 + x] == backdrop, edge) << x << "," << y;
         }
 
     // A range as wide as the frame leaves it alone.
-    scene.camera_limits = std::pair {0, 200};
+    scene.camera_limits = std::pair { 0, 200 };
     render::Frame full(426);
     full.clear(render::BLACK);
     std::uint64_t const before = full.checksum();
@@ -134,11 +139,11 @@ TEST(StageScene, WideEdgesTakeTheBackdropBeyondTheStage)
 
 TEST(StageScene, ResetKeepsCameraAndClearsSignalFields)
 {
-    auto scene = fixture_scene({5, 3, 0});
+    auto scene = fixture_scene({ 5, 3, 0 });
     scene.set_camera(40, 50);
     scene.scroll.scroll_x_offset = 9;
     scene.scroll.wobble.present = 1;
-    scene.scroll.scroll_override = {1, 7, 3, 4};
+    scene.scroll.scroll_override = { 1, 7, 3, 4 };
     scene.scroll.override_counter = 5;
     scene.backdrop = 0x13;
     scene.cram_change = SceneCramChange {};
@@ -155,7 +160,7 @@ TEST(StageScene, ResetKeepsCameraAndClearsSignalFields)
 // 6-1's scenery: a placed set and two tracked ones, drawn behind everything as sprites.
 TEST(StageScene, FixtureScenerySetsAreDrawn)
 {
-    auto scene = fixture_scene({fixture::SCENERY_ROUND, fixture::SCENERY_SUBSTAGE, 0});
+    auto scene = fixture_scene({ fixture::SCENERY_ROUND, fixture::SCENERY_SUBSTAGE, 0 });
     ASSERT_EQ(scene.assets.effects.scenery.size(), 3u);
     EXPECT_EQ(scene.assets.effects.scenery[0].kind, 0);
     EXPECT_EQ(scene.assets.effects.scenery[1].kind, 1);

@@ -104,7 +104,8 @@ AmbientObject object_of(combat::AmbientKind kind, std::function<void(AmbientObje
     object.kind = kind;
     object.x = 50;
     object.y = 50;
-    if (set) set(object);
+    if (set)
+        set(object);
     return object;
 }
 
@@ -123,47 +124,154 @@ TEST(AmbientObjects, KindRules)
 {
     using enum AmbientKind;
     KindCase const cases[] = {
-        { "a hurt spark with three frames shows 0, 1, 2 and ends on its fourth update", object_of(HurtSpark),
-          { 11, 12, 13 }, {}, {}, 4 },
+        { "a hurt spark with three frames shows 0, 1, 2 and ends on its fourth update",
+          object_of(HurtSpark),
+          { 11, 12, 13 },
+          {},
+          {},
+          4 },
         { "debris with frame_div 0 advances a frame every 2 ticks", object_of(Debris), { 21, 21, 22, 22 }, {}, {}, 5 },
-        { "debris with frame_div 3", object_of(Debris, [](auto& o) { o.frame_div = 3; }), { 21, 21, 21, 22 }, {}, {},
+        { "debris with frame_div 3",
+          object_of(Debris, [](auto& o) { o.frame_div = 3; }),
+          { 21, 21, 21, 22 },
+          {},
+          {},
           0 },
         { "an impact spark shares the sparkle's frames by age", object_of(ImpactSpark), { 1, 2 }, {}, {}, 3 },
-        { "burst debris holds each frame 8 ticks", object_of(BurstDebris), { 91, 91, 91, 91, 91, 91, 91, 91 }, {}, {},
+        { "burst debris holds each frame 8 ticks",
+          object_of(BurstDebris),
+          { 91, 91, 91, 91, 91, 91, 91, 91 },
+          {},
+          {},
           9 },
-        { "an object with delay 3 is first updated on the third update", object_of(HurtSpark, [](auto& o) { o.delay = 3; }),
-          { 0, 0, 11, 12, 13 }, {}, {}, 6 },
-        { "a scatter compares the low byte of each pair's first word with the age", object_of(Scatter),
-          { 41, 41, 42, 42 }, {}, {}, 5 },
+        { "an object with delay 3 is first updated on the third update",
+          object_of(HurtSpark, [](auto& o) { o.delay = 3; }),
+          { 0, 0, 11, 12, 13 },
+          {},
+          {},
+          6 },
+        { "a scatter compares the low byte of each pair's first word with the age",
+          object_of(Scatter),
+          { 41, 41, 42, 42 },
+          {},
+          {},
+          5 },
         { "a muzzle flash compares with the age before the update", object_of(MuzzleFlash), { 51, 51 }, {}, {}, 3 },
-        { "a timed spark without step takes the triples and sets the priority bit", object_of(TimedSpark), { 81, 81, 82, 82 }, {},
-          {}, 5 },
+        { "a timed spark without step takes the triples and sets the priority bit",
+          object_of(TimedSpark),
+          { 81, 81, 82, 82 },
+          {},
+          {},
+          5 },
         { "a timed spark with a step takes the pairs, the timer added to the age",
-          object_of(TimedSpark, [](auto& o) { o.step = 1; o.timer = 3; }), { 42, 42 }, {}, {}, 3 },
+          object_of(TimedSpark,
+                    [](auto& o) {
+                        o.step = 1;
+                        o.timer = 3;
+                    }),
+          { 42, 42 },
+          {},
+          {},
+          3 },
         { "a launcher spark alternates its two frames by the timer and ends at 0",
-          object_of(LauncherSpark, [](auto& o) { o.timer = 3; }), { 102, 100 }, {}, {}, 3 },
+          object_of(LauncherSpark, [](auto& o) { o.timer = 3; }),
+          { 102, 100 },
+          {},
+          {},
+          3 },
         { "a spinning piece steps its mapping each time the timer runs out and ends with its steps",
-          object_of(SpinningPiece, [](auto& o) { o.timer = 1; o.step = 2; o.mapping = 70; }), { 71 }, {}, {}, 2 },
+          object_of(SpinningPiece,
+                    [](auto& o) {
+                        o.timer = 1;
+                        o.step = 2;
+                        o.mapping = 70;
+                    }),
+          { 71 },
+          {},
+          {},
+          2 },
         { "orbit: still on the first update, then the radius shrinks and the mapping drops every 8 ticks",
-          object_of(Orbit, [](auto& o) { o.origin_x = 100; o.origin_y = 60; o.timer = 8; o.mapping = 90; }),
-          { 90, 89, 89 }, { 117, 115, 114 }, { 60, 60, 60 }, 0 },
+          object_of(Orbit,
+                    [](auto& o) {
+                        o.origin_x = 100;
+                        o.origin_y = 60;
+                        o.timer = 8;
+                        o.mapping = 90;
+                    }),
+          { 90, 89, 89 },
+          { 117, 115, 114 },
+          { 60, 60, 60 },
+          0 },
         { "orbit ends when its timer reaches 0",
-          object_of(OrbitingSpark, [](auto& o) { o.origin_x = 100; o.timer = 2; o.mapping = 90; }), { 90, 90 }, { 110, 109 },
-          {}, 3 },
+          object_of(OrbitingSpark,
+                    [](auto& o) {
+                        o.origin_x = 100;
+                        o.timer = 2;
+                        o.mapping = 90;
+                    }),
+          { 90, 90 },
+          { 110, 109 },
+          {},
+          3 },
         { "bouncing debris bounces off the floor at three quarters of its speed",
-          object_of(BouncingDebris, [](auto& o) { o.y = 100; o.vy = 0x40000; o.timer = 1; }), {}, {}, { 93, 90 }, 0 },
+          object_of(BouncingDebris,
+                    [](auto& o) {
+                        o.y = 100;
+                        o.vy = 0x40000;
+                        o.timer = 1;
+                    }),
+          {},
+          {},
+          { 93, 90 },
+          0 },
         { "a bouncing piece bounces at half its speed and ends after its last bounce",
-          object_of(BouncingPiece, [](auto& o) { o.y = 100; o.vy = 0x40000; o.step = 2; o.timer = 10; }), {}, {}, { 94 }, 0 },
-        { "a bouncing piece on its last bounce ends", object_of(BouncingPiece, [](auto& o) { o.y = 100; o.vy = 0x40000; o.step = 1; }),
-          {}, {}, {}, 1 },
+          object_of(BouncingPiece,
+                    [](auto& o) {
+                        o.y = 100;
+                        o.vy = 0x40000;
+                        o.step = 2;
+                        o.timer = 10;
+                    }),
+          {},
+          {},
+          { 94 },
+          0 },
+        { "a bouncing piece on its last bounce ends",
+          object_of(BouncingPiece,
+                    [](auto& o) {
+                        o.y = 100;
+                        o.vy = 0x40000;
+                        o.step = 1;
+                    }),
+          {},
+          {},
+          {},
+          1 },
         { "a rising sway ends below the view", object_of(RisingSway, [](auto& o) { o.y = 201; }), {}, {}, {}, 1 },
         { "a drip slides through its ceiling, falls, lands 4 pixels above the floor's cell, splashes and ends",
-          object_of(Drip, [](auto& o) { o.y = -8; }), {}, {}, { 0, 8, 24, 40, 64, 96, 92, 92, 92 }, 10 },
+          object_of(Drip, [](auto& o) { o.y = -8; }),
+          {},
+          {},
+          { 0, 8, 24, 40, 64, 96, 92, 92, 92 },
+          10 },
         { "a burst particle takes Karura's particle rule: a zero frame byte stops it, and it ends on its 65th update",
-          object_of(KaruraBurst, [](auto& o) { o.vx = 0x10000; }), { 0, 0 }, { 50, 50 }, {}, 65 },
+          object_of(KaruraBurst, [](auto& o) { o.vx = 0x10000; }),
+          { 0, 0 },
+          { 50, 50 },
+          {},
+          65 },
         { "a spark takes Karura's particle rule: a spark lives 11 updates and moves as usual",
-          object_of(KaruraSpark, [](auto& o) { o.vy = 0x10000; }), {}, {}, { 51, 52 }, 12 },
-        { "a blinking object blinks until its timer is below 0", object_of(Blinking, [](auto& o) { o.timer = 1; }), {}, {}, {}, 2 },
+          object_of(KaruraSpark, [](auto& o) { o.vy = 0x10000; }),
+          {},
+          {},
+          { 51, 52 },
+          12 },
+        { "a blinking object blinks until its timer is below 0",
+          object_of(Blinking, [](auto& o) { o.timer = 1; }),
+          {},
+          {},
+          {},
+          2 },
         { "an ember only moves", object_of(Ember, [](auto& o) { o.vx = 0x18000; }), {}, { 51, 53, 54 }, {}, 0 },
     };
     for (auto const& c : cases) {
@@ -366,7 +474,8 @@ TEST(AmbientObjects, HitSparksOfTheTick)
     EXPECT_EQ(context.objects().ambient_objects[0].mapping, 11);
     EXPECT_EQ(context.objects().ambient_objects[1].kind, AmbientKind::DefeatSpark);
     EXPECT_EQ(context.objects().ambient_objects[1].mapping, 61);
-    for (auto const& slot : context.objects().slots) EXPECT_EQ(slot.hit_from_kind, enemies::HIT_FROM_NONE);
+    for (auto const& slot : context.objects().slots)
+        EXPECT_EQ(slot.hit_from_kind, enemies::HIT_FROM_NONE);
 }
 
 TEST(AmbientObjects, PushBack)
@@ -386,9 +495,11 @@ TEST(AmbientObjects, PushBack)
             }
         }
         std::vector<std::int32_t> expected { 752 };
-        for (std::int32_t v = 736; v >= 16; v -= 16) expected.push_back(v);
+        for (std::int32_t v = 736; v >= 16; v -= 16)
+            expected.push_back(v);
         if (player_x < 50)
-            for (auto& v : expected) v = -v;
+            for (auto& v : expected)
+                v = -v;
         EXPECT_EQ(values, expected) << player_x;
         EXPECT_EQ(context.hand_overs().timed_effect.tag, PUSH_BACK_NONE);
     }
@@ -413,14 +524,22 @@ TEST(AmbientGenerator, ParticleLimitStillAdvancesTheRandomWord)
         bool makes;
         std::uint16_t random_after; // from 0
     } const cases[] = {
-        { "drips: 29 counted make one more with a second slow step", combat::ParticleGenerator::Drips, particles(29, BlownParticle, 0), true, 6 },
-        { "drips: 30 counted make none, but the countdown's slow step runs", combat::ParticleGenerator::Drips, particles(30, BlownParticle, 0), false, 1 },
-        { "drips count falling drops only when not counted", combat::ParticleGenerator::Drips, particles(30, FallingDrop, 1), true, 6 },
-        { "drips: 30 uncounted falling drops are the limit", combat::ParticleGenerator::Drips, particles(30, FallingDrop, 0), false, 1 },
-        { "bubbles count falling drops only when counted", combat::ParticleGenerator::Bubbles, particles(30, FallingDrop, 0), true, 156 },
-        { "bubbles: 30 counted falling drops are the limit", combat::ParticleGenerator::Bubbles, particles(30, FallingDrop, 1), false, 1 },
-        { "bubbles do not count blown particles", combat::ParticleGenerator::Bubbles, particles(30, BlownParticle, 0), true, 156 },
-        { "blown particles: 30 counted make none, the debris step runs", combat::ParticleGenerator::BlownParticles, particles(30, SplashSpot, 0), false, 31 },
+        { "drips: 29 counted make one more with a second slow step", combat::ParticleGenerator::Drips,
+          particles(29, BlownParticle, 0), true, 6 },
+        { "drips: 30 counted make none, but the countdown's slow step runs", combat::ParticleGenerator::Drips,
+          particles(30, BlownParticle, 0), false, 1 },
+        { "drips count falling drops only when not counted", combat::ParticleGenerator::Drips,
+          particles(30, FallingDrop, 1), true, 6 },
+        { "drips: 30 uncounted falling drops are the limit", combat::ParticleGenerator::Drips,
+          particles(30, FallingDrop, 0), false, 1 },
+        { "bubbles count falling drops only when counted", combat::ParticleGenerator::Bubbles,
+          particles(30, FallingDrop, 0), true, 156 },
+        { "bubbles: 30 counted falling drops are the limit", combat::ParticleGenerator::Bubbles,
+          particles(30, FallingDrop, 1), false, 1 },
+        { "bubbles do not count blown particles", combat::ParticleGenerator::Bubbles, particles(30, BlownParticle, 0),
+          true, 156 },
+        { "blown particles: 30 counted make none, the debris step runs", combat::ParticleGenerator::BlownParticles,
+          particles(30, SplashSpot, 0), false, 31 },
     };
     for (auto const& c : cases) {
         auto context = make_context();
@@ -464,7 +583,8 @@ AmbientObject first_particle(combat::ParticleGenerator generator, std::int32_t c
                              std::function<void(combat::DripTable&)> const& set = {})
 {
     auto context = make_context();
-    if (set) set(context.data().tables.drip);
+    if (set)
+        set(context.data().tables.drip);
     context.objects().ambient_generator.kind = generator;
     run_ambient_generator(context, camera_x, camera_y);
     EXPECT_EQ(context.objects().ambient_objects.size(), 1u);

@@ -362,59 +362,59 @@ TEST(PlayerAttacks, NearestTargetDistance)
         { "in front", false, 0, [](CombatContext& c) { add_enemy(c, test::SOLDIER, PX + 40, PY - 10); }, 50 },
         { "16 behind counts", false, 0, [](CombatContext& c) { add_enemy(c, test::SOLDIER, PX - 16, PY); }, 16 },
         { "17 behind is ignored", false, 0, [](CombatContext& c) { add_enemy(c, test::SOLDIER, PX - 17, PY); },
-            NO_TARGET },
+          NO_TARGET },
         { "facing left, 16 behind counts", true, 0, [](CombatContext& c) { add_enemy(c, test::SOLDIER, PX + 16, PY); },
-            16 },
+          16 },
         { "facing left, 17 behind is ignored", true, 0,
-            [](CombatContext& c) { add_enemy(c, test::SOLDIER, PX + 17, PY); }, NO_TARGET },
+          [](CombatContext& c) { add_enemy(c, test::SOLDIER, PX + 17, PY); }, NO_TARGET },
         { "facing left, in front", true, 0, [](CombatContext& c) { add_enemy(c, test::SOLDIER, PX - 30, PY); }, 30 },
         { "16 below counts", false, 0, [](CombatContext& c) { add_enemy(c, test::SOLDIER, PX, PY + 16); }, 16 },
         { "17 below is ignored", false, 0, [](CombatContext& c) { add_enemy(c, test::SOLDIER, PX, PY + 17); },
-            NO_TARGET },
+          NO_TARGET },
         { "holding down reaches 80 below", false, 1, [](CombatContext& c) { add_enemy(c, test::SOLDIER, PX, PY + 80); },
-            80 },
+          80 },
         { "holding down, 81 below is ignored", false, 1,
-            [](CombatContext& c) { add_enemy(c, test::SOLDIER, PX, PY + 81); }, NO_TARGET },
+          [](CombatContext& c) { add_enemy(c, test::SOLDIER, PX, PY + 81); }, NO_TARGET },
         { "far above counts", false, 0, [](CombatContext& c) { add_enemy(c, test::SOLDIER, PX, PY - 300); }, 300 },
         { "$8C, $90 and $94 are never targets", false, 0,
-            [](CombatContext& c) {
-                add_enemy(c, 0x8C, PX + 1, PY);
-                add_enemy(c, 0x90, PX + 2, PY);
-                add_enemy(c, 0x94, PX + 3, PY);
-            },
-            NO_TARGET },
+          [](CombatContext& c) {
+              add_enemy(c, 0x8C, PX + 1, PY);
+              add_enemy(c, 0x90, PX + 2, PY);
+              add_enemy(c, 0x94, PX + 3, PY);
+          },
+          NO_TARGET },
         { "the nearest of several", false, 0,
-            [](CombatContext& c) {
-                add_enemy(c, test::SOLDIER, PX + 90, PY);
-                add_enemy(c, test::SOLDIER, PX + 20, PY - 5);
-                add_enemy(c, test::SOLDIER, PX + 40, PY);
-            },
-            25 },
+          [](CombatContext& c) {
+              add_enemy(c, test::SOLDIER, PX + 90, PY);
+              add_enemy(c, test::SOLDIER, PX + 20, PY - 5);
+              add_enemy(c, test::SOLDIER, PX + 40, PY);
+          },
+          25 },
         { "dormant, off-screen or other-layer instances are not targets", false, 0,
-            [](CombatContext& c) {
-                c.objects().slots[add_enemy(c, test::SOLDIER, PX + 5, PY)].state = enemies::STATE_DORMANT;
-                c.objects().slots[add_enemy(c, test::SOLDIER, PX + 6, PY)].off_screen = 1;
-                c.objects().slots[add_enemy(c, test::SOLDIER, PX + 7, PY)].layer = 1;
-                c.objects().slots[add_enemy(c, test::SOLDIER, PX + 8, PY)].state = enemies::STATE_DEFEATED;
-            },
-            NO_TARGET },
+          [](CombatContext& c) {
+              c.objects().slots[add_enemy(c, test::SOLDIER, PX + 5, PY)].state = enemies::STATE_DORMANT;
+              c.objects().slots[add_enemy(c, test::SOLDIER, PX + 6, PY)].off_screen = 1;
+              c.objects().slots[add_enemy(c, test::SOLDIER, PX + 7, PY)].layer = 1;
+              c.objects().slots[add_enemy(c, test::SOLDIER, PX + 8, PY)].state = enemies::STATE_DEFEATED;
+          },
+          NO_TARGET },
         { "the hurt count", false, 0,
-            [](CombatContext& c) {
-                c.objects().slots[add_enemy(c, test::SOLDIER, PX + 9, PY)].state = enemies::STATE_HURT;
-            },
-            9 },
+          [](CombatContext& c) {
+              c.objects().slots[add_enemy(c, test::SOLDIER, PX + 9, PY)].state = enemies::STATE_HURT;
+          },
+          9 },
         { "the boss takes its layer from its attribute word", false, 0,
-            [](CombatContext& c) {
-                c.objects().slots[add_enemy(c, combat::BOSS_TYPE, PX + 10, PY)].attr_override = 0x8000;
-                add_enemy(c, combat::BOSS_TYPE, PX + 12, PY);
-            },
-            12 },
+          [](CombatContext& c) {
+              c.objects().slots[add_enemy(c, combat::BOSS_TYPE, PX + 10, PY)].attr_override = 0x8000;
+              add_enemy(c, combat::BOSS_TYPE, PX + 12, PY);
+          },
+          12 },
         { "stage targets on the player's layer", false, 0,
-            [](CombatContext& c) {
-                c.hand_overs().aux_pairs.push_back({ PX + 3, PY, 1 });
-                c.hand_overs().aux_pairs.push_back({ PX + 4, PY, 0 });
-            },
-            4 },
+          [](CombatContext& c) {
+              c.hand_overs().aux_pairs.push_back({ PX + 3, PY, 1 });
+              c.hand_overs().aux_pairs.push_back({ PX + 4, PY, 0 });
+          },
+          4 },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -440,29 +440,110 @@ TEST(PlayerAttacks, ScreenAttack)
         std::uint8_t pending_hit;
         std::vector<HitEntry> entries;
     } const cases[] = {
-        { "an instance in view is hurt", test::SOLDIER, 2100, 5, nullptr, 1, enemies::STATE_HURT, 3,
-          enemies::HIT_HURT, { { test::SOLDIER, 4, 0 } } },
-        { "a defeat scores without an effect", test::SOLDIER, 2100, 2, nullptr, 1, enemies::STATE_DEFEATED, 0,
-          enemies::HIT_DEFEATED, { { test::SOLDIER, 4, 1 } } },
-        { "a zero-size box is not reached", test::SOLDIER, 2100, 5,
-          [](enemies::EnemySlot& s) { s.explicit_box = combat::BoxOffset { 0, 0, 0, 4 }; }, 0, enemies::STATE_ACTIVE,
-          5, enemies::HIT_NONE, {} },
-        { "its box just off the screen's left edge", test::SOLDIER, 2000 - 8, 5, nullptr, 0, enemies::STATE_ACTIVE, 5,
-          enemies::HIT_NONE, {} },
-        { "its box just inside the left edge", test::SOLDIER, 2000 - 7, 5, nullptr, 1, enemies::STATE_HURT, 3,
-          enemies::HIT_HURT, { { test::SOLDIER, 4, 0 } } },
-        { "another layer", test::SOLDIER, 2100, 5, [](enemies::EnemySlot& s) { s.layer = 1; }, 0,
-          enemies::STATE_ACTIVE, 5, enemies::HIT_NONE, {} },
-        { "a dormant instance", test::SOLDIER, 2100, 5, [](enemies::EnemySlot& s) { s.state = 0; }, 0, 0, 5,
-          enemies::HIT_NONE, {} },
+        { "an instance in view is hurt",
+          test::SOLDIER,
+          2100,
+          5,
+          nullptr,
+          1,
+          enemies::STATE_HURT,
+          3,
+          enemies::HIT_HURT,
+          { { test::SOLDIER, 4, 0 } } },
+        { "a defeat scores without an effect",
+          test::SOLDIER,
+          2100,
+          2,
+          nullptr,
+          1,
+          enemies::STATE_DEFEATED,
+          0,
+          enemies::HIT_DEFEATED,
+          { { test::SOLDIER, 4, 1 } } },
+        { "a zero-size box is not reached",
+          test::SOLDIER,
+          2100,
+          5,
+          [](enemies::EnemySlot& s) {
+              s.explicit_box = combat::BoxOffset { 0, 0, 0, 4 };
+          },
+          0,
+          enemies::STATE_ACTIVE,
+          5,
+          enemies::HIT_NONE,
+          {} },
+        { "its box just off the screen's left edge",
+          test::SOLDIER,
+          2000 - 8,
+          5,
+          nullptr,
+          0,
+          enemies::STATE_ACTIVE,
+          5,
+          enemies::HIT_NONE,
+          {} },
+        { "its box just inside the left edge",
+          test::SOLDIER,
+          2000 - 7,
+          5,
+          nullptr,
+          1,
+          enemies::STATE_HURT,
+          3,
+          enemies::HIT_HURT,
+          { { test::SOLDIER, 4, 0 } } },
+        { "another layer",
+          test::SOLDIER,
+          2100,
+          5,
+          [](enemies::EnemySlot& s) { s.layer = 1; },
+          0,
+          enemies::STATE_ACTIVE,
+          5,
+          enemies::HIT_NONE,
+          {} },
+        { "a dormant instance",
+          test::SOLDIER,
+          2100,
+          5,
+          [](enemies::EnemySlot& s) { s.state = 0; },
+          0,
+          0,
+          5,
+          enemies::HIT_NONE,
+          {} },
         { "class 5 is passed over", 0x8C, 2100, 5, nullptr, 0, enemies::STATE_ACTIVE, 5, enemies::HIT_NONE, {} },
-        { "class 1 is reached but unharmed", 0x30, 2100, 5, nullptr, 1, enemies::STATE_ACTIVE, 5, enemies::HIT_NONE,
+        { "class 1 is reached but unharmed",
+          0x30,
+          2100,
+          5,
+          nullptr,
+          1,
+          enemies::STATE_ACTIVE,
+          5,
+          enemies::HIT_NONE,
           {} },
         { "class 2 deflects", 0x34, 2100, 5, nullptr, 1, enemies::STATE_ACTIVE, 5, 2, {} },
-        { "class 6 defeats without an effect as well", 0x94, 2100, 1, nullptr, 1, enemies::STATE_DEFEATED, 0,
-          enemies::HIT_DEFEATED, { { 0x94, 4, 1 } } },
-        { "the handler's damage, low 8 bits: 258 is 2", 0x38, 2100, 5, nullptr, 1, enemies::STATE_HURT, 3,
-          enemies::HIT_HURT, { { 0x38, 4, 0 } } },
+        { "class 6 defeats without an effect as well",
+          0x94,
+          2100,
+          1,
+          nullptr,
+          1,
+          enemies::STATE_DEFEATED,
+          0,
+          enemies::HIT_DEFEATED,
+          { { 0x94, 4, 1 } } },
+        { "the handler's damage, low 8 bits: 258 is 2",
+          0x38,
+          2100,
+          5,
+          nullptr,
+          1,
+          enemies::STATE_HURT,
+          3,
+          enemies::HIT_HURT,
+          { { 0x38, 4, 0 } } },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -471,7 +552,8 @@ TEST(PlayerAttacks, ScreenAttack)
         context.data().registry.register_handler(0x34, std::make_shared<test::ClassHandler>(2));
         context.data().registry.register_handler(0x38, std::make_shared<test::ClassHandler>(3, 258));
         auto const i = add_enemy(context, c.type, c.x, 400, c.health);
-        if (c.adjust) c.adjust(context.objects().slots[i]);
+        if (c.adjust)
+            c.adjust(context.objects().slots[i]);
         context.objects().slots[i].hit_from_set = 1;
         EXPECT_EQ(apply_screen_attack(context, CX, CY, 2), c.counted);
         auto const& slot = context.objects().slots[i];

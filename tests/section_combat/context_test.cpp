@@ -27,7 +27,9 @@ class QuietHandler final : public enemies::EnemyHandler {
 public:
     std::string name() const override { return "Quiet"; }
     void update(enemies::EnemyCtx&, enemies::EnemySlot&, combat::SpawnRecord const&,
-                assets::CollisionMap const&) const override { }
+                assets::CollisionMap const&) const override
+    {
+    }
 };
 
 TEST(SectionCombat, LoadsEveryPartOfEveryFixtureSubstage)
@@ -99,8 +101,8 @@ TEST(SectionCombat, Part1_1_0)
 TEST(SectionCombat, AmbientKindOfThePart)
 {
     using enum combat::ParticleGenerator;
-    std::pair<stage::StageId, combat::ParticleGenerator> const cases[] = {
-        { { 1, 1, 0 }, None }, { { 1, 2, 0 }, BlownParticles }, { { 1, 2, 1 }, Drips }, { { 3, 2, 0 }, Bubbles } };
+    std::pair<stage::StageId, combat::ParticleGenerator> const cases[]
+        = { { { 1, 1, 0 }, None }, { { 1, 2, 0 }, BlownParticles }, { { 1, 2, 1 }, Drips }, { { 3, 2, 0 }, Bubbles } };
     for (auto [id, generator] : cases) {
         auto context = load_section_combat(fixture_rom(), id, GAME_TYPES);
         ASSERT_TRUE(context) << context.error();
@@ -128,12 +130,14 @@ TEST(SectionCombat, TheHandlersAreBuiltBetweenTheTablesAndTheArt)
     auto const resident_block_0 = rom::read_long(fixture_rom(), rom::read_long(fixture_rom(), 0x8001C).value()).value();
     Variant jump_and_art = Variant().word(combat::BOSS_JUMPS, 0x4EB9).word(resident_block_0, 0x7FD);
     EXPECT_EQ(combat::load_section_combat_data(jump_and_art, { 1, 3, 1 }).error(), "combat resident art exceeds VRAM");
-    EXPECT_EQ(load_section_combat(jump_and_art, { 1, 3, 1 }, GAME_TYPES).error(), "Boss_Jumps entry at $2a4d4 is not jmp.l");
+    EXPECT_EQ(load_section_combat(jump_and_art, { 1, 3, 1 }, GAME_TYPES).error(),
+              "Boss_Jumps entry at $2a4d4 is not jmp.l");
 
     Variant tables_and_jump = Variant().word(combat::BOSS_JUMPS, 0x4EB9);
     for (std::uint64_t i = 0; i < 64; ++i)
         tables_and_jump.word(0x36784 + 2 * i, 1);
-    EXPECT_EQ(load_section_combat(tables_and_jump, { 1, 3, 1 }, GAME_TYPES).error(), "unterminated ROM sequence at $036784");
+    EXPECT_EQ(load_section_combat(tables_and_jump, { 1, 3, 1 }, GAME_TYPES).error(),
+              "unterminated ROM sequence at $036784");
 
     std::vector<std::uint8_t> const endless(32, 0x01);
     Variant registration_and_art = Variant().write(0x1BD14, endless).word(resident_block_0, 0x7FD);
@@ -145,18 +149,20 @@ TEST(HandlerRegistryBuild, RunsEveryRegistrationForEveryPartAndTheBossOnlyOnABos
     for (stage::StageId id : { stage::StageId { 1, 1, 0 }, stage::StageId { 4, 2, 0 }, stage::StageId { 1, 3, 1 } }) {
         auto registry = build_handler_registry(fixture_rom(), id, GAME_TYPES);
         ASSERT_TRUE(registry) << registry.error();
-        for (std::uint16_t type : { 0x14, 0x24, 0x44, 0xB4, 0xB8, 0x04, 0x08, 0x0C, 0x1C, 0x2C, 0x40, 0x94, 0xB0, 0xE0,
-                                    0x64, 0x98, 0xA4, 0xA8, 0xC0, 0xCC, 0xFC, 0x18, 0x30, 0x38, 0x3C, 0x60,
-                                    0x68, 0x6C, 0x70, 0xE4, 0x10, 0x28, 0x8C, 0x90, 0x9C, 0xC8, 0xF8, 0x50, 0xC4, 0xDC,
-                                    0xE8, 0xEC, 0xF0 })
+        for (std::uint16_t type :
+             { 0x14, 0x24, 0x44, 0xB4, 0xB8, 0x04, 0x08, 0x0C, 0x1C, 0x2C, 0x40, 0x94, 0xB0, 0xE0, 0x64,
+               0x98, 0xA4, 0xA8, 0xC0, 0xCC, 0xFC, 0x18, 0x30, 0x38, 0x3C, 0x60, 0x68, 0x6C, 0x70, 0xE4,
+               0x10, 0x28, 0x8C, 0x90, 0x9C, 0xC8, 0xF8, 0x50, 0xC4, 0xDC, 0xE8, 0xEC, 0xF0 })
             EXPECT_NE(registry->find(type), nullptr) << stage::to_string(id) << " type " << type;
         // Round 1's boss is built; the others' parts here have no boss.
         EXPECT_EQ(registry->has_boss(), (id == stage::StageId { 1, 3, 1 })) << stage::to_string(id);
     }
 
     Variant const no_jump = Variant().word(combat::BOSS_JUMPS, 0x4EB9);
-    EXPECT_EQ(build_handler_registry(no_jump, { 1, 3, 1 }, GAME_TYPES).error(), "Boss_Jumps entry at $2a4d4 is not jmp.l");
-    EXPECT_TRUE(build_handler_registry(no_jump, { 1, 1, 0 }, GAME_TYPES)) << "a part without a boss does not read the boss record";
+    EXPECT_EQ(build_handler_registry(no_jump, { 1, 3, 1 }, GAME_TYPES).error(),
+              "Boss_Jumps entry at $2a4d4 is not jmp.l");
+    EXPECT_TRUE(build_handler_registry(no_jump, { 1, 1, 0 }, GAME_TYPES))
+        << "a part without a boss does not read the boss record";
     EXPECT_EQ(build_handler_registry(fixture_rom(), { 1, 1, 3 }, GAME_TYPES).error(),
               "1-1 part 3: combat part outside recovered sections");
     // A registration's error ends the build before the boss record is read.

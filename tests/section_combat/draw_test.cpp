@@ -23,10 +23,14 @@ constexpr std::uint16_t MAPPING = 10;          // one 8x8 cell at the object's p
 
 class HandlerDouble final : public enemies::EnemyHandler {
 public:
-    explicit HandlerDouble(bool marker) : m_marker(marker) { }
+    explicit HandlerDouble(bool marker)
+        : m_marker(marker)
+    {
+    }
     std::string name() const override { return "double"; }
-    void update(enemies::EnemyCtx&, EnemySlot&, combat::SpawnRecord const&,
-                assets::CollisionMap const&) const override { }
+    void update(enemies::EnemyCtx&, EnemySlot&, combat::SpawnRecord const&, assets::CollisionMap const&) const override
+    {
+    }
     bool draws_marker() const override { return m_marker; }
     std::vector<enemies::ExtraPiece> extra_pieces(EnemySlot const& slot, combat::SpawnRecord const&,
                                                   std::int32_t scroll_x, std::int32_t) const override
@@ -51,7 +55,8 @@ render::Lines test_lines()
     render::Lines lines;
     for (std::size_t n = 0; n < 4; ++n) {
         render::Palette colours;
-        for (std::size_t c = 0; c < 16; ++c) colours[c] = { std::uint8_t(40 * n), std::uint8_t(10 * c), 0 };
+        for (std::size_t c = 0; c < 16; ++c)
+            colours[c] = { std::uint8_t(40 * n), std::uint8_t(10 * c), 0 };
         lines[n] = render::PaletteRef::fixed(colours);
     }
     return lines;
@@ -100,13 +105,15 @@ struct Scene {
     std::vector<std::int32_t> xs()
     {
         std::vector<std::int32_t> xs;
-        for (auto const& entry : frame.sat().entries) xs.push_back(entry.sprite.x);
+        for (auto const& entry : frame.sat().entries)
+            xs.push_back(entry.sprite.x);
         return xs;
     }
     std::vector<std::uint8_t> layers()
     {
         std::vector<std::uint8_t> layers;
-        for (auto const& entry : frame.sat().entries) layers.push_back(entry.layer);
+        for (auto const& entry : frame.sat().entries)
+            layers.push_back(entry.layer);
         return layers;
     }
 };
@@ -159,14 +166,17 @@ TEST(CombatDraw, InstanceAttributeWordFlashAndLayer)
         SCOPED_TRACE(c.name);
         Scene scene;
         scene.context.data().tables.flash_colour = 0x000E;
-        if (c.art_base) scene.context.data().object_art_bases[c.type] = *c.art_base;
+        if (c.art_base)
+            scene.context.data().object_art_bases[c.type] = *c.art_base;
         auto& slot = scene.instance(c.type, 100, 0);
         slot.attr_override = c.attr_override;
         slot.timer = c.timer;
         slot.layer = 1;
         slot.facing_left = c.mirrored;
-        if (c.attr_override) scene.context.data().resident_tiles[*c.attr_override & 0x7FF] = solid_tile(1).bytes;
-        if (c.art_base) scene.context.data().resident_tiles[*c.art_base & 0x7FF] = solid_tile(1).bytes;
+        if (c.attr_override)
+            scene.context.data().resident_tiles[*c.attr_override & 0x7FF] = solid_tile(1).bytes;
+        if (c.art_base)
+            scene.context.data().resident_tiles[*c.art_base & 0x7FF] = solid_tile(1).bytes;
         scene.draw_pass(PASS_ENEMIES, 10, 20);
 
         auto const& entries = scene.frame.sat().entries;
@@ -176,7 +186,8 @@ TEST(CombatDraw, InstanceAttributeWordFlashAndLayer)
         EXPECT_EQ(entries[0].layer, 1);
         EXPECT_EQ(scene.frame.sprite_layer(), 0);
         auto expected = scene.lines[c.line].colors();
-        if (c.flashed) std::fill(expected.begin(), expected.begin() + 8, render::Color { 255, 0, 0 });
+        if (c.flashed)
+            std::fill(expected.begin(), expected.begin() + 8, render::Color { 255, 0, 0 });
         EXPECT_EQ(entries[0].colors, expected);
     }
 }
@@ -191,12 +202,21 @@ TEST(CombatDraw, OutlineMarker)
         std::vector<Rect> lines;
         std::size_t sprites;
     } const cases[] = {
-        { "a type without a handler: the mapping's box", BARE_TYPE, MAPPING,
-          { { 82, 64, 16, 1 }, { 82, 79, 16, 1 }, { 82, 64, 1, 16 }, { 97, 64, 1, 16 } }, 1 },
-        { "box id 0: not drawn, but marked around (x, y - 24)", BARE_TYPE, 0,
-          { { 74, 32, 32, 1 }, { 74, 79, 32, 1 }, { 74, 32, 1, 48 }, { 105, 32, 1, 48 } }, 0 },
-        { "a handler that asks for the marker", MARKED_TYPE, MAPPING,
-          { { 82, 64, 16, 1 }, { 82, 79, 16, 1 }, { 82, 64, 1, 16 }, { 97, 64, 1, 16 } }, 1 },
+        { "a type without a handler: the mapping's box",
+          BARE_TYPE,
+          MAPPING,
+          { { 82, 64, 16, 1 }, { 82, 79, 16, 1 }, { 82, 64, 1, 16 }, { 97, 64, 1, 16 } },
+          1 },
+        { "box id 0: not drawn, but marked around (x, y - 24)",
+          BARE_TYPE,
+          0,
+          { { 74, 32, 32, 1 }, { 74, 79, 32, 1 }, { 74, 32, 1, 48 }, { 105, 32, 1, 48 } },
+          0 },
+        { "a handler that asks for the marker",
+          MARKED_TYPE,
+          MAPPING,
+          { { 82, 64, 16, 1 }, { 82, 79, 16, 1 }, { 82, 64, 1, 16 }, { 97, 64, 1, 16 } },
+          1 },
         { "a handler that draws its type itself", NO_MARKER_TYPE, MAPPING, {}, 1 },
     };
     for (auto const& c : cases) {
@@ -270,9 +290,9 @@ TEST(CombatDraw, AmbientObjectsOfAPass)
         objects.push_back(ambient(x));
         set(objects.back());
     };
-    add(100, [](auto&) { });
+    add(100, [](auto&) {});
     add(110, [](auto& o) { o.late = 1; });
-    add(120, [](auto&) { });
+    add(120, [](auto&) {});
     add(130, [](auto& o) { o.late = 1; });
     add(140, [](auto& o) { o.counted = 1; });
     add(150, [](auto& o) { o.kind = AmbientKind::DroppedMount; });
@@ -408,7 +428,8 @@ TEST(CombatDraw, ExtraPiecesOfDrawnInstancesThenTheCallers)
     std::vector<enemies::ExtraPiece> pieces { { 1, 1, 1, 1, 1 } };
     gather_extra_pieces(scene.context, 777, 3, caller, pieces);
     std::vector<std::int32_t> xs;
-    for (auto const& piece : pieces) xs.push_back(piece.x);
+    for (auto const& piece : pieces)
+        xs.push_back(piece.x);
     EXPECT_EQ(xs, (std::vector<std::int32_t> { 10, 30, 99 }));
     EXPECT_EQ(pieces[0].y, 777);
 }
@@ -442,7 +463,9 @@ std::vector<std::array<std::uint8_t, 32>> patterned_tiles()
 render::Lines picture_lines()
 {
     render::Lines lines;
-    std::array<render::Color, 4> const hues { { { 80, 200, 255 }, { 255, 180, 60 }, { 120, 255, 120 }, { 230, 120, 255 } } };
+    std::array<render::Color, 4> const hues {
+        { { 80, 200, 255 }, { 255, 180, 60 }, { 120, 255, 120 }, { 230, 120, 255 } }
+    };
     for (std::size_t n = 0; n < 4; ++n) {
         render::Palette colours;
         colours[1] = { 20, 20, 30 };
@@ -516,7 +539,8 @@ TEST(CombatDrawPicture, SceneOverTheFixtureMappings)
     frame.begin_sprite_table();
     for (std::uint8_t pass = 9; pass >= 1; --pass) {
         draw_combat_objects(c, frame, pass, scene.lines, scene.tiles, 1000, 0);
-        if (pass == 3) draw_weapons(c, frame, scene.lines, scene.tiles, 1000, 0, 0);
+        if (pass == 3)
+            draw_weapons(c, frame, scene.lines, scene.tiles, 1000, 0, 0);
     }
     draw_priority_ambient(c, frame, scene.lines, scene.tiles, 1000, 0);
     frame.end_sprite_table();

@@ -50,7 +50,8 @@ TEST(PlayerCombatLink, Ninjutsu)
         std::uint8_t kind;
         std::uint8_t stock;
         std::uint8_t mijin;
-    } const cases[] = { { "kind 0 takes one from the stock", 0, 2, 0 }, { "kind 3 costs nothing and is marked", 3, 3, 1 } };
+    } const cases[]
+        = { { "kind 0 takes one from the stock", 0, 2, 0 }, { "kind 3 costs nothing and is marked", 3, 3, 1 } };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
         auto context = weapon_context();

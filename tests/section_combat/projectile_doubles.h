@@ -27,7 +27,8 @@ inline combat::MappingTable test_mappings()
     auto const put = [&](std::uint16_t id, std::int8_t dx, std::int8_t dy, std::uint8_t hw, std::uint8_t hh) {
         table[id].header = { static_cast<std::uint8_t>(dx), static_cast<std::uint8_t>(dy), hw, hh };
     };
-    for (std::uint16_t id = SMALL; id < SMALL + 8; ++id) put(id, 0, 0, 4, 4);
+    for (std::uint16_t id = SMALL; id < SMALL + 8; ++id)
+        put(id, 0, 0, 4, 4);
     put(OFFSET, 6, -10, 4, 4);
     put(BODY, 0, -16, 8, 16);
     put(PLAYER, 0, -24, 8, 14);
@@ -46,10 +47,14 @@ inline constexpr std::uint16_t SHIELD_SPARK_MAPPING = 520;
 class ClassHandler final : public enemies::EnemyHandler {
 public:
     explicit ClassHandler(std::uint8_t hit_class)
-        : m_class(hit_class) { }
+        : m_class(hit_class)
+    {
+    }
     std::string name() const override { return "test handler"; }
     void update(enemies::EnemyCtx&, enemies::EnemySlot&, combat::SpawnRecord const&,
-                assets::CollisionMap const&) const override { }
+                assets::CollisionMap const&) const override
+    {
+    }
     std::uint8_t hit_class(enemies::EnemySlot const&, std::uint16_t, std::uint8_t) const override { return m_class; }
 
 private:
@@ -115,7 +120,8 @@ public:
 
     std::uint8_t cell_code(std::int32_t x, std::int32_t y) const override
     {
-        if (x < 0 || y < 0) return 0;
+        if (x < 0 || y < 0)
+            return 0;
         auto const found = m_codes.find({ x >> 4, y >> 4 });
         return found == m_codes.end() ? 0 : found->second;
     }

@@ -61,14 +61,38 @@ TEST(CombatObjects, PlayerStarStrikingAWall)
         std::vector<FallenStar> stars;
         std::vector<std::uint8_t> sounds;
     } const cases[] = {
-        { "on an even tick it sticks where it struck", 4, 30, 4 * PX, 0, false,
-          { { 0, 0, 0, 7, 34, 40, 0, 0, 0, 0, 0, 0, 204, 0, 31, 1 } }, {} },
-        { "sticking while flying left, it is drawn mirrored", 4, 50, -4 * PX, 0, false,
-          { { 0, 0, 0, 7, 46, 40, 0, 0, 0, 0, 0, 0, 204, 0x800, 31, 1 } }, {} },
-        { "on an odd tick it bounces back, thrown up, and tumbles on", 5, 30, 4 * PX, 0, false,
-          { { 1, 1, 2, 7, 34, 40, -PX, -4 * PX, 0, 0x3400, 0, 0, 204, 0, 31, 1 } }, { projectile_test::event_sound(40) } },
-        { "a star rising when it bounced drops from there and lives shorter", 5, 50, -4 * PX, -2 * PX, false,
-          { { 1, -1, 12, 7, 46, 38, PX, 0, 0, 0x3400, 0, 0, 204, 0x800, 23, 1 } }, { projectile_test::event_sound(40) } },
+        { "on an even tick it sticks where it struck",
+          4,
+          30,
+          4 * PX,
+          0,
+          false,
+          { { 0, 0, 0, 7, 34, 40, 0, 0, 0, 0, 0, 0, 204, 0, 31, 1 } },
+          {} },
+        { "sticking while flying left, it is drawn mirrored",
+          4,
+          50,
+          -4 * PX,
+          0,
+          false,
+          { { 0, 0, 0, 7, 46, 40, 0, 0, 0, 0, 0, 0, 204, 0x800, 31, 1 } },
+          {} },
+        { "on an odd tick it bounces back, thrown up, and tumbles on",
+          5,
+          30,
+          4 * PX,
+          0,
+          false,
+          { { 1, 1, 2, 7, 34, 40, -PX, -4 * PX, 0, 0x3400, 0, 0, 204, 0, 31, 1 } },
+          { projectile_test::event_sound(40) } },
+        { "a star rising when it bounced drops from there and lives shorter",
+          5,
+          50,
+          -4 * PX,
+          -2 * PX,
+          false,
+          { { 1, -1, 12, 7, 46, 38, PX, 0, 0, 0x3400, 0, 0, 204, 0x800, 23, 1 } },
+          { projectile_test::event_sound(40) } },
         { "a powered star vanishes", 5, 30, 4 * PX, 0, true, {}, {} },
     };
     for (auto const& c : cases) {
@@ -249,7 +273,7 @@ TEST(CombatObjects, HostileTerrainAndPlayerTests)
         std::uint8_t touching;
         std::uint8_t hit_terrain;
     } const cases[] = {
-        { "clear of everything", [](CombatObject&, BlockTerrain&) { }, 0, 0 },
+        { "clear of everything", [](CombatObject&, BlockTerrain&) {}, 0, 0 },
         { "overlapping the player", [](CombatObject& o, BlockTerrain&) { o.x = 190; }, 1, 0 },
         { "edges that only meet do not touch", [](CombatObject& o, BlockTerrain&) { o.x = 188; }, 0, 0 },
         { "the box is the pose's, offset from the position",
@@ -346,8 +370,8 @@ TEST(CombatObjects, EndRules)
     } const cases[] = {
         { "a lifetime ends the object when its age reaches it", [](CombatObject& o) { o.lifetime = 3; }, 3, 0 },
         { "one tick short of its lifetime", [](CombatObject& o) { o.lifetime = 3; }, 2, 1 },
-        { "the age stops at the top and an unlimited lifetime never ends",
-          [](CombatObject& o) { o.age = 0xFFFF; }, 2, 1 },
+        { "the age stops at the top and an unlimited lifetime never ends", [](CombatObject& o) { o.age = 0xFFFF; }, 2,
+          1 },
         { "a returning object ends near home while it heads there",
           [](CombatObject& o) {
               o.return_x = 105;
@@ -361,8 +385,14 @@ TEST(CombatObjects, EndRules)
           },
           1, 1 },
         { "a sway with no frames ends at age 4",
-          [](CombatObject& o) { o.sway = combat::Sway { {}, 100, 0 }; }, 4, 0 },
-        { "a sway with one frame lasts to age 8", [](CombatObject& o) { o.sway = combat::Sway { { 300 }, 100, 0 }; },
+          [](CombatObject& o) {
+              o.sway = combat::Sway { {}, 100, 0 };
+          },
+          4, 0 },
+        { "a sway with one frame lasts to age 8",
+          [](CombatObject& o) {
+              o.sway = combat::Sway { { 300 }, 100, 0 };
+          },
           7, 1 },
         { "the player's objects end far above the camera", [](CombatObject& o) { o.y = -70, o.hostile = 0; }, 1, 0 },
         { "unless they do not move", [](CombatObject& o) { o.y = -70, o.hostile = 0, o.vx = 0; }, 1, 1 },
@@ -420,24 +450,63 @@ TEST(CombatObjects, PlayerObjectHitsInstances)
         std::vector<bool> pending;
         std::uint8_t turning;
     } const cases[] = {
-        { "a direct hit is applied and ends the star", { projectile_test::DAMAGED_TYPE }, 0, false, 0, { 4 }, { false }, 0 },
-        { "a deferred hit waits on the instance and keeps the star", { projectile_test::DAMAGED_TYPE }, 1, false, 1, { 5 },
-          { true }, 0 },
-        { "only the first of two instances in slot order", { projectile_test::DAMAGED_TYPE, projectile_test::DAMAGED_TYPE }, 0, false, 0,
-          { 4, 5 }, { false, false }, 0 },
-        { "an instance with an attack waiting is passed over", { projectile_test::DAMAGED_TYPE, projectile_test::DAMAGED_TYPE }, 0, true,
-          0, { 5, 4 }, { true, false }, 0 },
-        { "an immune instance is passed over", { projectile_test::IMMUNE_TYPE, projectile_test::DAMAGED_TYPE }, 0, false, 0, { 5, 4 },
-          { false, false }, 0 },
-        { "a parry turns the star and the scan goes on", { projectile_test::PARRY_TYPE, projectile_test::DAMAGED_TYPE }, 0, false, 0,
-          { 5, 4 }, { false, false }, 1 },
+        { "a direct hit is applied and ends the star",
+          { projectile_test::DAMAGED_TYPE },
+          0,
+          false,
+          0,
+          { 4 },
+          { false },
+          0 },
+        { "a deferred hit waits on the instance and keeps the star",
+          { projectile_test::DAMAGED_TYPE },
+          1,
+          false,
+          1,
+          { 5 },
+          { true },
+          0 },
+        { "only the first of two instances in slot order",
+          { projectile_test::DAMAGED_TYPE, projectile_test::DAMAGED_TYPE },
+          0,
+          false,
+          0,
+          { 4, 5 },
+          { false, false },
+          0 },
+        { "an instance with an attack waiting is passed over",
+          { projectile_test::DAMAGED_TYPE, projectile_test::DAMAGED_TYPE },
+          0,
+          true,
+          0,
+          { 5, 4 },
+          { true, false },
+          0 },
+        { "an immune instance is passed over",
+          { projectile_test::IMMUNE_TYPE, projectile_test::DAMAGED_TYPE },
+          0,
+          false,
+          0,
+          { 5, 4 },
+          { false, false },
+          0 },
+        { "a parry turns the star and the scan goes on",
+          { projectile_test::PARRY_TYPE, projectile_test::DAMAGED_TYPE },
+          0,
+          false,
+          0,
+          { 5, 4 },
+          { false, false },
+          1 },
     };
     for (auto const& c : cases) {
         auto context = projectile_test::test_context();
         context.tick().defer_hits = c.defer;
         context.hand_overs().attack_id_counter = 40;
-        for (auto const type : c.types) projectile_test::add_instance(context, type, 100, 100);
-        if (c.first_busy) context.objects().slots[0].pending_attack = enemies::Attack {};
+        for (auto const type : c.types)
+            projectile_test::add_instance(context, type, 100, 100);
+        if (c.first_busy)
+            context.objects().slots[0].pending_attack = enemies::Attack {};
         context.objects().combat_objects = { player_object(94, 90, 2 * PX) };
         CombatOutcome outcome;
         player_pass(context, BlockTerrain {}, outcome);
@@ -476,11 +545,23 @@ TEST(CombatObjects, ParryTurnsTheStar)
     } const cases[] = {
         { "struck from below it turns one way", projectile_test::PARRY_TYPE, 90, 2 * PX, 0, {}, { 1, 0, 1, 4 } },
         { "struck from above it turns the other", projectile_test::PARRY_TYPE, 70, 2 * PX, 0, {}, { 1, 0, -1, 4 } },
-        { "flying left it starts from the other half", projectile_test::PARRY_TYPE, 90, -2 * PX, 0, {}, { 1, 14, 1, 4 } },
+        { "flying left it starts from the other half",
+          projectile_test::PARRY_TYPE,
+          90,
+          -2 * PX,
+          0,
+          {},
+          { 1, 14, 1, 4 } },
         { "the spreading parry on tick 2", projectile_test::SPREAD_TYPE, 90, 2 * PX, 2, {}, { 1, 0, -1, 4 } },
         { "the spreading parry on tick 3", projectile_test::SPREAD_TYPE, 90, 2 * PX, 3, {}, { 1, 0, -3, 4 } },
         { "the spreading parry on tick 4", projectile_test::SPREAD_TYPE, 90, 2 * PX, 4, {}, { 1, 0, 1, 4 } },
-        { "a turning star keeps its turn", projectile_test::PARRY_TYPE, 90, 2 * PX, 0, { 1, 5, -1, 1 }, { 1, 5, -1, 1 } },
+        { "a turning star keeps its turn",
+          projectile_test::PARRY_TYPE,
+          90,
+          2 * PX,
+          0,
+          { 1, 5, -1, 1 },
+          { 1, 5, -1, 1 } },
     };
     for (auto const& c : cases) {
         auto context = projectile_test::test_context();

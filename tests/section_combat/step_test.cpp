@@ -43,14 +43,17 @@ public:
         : m_step(std::move(step))
         , m_class(hit_class)
         , m_contact(contact)
-        , m_follow_up(follow_up) { }
+        , m_follow_up(follow_up)
+    {
+    }
 
     std::string name() const override { return "scripted"; }
     void update(enemies::EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const&,
                 assets::CollisionMap const&) const override
     {
         ++script_of(slot).steps;
-        if (m_step) m_step(ctx, slot);
+        if (m_step)
+            m_step(ctx, slot);
     }
     std::uint8_t hit_class(EnemySlot const&, std::uint16_t, std::uint8_t) const override { return m_class; }
     bool engine_motion() const override { return false; }
@@ -125,7 +128,8 @@ struct Tick {
 
 CombatOutcome tick(CombatContext& context, Tick const& t = {}, bool defer_hits = false)
 {
-    return enemy_update_tick(context, t.player_x, t.player_y, t.facing_left, t.camera_x, t.camera_y, OPEN_AIR, defer_hits);
+    return enemy_update_tick(context, t.player_x, t.player_y, t.facing_left, t.camera_x, t.camera_y, OPEN_AIR,
+                             defer_hits);
 }
 
 TEST(EnemyUpdateTick, StepsEverySlotAndEveryInstanceAddedInTheSameTick)
@@ -152,7 +156,8 @@ TEST(EnemyUpdateTick, StepsEverySlotAndEveryInstanceAddedInTheSameTick)
     for (std::size_t i = 0; i < 6; ++i) {
         EXPECT_EQ(steps_of(context.objects().slots[i]), 1) << "slot " << i << " stepped once";
         EXPECT_EQ(context.objects().slots[i].spawn_index, i);
-        if (i < 2) continue;
+        if (i < 2)
+            continue;
         EXPECT_EQ(context.objects().slots[i].parent, parents[i - 2]) << i;
         EXPECT_EQ(context.objects().slots[i].activation_serial, i - 1) << "serials in queue order";
         EXPECT_EQ(context.objects().slots[i].type_state.read<Script>().generation, i < 4 ? 1 : 2);
@@ -317,64 +322,63 @@ TEST(EnemyUpdateTick, ThePlayersContact)
     } const cases[] = {
         { "no one touches", [](CombatContext& c) { place(c, { .x = 130 }); }, 0, NO_HIT },
         { "the first touching instance",
-            [](CombatContext& c) {
-                place(c, { .x = 130 });
-                place(c, { .x = 100 });
-                c.objects().spawn_records[1].contact_damage = 5;
-                place(c, { .x = 101 });
-            },
-            5, 0 },
+          [](CombatContext& c) {
+              place(c, { .x = 130 });
+              place(c, { .x = 100 });
+              c.objects().spawn_records[1].contact_damage = 5;
+              place(c, { .x = 101 });
+          },
+          5, 0 },
         { "a type that follows up",
-            [](CombatContext& c) {
-                c.data().registry.register_handler(0x14, std::make_shared<ScriptedHandler>(nullptr, 3, true, true));
-                place(c, { .x = 100 });
-            },
-            3, 1 },
+          [](CombatContext& c) {
+              c.data().registry.register_handler(0x14, std::make_shared<ScriptedHandler>(nullptr, 3, true, true));
+              place(c, { .x = 100 });
+          },
+          3, 1 },
         { "a handler without contact",
-            [](CombatContext& c) {
-                c.data().registry.register_handler(0x14, std::make_shared<ScriptedHandler>(nullptr, 3, false));
-                place(c, { .x = 100 });
-            },
-            0, NO_HIT },
+          [](CombatContext& c) {
+              c.data().registry.register_handler(0x14, std::make_shared<ScriptedHandler>(nullptr, 3, false));
+              place(c, { .x = 100 });
+          },
+          0, NO_HIT },
         { "class 4 never touches",
-            [](CombatContext& c) {
-                c.data().registry.register_handler(0x14, std::make_shared<ScriptedHandler>(nullptr, 4));
-                place(c, { .x = 100 });
-            },
-            0, NO_HIT },
+          [](CombatContext& c) {
+              c.data().registry.register_handler(0x14, std::make_shared<ScriptedHandler>(nullptr, 4));
+              place(c, { .x = 100 });
+          },
+          0, NO_HIT },
         { "class 8 never touches",
-            [](CombatContext& c) {
-                c.data().registry.register_handler(0x14, std::make_shared<ScriptedHandler>(nullptr, 8));
-                place(c, { .x = 100 });
-            },
-            0, NO_HIT },
+          [](CombatContext& c) {
+              c.data().registry.register_handler(0x14, std::make_shared<ScriptedHandler>(nullptr, 8));
+              place(c, { .x = 100 });
+          },
+          0, NO_HIT },
         { "another layer", [](CombatContext& c) { place(c, { .x = 100 }).attr_override = 0x8000; }, 0, NO_HIT },
         { "dormant", [](CombatContext& c) { place(c, { .x = 100, .state = enemies::STATE_DORMANT, .flags = 0x8000 }); },
-            0, NO_HIT },
+          0, NO_HIT },
         { "hit in the same tick",
-            [](CombatContext& c) { place(c, { .x = 100 }).pending_attack = enemies::Attack { .power = 1 }; }, 0,
-            NO_HIT },
+          [](CombatContext& c) { place(c, { .x = 100 }).pending_attack = enemies::Attack { .power = 1 }; }, 0, NO_HIT },
         { "a forced contact keeps its damage",
-            [](CombatContext& c) {
-                c.data().registry.register_handler(0x14,
-                    std::make_shared<ScriptedHandler>(
-                        [](enemies::EnemyCtx& ctx, EnemySlot&) { ctx.requests().force_contact(7); },
-                        3, true, true));
-                place(c, { .x = 100 });
-            },
-            7, 0 },
+          [](CombatContext& c) {
+              c.data().registry.register_handler(
+                  0x14,
+                  std::make_shared<ScriptedHandler>(
+                      [](enemies::EnemyCtx& ctx, EnemySlot&) { ctx.requests().force_contact(7); }, 3, true, true));
+              place(c, { .x = 100 });
+          },
+          7, 0 },
         { "a hostile object's body",
-            [](CombatContext& c) {
-                c.objects().combat_objects.push_back(body_on_the_player());
-                place(c, { .x = 130 });
-            },
-            6, 0 },
+          [](CombatContext& c) {
+              c.objects().combat_objects.push_back(body_on_the_player());
+              place(c, { .x = 130 });
+          },
+          6, 0 },
         { "an instance before a body",
-            [](CombatContext& c) {
-                c.objects().combat_objects.push_back(body_on_the_player());
-                place(c, { .x = 100 });
-            },
-            3, 0 },
+          [](CombatContext& c) {
+              c.objects().combat_objects.push_back(body_on_the_player());
+              place(c, { .x = 100 });
+          },
+          3, 0 },
     };
     for (auto const& c : cases) {
         auto context = empty_context();
@@ -390,7 +394,8 @@ TEST(EnemyUpdateTick, AppliesRecordedAttacksOnlyWhileTheirAttackerLives)
 {
     for (bool star_lives : { false, true }) {
         auto context = empty_context();
-        place(context, { .x = 300 }).pending_attack = enemies::Attack { .kind = enemies::AttackKind::Serial, .hit_serial = 7, .power = 1 };
+        place(context, { .x = 300 }).pending_attack
+            = enemies::Attack { .kind = enemies::AttackKind::Serial, .hit_serial = 7, .power = 1 };
         if (star_lives) {
             ThrownStar star;
             star.hit_pending = 1;
@@ -464,8 +469,8 @@ TEST(AddSpawnedEnemies, ReusesFreeExtraSlotsAndDropsTypesPastTheTable)
     EXPECT_EQ(context.objects().slots[3].spawn_index, 3u);
     EXPECT_EQ(context.objects().spawn_records[3].type, 0x20);
     EXPECT_EQ(context.objects().spawn_records[3].mapping_id, context.data().tables.type_params[0x20 / 4].mapping_id);
-    EXPECT_EQ(
-        context.objects().spawn_records[3].health_minus_1, context.data().tables.type_params[0x20 / 4].health_minus_1);
+    EXPECT_EQ(context.objects().spawn_records[3].health_minus_1,
+              context.data().tables.type_params[0x20 / 4].health_minus_1);
 }
 
 TEST(MakeEnemyCtx, ViewsTheContextForTheTick)
@@ -496,11 +501,13 @@ TEST(MakeEnemyCtx, ViewsTheContextForTheTick)
     auto ctx = make_enemy_ctx(context, sounds, 100, 352, true, 0, 240);
     EXPECT_EQ(ctx.instances().live_count(), 1u) << "the boss does not count";
     ASSERT_EQ(ctx.instances().parents().size(), 3u);
-    EXPECT_EQ(ctx.instances().parents()[0], (enemies::ParentSnapshot { .x = 10, .y = 352, .live = 1, .facing_left = 1 }));
+    EXPECT_EQ(ctx.instances().parents()[0],
+              (enemies::ParentSnapshot { .x = 10, .y = 352, .live = 1, .facing_left = 1 }));
     EXPECT_EQ(ctx.instances().parents()[1].live, 0);
-    EXPECT_EQ(ctx.view().player_attacks, (std::vector<enemies::AttackPoint> { { 5, 6, 1 }, { -3, 7, 0 }, { 84, 292, 0 } }));
+    EXPECT_EQ(ctx.view().player_attacks,
+              (std::vector<enemies::AttackPoint> { { 5, 6, 1 }, { -3, 7, 0 }, { 84, 292, 0 } }));
     EXPECT_EQ(ctx.view().player_box,
-        combat::mapping_box_at(context.data().mappings, PLAYER_BOX, 100, 352, combat::Facing::Left));
+              combat::mapping_box_at(context.data().mappings, PLAYER_BOX, 100, 352, combat::Facing::Left));
     EXPECT_EQ(ctx.view().tick_handoff, 2u);
     EXPECT_FALSE(context.hand_overs().tick_handoff) << "moved into the tick";
     EXPECT_EQ(ctx.view().enemy_tick_word, (std::array<std::uint8_t, 2> { 1, 2 }));
@@ -521,11 +528,11 @@ TEST(MakeEnemyCtx, KeepsAWideViewInsideItsLimits)
     struct Case {
         std::int32_t width, low, high, camera_x, left;
     } const cases[] = {
-        { 320, 0, 100, 500, 0 },       // the plain view ignores the limits
-        { 400, 0, 2000, 1000, -40 },   // centred
-        { 400, 0, 2000, 10, -10 },     // held at the left limit
-        { 400, 0, 1100, 1000, -300 },  // held at the right limit: 700..1100
-        { 400, 100, 300, 150, -150 },  // the range is narrower than the view: centred on it
+        { 320, 0, 100, 500, 0 },      // the plain view ignores the limits
+        { 400, 0, 2000, 1000, -40 },  // centred
+        { 400, 0, 2000, 10, -10 },    // held at the left limit
+        { 400, 0, 1100, 1000, -300 }, // held at the right limit: 700..1100
+        { 400, 100, 300, 150, -150 }, // the range is narrower than the view: centred on it
     };
     for (auto const& c : cases) {
         auto context = empty_context();

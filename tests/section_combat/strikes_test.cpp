@@ -33,32 +33,61 @@ TEST(PlayerHits, StrikeTargetBoxes)
         Sounds sounds;
     } const cases[] = {
         { "a weak point clear of the instance's box takes the star's power",
-            { TargetKind::WeakPoint, 0, { 130, 84, 6, 6 } },
-            [](CombatContext& c) { c.weapons().thrown_stars = { star_at(130, 84, 2) }; }, 3, 0,
-            { { projectile_test::DAMAGED_TYPE, 0, 0 } }, { projectile_test::event_sound(39) } },
+          { TargetKind::WeakPoint, 0, { 130, 84, 6, 6 } },
+          [](CombatContext& c) { c.weapons().thrown_stars = { star_at(130, 84, 2) }; },
+          3,
+          0,
+          { { projectile_test::DAMAGED_TYPE, 0, 0 } },
+          { projectile_test::event_sound(39) } },
         { "an attack that also meets the instance's own box leaves the weak point alone",
-            { TargetKind::WeakPoint, 0, { 106, 84, 6, 6 } },
-            [](CombatContext& c) { c.weapons().thrown_stars = { star_at(106, 84, 2) }; }, 5, 1, {}, {} },
-        { "a weak point on another layer", { TargetKind::WeakPoint, 0, { 130, 84, 6, 6 }, 1 },
-            [](CombatContext& c) { c.weapons().thrown_stars = { star_at(130, 84, 2) }; }, 5, 1, {}, {} },
-        { "a weak point of a slot that does not exist", { TargetKind::WeakPoint, 4, { 130, 84, 6, 6 } },
-            [](CombatContext& c) { c.weapons().thrown_stars = { star_at(130, 84, 2) }; }, 5, 1, {}, {} },
-        { "the last health taken through a weak point defeats", { TargetKind::WeakPoint, 0, { 130, 84, 6, 6 } },
-            [](CombatContext& c) {
-                c.weapons().thrown_stars = { star_at(130, 84, 5) };
-                c.objects().slots[0].health = 5;
-            },
-            0, 0, { { projectile_test::DAMAGED_TYPE, 0, 1 } }, { projectile_test::event_sound(39) } },
-        { "a guard stops the star with a strong spark", { TargetKind::Guard, 0, { 130, 84, 6, 6 } },
-            [](CombatContext& c) { c.weapons().thrown_stars = { star_at(130, 84, 2) }; }, 5, 0, {},
-            { projectile_test::event_sound(39), projectile_test::SHIELD_SPARK_SOUND } },
-        { "a heavy swing on a weak point", { TargetKind::WeakPoint, 0, { 130, 84, 6, 6 } },
-            [](CombatContext& c) {
-                c.weapons().swing = { SWING_SWINGING, 0, 1, 9, SwingKind::PoweredSlash };
-                c.weapons().swing_box_valid = 1;
-                c.weapons().swing_box = { 130, 84, 4, 4 };
-            },
-            2, 0, { { projectile_test::DAMAGED_TYPE, 1, 0 } }, { projectile_test::event_sound(34) } },
+          { TargetKind::WeakPoint, 0, { 106, 84, 6, 6 } },
+          [](CombatContext& c) { c.weapons().thrown_stars = { star_at(106, 84, 2) }; },
+          5,
+          1,
+          {},
+          {} },
+        { "a weak point on another layer",
+          { TargetKind::WeakPoint, 0, { 130, 84, 6, 6 }, 1 },
+          [](CombatContext& c) { c.weapons().thrown_stars = { star_at(130, 84, 2) }; },
+          5,
+          1,
+          {},
+          {} },
+        { "a weak point of a slot that does not exist",
+          { TargetKind::WeakPoint, 4, { 130, 84, 6, 6 } },
+          [](CombatContext& c) { c.weapons().thrown_stars = { star_at(130, 84, 2) }; },
+          5,
+          1,
+          {},
+          {} },
+        { "the last health taken through a weak point defeats",
+          { TargetKind::WeakPoint, 0, { 130, 84, 6, 6 } },
+          [](CombatContext& c) {
+              c.weapons().thrown_stars = { star_at(130, 84, 5) };
+              c.objects().slots[0].health = 5;
+          },
+          0,
+          0,
+          { { projectile_test::DAMAGED_TYPE, 0, 1 } },
+          { projectile_test::event_sound(39) } },
+        { "a guard stops the star with a strong spark",
+          { TargetKind::Guard, 0, { 130, 84, 6, 6 } },
+          [](CombatContext& c) { c.weapons().thrown_stars = { star_at(130, 84, 2) }; },
+          5,
+          0,
+          {},
+          { projectile_test::event_sound(39), projectile_test::SHIELD_SPARK_SOUND } },
+        { "a heavy swing on a weak point",
+          { TargetKind::WeakPoint, 0, { 130, 84, 6, 6 } },
+          [](CombatContext& c) {
+              c.weapons().swing = { SWING_SWINGING, 0, 1, 9, SwingKind::PoweredSlash };
+              c.weapons().swing_box_valid = 1;
+              c.weapons().swing_box = { 130, 84, 4, 4 };
+          },
+          2,
+          0,
+          { { projectile_test::DAMAGED_TYPE, 1, 0 } },
+          { projectile_test::event_sound(34) } },
     };
     for (auto const& c : cases) {
         auto context = hit_context();
@@ -142,9 +171,19 @@ TEST(PlayerHits, StrikeHostileObjects)
         std::size_t pieces;
         Sounds sounds;
     } const cases[] = {
-        { "a breakable object breaks", breakable([](CombatObject&) { }), 0, 0, true, 1,
+        { "a breakable object breaks",
+          breakable([](CombatObject&) {}),
+          0,
+          0,
+          true,
+          1,
           { projectile_test::event_sound(39), 55 } },
-        { "a guard-coded object is only touched", breakable([](CombatObject& o) { o.guard_code = 1; }), 1, 1, true, 1,
+        { "a guard-coded object is only touched",
+          breakable([](CombatObject& o) { o.guard_code = 1; }),
+          1,
+          1,
+          true,
+          1,
           { projectile_test::event_sound(39), 55 } },
         { "a touched guard-coded object without a break effect takes no part",
           breakable([](CombatObject& o) {
@@ -152,24 +191,46 @@ TEST(PlayerHits, StrikeHostileObjects)
               o.touched_code = 1;
               o.break_effect.effect_kind = combat::BreakKind::None;
           }),
-          1, 0, false, 0, {} },
-        { "an untouched one does", breakable([](CombatObject& o) {
+          1,
+          0,
+          false,
+          0,
+          {} },
+        { "an untouched one does",
+          breakable([](CombatObject& o) {
               o.guard_code = 1;
               o.break_effect.effect_kind = combat::BreakKind::None;
           }),
-          1, 1, true, 0, { projectile_test::event_sound(39) } },
+          1,
+          1,
+          true,
+          0,
+          { projectile_test::event_sound(39) } },
         { "an object without a break effect takes no part",
-          breakable([](CombatObject& o) { o.break_effect.effect_kind = combat::BreakKind::None; }), 1, 0, false, 0,
+          breakable([](CombatObject& o) { o.break_effect.effect_kind = combat::BreakKind::None; }),
+          1,
+          0,
+          false,
+          0,
           {} },
         { "an object on another layer", breakable([](CombatObject& o) { o.layer = 1; }), 1, 0, false, 0, {} },
         { "a scatter break that has not landed leaves no piece",
-          breakable([](CombatObject& o) { o.break_effect.style = 0; }), 0, 0, true, 0,
+          breakable([](CombatObject& o) { o.break_effect.style = 0; }),
+          0,
+          0,
+          true,
+          0,
           { projectile_test::event_sound(39), 55 } },
-        { "an explosion", breakable([](CombatObject& o) {
+        { "an explosion",
+          breakable([](CombatObject& o) {
               o.break_effect.effect_kind = combat::BreakKind::Explosion;
               o.break_effect.effect_explosion.sound = 66;
           }),
-          0, 0, true, 3, { projectile_test::event_sound(39), 66 } },
+          0,
+          0,
+          true,
+          3,
+          { projectile_test::event_sound(39), 66 } },
     };
     for (auto const& c : cases) {
         auto context = hit_context();
@@ -237,7 +298,7 @@ TEST(PlayerHits, BreakPieces)
     scatter.kind = AmbientKind::SpinningPiece;
     scatter.x = 150;
     scatter.y = 100;
-    scatter.vx = -76 * 1024; // $34 with the top bit: $B4
+    scatter.vx = -76 * 1024;  // $34 with the top bit: $B4
     scatter.vy = -110 * 1024; // $12 with the top bit: $92
     scatter.mapping = 600;
     scatter.timer = 6;
@@ -273,10 +334,8 @@ TEST(PlayerHits, PlayerAttackBoxesInOrder)
     context.weapons().swing_box = { 1, 2, 3, 4 };
     context.weapons().player_block.player_layer = 1;
     std::vector<PlayerAttackBox> const expected {
-        { AttackSource::Object, 1, { 44, 70, 4, 4 }, 1 },
-        { AttackSource::Object, 3, {}, 1 },
-        { AttackSource::Star, 0, { 74, 80, 4, 4 }, 0 },
-        { AttackSource::Star, 1, { 86, 100, 4, 4 }, 0 },
+        { AttackSource::Object, 1, { 44, 70, 4, 4 }, 1 }, { AttackSource::Object, 3, {}, 1 },
+        { AttackSource::Star, 0, { 74, 80, 4, 4 }, 0 },   { AttackSource::Star, 1, { 86, 100, 4, 4 }, 0 },
         { AttackSource::Swing, 0, { 1, 2, 3, 4 }, 1 },
     };
     EXPECT_EQ(player_attack_boxes(context), expected);
@@ -303,7 +362,8 @@ TEST(PlayerHits, DeactivateCombatTarget)
         context.weapons().swing = { SWING_SWINGING, 0, 1, 2, SwingKind::Slash };
         auto const [done, sound] = deactivate_combat_target(context, c.kind, c.index);
         EXPECT_EQ(done, c.done) << c.name;
-        EXPECT_EQ(sound, c.done ? std::optional<std::uint8_t> { projectile_test::event_sound(39) } : std::nullopt) << c.name;
+        EXPECT_EQ(sound, c.done ? std::optional<std::uint8_t> { projectile_test::event_sound(39) } : std::nullopt)
+            << c.name;
         EXPECT_EQ(context.objects().combat_objects[0].active, c.done && c.kind == AttackSource::Object ? 0 : 1)
             << c.name;
         EXPECT_EQ(context.weapons().thrown_stars[0].age, c.done && c.kind == AttackSource::Star ? STAR_GONE : 0)
@@ -324,10 +384,18 @@ TEST(PlayerHits, SparksAndPuffs)
         Sounds sounds;
     } const cases[] = {
         { "an ordinary hit spark", false, 0, 100, DefeatSpark, {} },
-        { "a strong spark is the shield's, heard near the camera", true, 0, 100, ShieldSpark,
-            { projectile_test::SHIELD_SPARK_SOUND } },
-        { "with shield charges left every spark is the shield's", false, 1, 100, ShieldSpark,
-            { projectile_test::SHIELD_SPARK_SOUND } },
+        { "a strong spark is the shield's, heard near the camera",
+          true,
+          0,
+          100,
+          ShieldSpark,
+          { projectile_test::SHIELD_SPARK_SOUND } },
+        { "with shield charges left every spark is the shield's",
+          false,
+          1,
+          100,
+          ShieldSpark,
+          { projectile_test::SHIELD_SPARK_SOUND } },
         { "not heard far from the camera", true, 0, 352, ShieldSpark, {} },
         { "nor behind it", true, 0, -1, ShieldSpark, {} },
     };
@@ -341,7 +409,9 @@ TEST(PlayerHits, SparksAndPuffs)
         ASSERT_EQ(context.objects().ambient_objects.size(), 1u) << c.name;
         auto const& spark = context.objects().ambient_objects[0];
         EXPECT_EQ(std::tuple(spark.kind, spark.mapping, spark.attr, spark.layer),
-                  std::tuple(c.kind, c.kind == ShieldSpark ? projectile_test::SHIELD_SPARK_MAPPING : projectile_test::HIT_SPARK_MAPPING,
+                  std::tuple(c.kind,
+                             c.kind == ShieldSpark ? projectile_test::SHIELD_SPARK_MAPPING
+                                                   : projectile_test::HIT_SPARK_MAPPING,
                              0x8000, 1))
             << c.name;
     }

@@ -12,7 +12,7 @@
 
 namespace quillon::section_combat::test {
 
-inline constexpr std::uint16_t ENEMY_BOX = 500;   // centred 8 above the feet, 8 by 8 half sizes
+inline constexpr std::uint16_t ENEMY_BOX = 500;    // centred 8 above the feet, 8 by 8 half sizes
 inline constexpr std::uint16_t PLAYER_FRAME = 300; // 16 above the feet, 8 by 16
 inline constexpr std::uint16_t SOLDIER = 0x04;     // no handler: takes damage
 inline constexpr std::uint16_t PARRIER = 0x20;     // its handler answers class 7
@@ -31,11 +31,15 @@ class ClassHandler final : public enemies::EnemyHandler {
 public:
     explicit ClassHandler(std::uint8_t hit_class, std::uint16_t screen_damage = 0xFFFF)
         : m_class(hit_class)
-        , m_screen_damage(screen_damage) { }
+        , m_screen_damage(screen_damage)
+    {
+    }
 
     std::string name() const override { return "test handler"; }
     void update(enemies::EnemyCtx&, enemies::EnemySlot&, combat::SpawnRecord const&,
-                assets::CollisionMap const&) const override { }
+                assets::CollisionMap const&) const override
+    {
+    }
     std::uint8_t hit_class(enemies::EnemySlot const&, std::uint16_t, std::uint8_t) const override { return m_class; }
     std::uint16_t screen_attack_damage(std::uint16_t, std::uint16_t damage) const override
     {
@@ -53,12 +57,14 @@ inline CombatContext weapon_context()
     for (std::size_t n = 0; n < context.data().tables.event_sounds.size(); ++n)
         context.data().tables.event_sounds[n] = event(n);
     context.tick().sound_event_2 = 90;
-    for (std::int32_t k = 0; k < 8; ++k) context.weapons().turn_vectors[k] = { (k + 1) * 0x10000, -(k + 1) * 0x8000 };
+    for (std::int32_t k = 0; k < 8; ++k)
+        context.weapons().turn_vectors[k] = { (k + 1) * 0x10000, -(k + 1) * 0x8000 };
     // Direction code i % 8; the second half mirrored, every third word also flipped.
     for (std::size_t i = 0; i < context.weapons().turn_table.size(); ++i)
         context.weapons().turn_table[i]
             = static_cast<std::uint16_t>((i % 8) | (i >= 14 ? 0x800 : 0) | (i % 3 == 0 ? 0x1000 : 0));
-    for (std::uint16_t id = 202; id <= 209; ++id) set_box(context.data().mappings, id, 0, 0, 4, 4);
+    for (std::uint16_t id = 202; id <= 209; ++id)
+        set_box(context.data().mappings, id, 0, 0, 4, 4);
     set_box(context.data().mappings, 210, 8, -4, 12, 8);
     set_box(context.data().mappings, 211, 10, 0, 14, 10);
     set_box(context.data().mappings, 213, 6, 2, 10, 10);
@@ -76,7 +82,7 @@ inline CombatContext weapon_context()
 
 // An active instance with its feet at (x, y) and the enemy box; its slot index.
 inline std::size_t add_enemy(CombatContext& context, std::uint16_t type, std::int32_t x, std::int32_t y,
-                                     std::uint16_t health = 3)
+                             std::uint16_t health = 3)
 {
     context.objects().spawn_records.push_back({ .x = x, .y = y, .type = type, .score_bcd = 0x0150 });
     enemies::EnemySlot slot;

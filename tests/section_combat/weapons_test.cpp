@@ -83,7 +83,9 @@ TEST(PlayerWeapons, StarTurnsOnlyOnEvenAgesWhileStepsRemain)
         auto context = weapon_context();
         auto star = star_at(100, 100);
         star.age = static_cast<std::uint16_t>(age);
-        star.turn = { .turn_active = 1, .turn_index = 4, .turn_step = 1, .turn_remaining = static_cast<std::uint8_t>(remaining) };
+        star.turn = {
+            .turn_active = 1, .turn_index = 4, .turn_step = 1, .turn_remaining = static_cast<std::uint8_t>(remaining)
+        };
         context.weapons().thrown_stars = { star };
         StarStep step;
         step.run(context, terrain);
@@ -157,28 +159,38 @@ TEST(PlayerWeapons, StarHitsTheFirstInstanceItMeets)
         void (*place)(CombatContext&);
         std::vector<std::uint16_t> health; // of each slot afterwards
     } const cases[] = {
-        { "only the first of two", [](CombatContext& c) {
+        { "only the first of two",
+          [](CombatContext& c) {
               add_enemy(c, test::SOLDIER, 101, 108);
               add_enemy(c, test::SOLDIER, 102, 108);
-          }, { 2, 3 } },
-        { "one with a pending attack is passed over", [](CombatContext& c) {
+          },
+          { 2, 3 } },
+        { "one with a pending attack is passed over",
+          [](CombatContext& c) {
               c.objects().slots[add_enemy(c, test::SOLDIER, 101, 108)].pending_attack = enemies::Attack {};
               add_enemy(c, test::SOLDIER, 102, 108);
-          }, { 3, 2 } },
-        { "another layer is passed over", [](CombatContext& c) {
+          },
+          { 3, 2 } },
+        { "another layer is passed over",
+          [](CombatContext& c) {
               c.objects().slots[add_enemy(c, test::SOLDIER, 101, 108)].layer = 1;
               add_enemy(c, test::SOLDIER, 102, 108);
-          }, { 3, 2 } },
-        { "$8C and $90 are never hit", [](CombatContext& c) {
+          },
+          { 3, 2 } },
+        { "$8C and $90 are never hit",
+          [](CombatContext& c) {
               c.data().registry.register_handler(0x8C, std::make_shared<test::ClassHandler>(3));
               add_enemy(c, 0x8C, 101, 108);
               add_enemy(c, 0x90, 101, 108);
               add_enemy(c, test::SOLDIER, 102, 108);
-          }, { 3, 3, 2 } },
-        { "a defeated instance is passed over", [](CombatContext& c) {
+          },
+          { 3, 3, 2 } },
+        { "a defeated instance is passed over",
+          [](CombatContext& c) {
               c.objects().slots[add_enemy(c, test::SOLDIER, 101, 108)].state = enemies::STATE_DEFEATED;
               add_enemy(c, test::SOLDIER, 102, 108);
-          }, { 3, 2 } },
+          },
+          { 3, 2 } },
         { "no overlap, no hit", [](CombatContext& c) { add_enemy(c, test::SOLDIER, 101 + 13, 108); }, { 3 } },
     };
     for (auto const& c : cases) {
@@ -228,13 +240,14 @@ TEST(PlayerWeapons, StarHitDirectOrDeferred)
         EXPECT_EQ(context.hand_overs().attack_id_counter, 6u);
         auto const& slot = context.objects().slots[i];
         EXPECT_EQ(slot.health, 3);
-        EXPECT_EQ(slot.pending_attack, (enemies::Attack { .kind = enemies::AttackKind::Serial,
-                                                          .hit_serial = 6,
-                                                          .from_x = 101,
-                                                          .from_y = 100,
-                                                          .thrown = 1,
-                                                          .power = 3,
-                                                          .sound = event(39) }));
+        EXPECT_EQ(slot.pending_attack,
+                  (enemies::Attack { .kind = enemies::AttackKind::Serial,
+                                     .hit_serial = 6,
+                                     .from_x = 101,
+                                     .from_y = 100,
+                                     .thrown = 1,
+                                     .power = 3,
+                                     .sound = event(39) }));
         EXPECT_TRUE(step.outcome.sounds.empty());
     }
 }
@@ -289,7 +302,8 @@ TEST(PlayerWeapons, StarEnds)
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
         auto context = weapon_context();
-        if (c.widen) c.widen(context);
+        if (c.widen)
+            c.widen(context);
         auto star = star_at(c.x, c.y, c.vx, c.vy);
         star.age = c.age;
         context.weapons().thrown_stars = { star };
@@ -405,7 +419,8 @@ TEST(PlayerWeapons, MeleeSwingBox)
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
         auto context = weapon_context();
-        if (c.fixed) context.weapons().fixed_weapon_origin = { 1, { { { 500, 600 }, { 700, 800 } } } };
+        if (c.fixed)
+            context.weapons().fixed_weapon_origin = { 1, { { { 500, 600 }, { 700, 800 } } } };
         EXPECT_EQ(melee_swing_box(context, c.kind, c.timer, c.extended, 100, 200, c.facing_left), c.box);
     }
     auto context = weapon_context();
@@ -482,8 +497,8 @@ TEST(PlayerWeapons, SwingSound)
         std::uint16_t timer;
         std::vector<std::uint8_t> sounds;
     } const cases[] = {
-        { Slash, 4, { event(4) } }, { Slash, 5, {} },   { RunningSlash, 20, { event(37) } },
-        { PoweredSlash, 8, { event(5) } }, { Kick, 4, {} }, { BoardKick, 4, {} },
+        { Slash, 4, { event(4) } },        { Slash, 5, {} }, { RunningSlash, 20, { event(37) } },
+        { PoweredSlash, 8, { event(5) } }, { Kick, 4, {} },  { BoardKick, 4, {} },
     };
     for (auto const& c : cases) {
         SwingRun run(c.kind, c.timer);
@@ -552,17 +567,19 @@ TEST(PlayerWeapons, SwingHitDeferred)
     auto const i = add_enemy(run.context, test::SOLDIER, 100, 208);
     run.step();
     EXPECT_EQ(run.context.objects().slots[i].health, 3);
-    EXPECT_EQ(run.context.objects().slots[i].pending_attack, (enemies::Attack { .kind = enemies::AttackKind::Serial,
-                                                                      .hit_serial = 31,
-                                                                      .from_x = 100,
-                                                                      .from_y = 200,
-                                                                      .source_id = 21,
-                                                                      .thrown = 0,
-                                                                      .special = 1,
-                                                                      .weapon = 1,
-                                                                      .power = 1,
-                                                                      .sound = event(36) }));
-    EXPECT_EQ(run.context.weapons().swing,
+    EXPECT_EQ(run.context.objects().slots[i].pending_attack,
+              (enemies::Attack { .kind = enemies::AttackKind::Serial,
+                                 .hit_serial = 31,
+                                 .from_x = 100,
+                                 .from_y = 200,
+                                 .source_id = 21,
+                                 .thrown = 0,
+                                 .special = 1,
+                                 .weapon = 1,
+                                 .power = 1,
+                                 .sound = event(36) }));
+    EXPECT_EQ(
+        run.context.weapons().swing,
         (MeleeSwing {
             .state = SWING_PENDING, .hit_serial = 31, .swing_serial = 21, .timer = 1, .kind = SwingKind::BoardKick }));
     EXPECT_EQ(run.context.weapons().swing_box_valid, 1);

@@ -26,9 +26,15 @@ TEST(Bindings, LabelsPerScheme)
         char const* label;
     };
     Case cases[] = {
-        { input::Button::A, 0, "A (ninjutsu)" }, { input::Button::C, 1, "C (attack)" }, { input::Button::A, 2, "A (attack)" },
-        { input::Button::A, 3, "A (jump)" }, { input::Button::A, 4, "A (guard)" }, { input::Button::Y, 4, "Y (shuriken)" },
-        { input::Button::Y, 5, "Y (guard)" }, { input::Button::B, 9, "B (attack)" }, { input::Button::Mode, 3, "Mode (cycle ninjutsu)" },
+        { input::Button::A, 0, "A (ninjutsu)" },
+        { input::Button::C, 1, "C (attack)" },
+        { input::Button::A, 2, "A (attack)" },
+        { input::Button::A, 3, "A (jump)" },
+        { input::Button::A, 4, "A (guard)" },
+        { input::Button::Y, 4, "Y (shuriken)" },
+        { input::Button::Y, 5, "Y (guard)" },
+        { input::Button::B, 9, "B (attack)" },
+        { input::Button::Mode, 3, "Mode (cycle ninjutsu)" },
     };
     for (Case const& c : cases)
         EXPECT_EQ(button_label(c.button, c.scheme), c.label);

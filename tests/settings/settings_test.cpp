@@ -25,14 +25,14 @@ struct TempDir {
     fs::path path;
     TempDir()
     {
-        path = fs::temp_directory_path() / ("quillon-settings-" + std::to_string(quillon::test::process_id()) + "-"
-                   + ::testing::UnitTest::GetInstance()->current_test_info()->name());
+        path = fs::temp_directory_path()
+            / ("quillon-settings-" + std::to_string(quillon::test::process_id()) + "-"
+               + ::testing::UnitTest::GetInstance()->current_test_info()->name());
         fs::remove_all(path);
         fs::create_directories(path);
     }
     ~TempDir() { fs::remove_all(path); }
 };
-
 
 void write_file(fs::path const& path, std::string const& text)
 {
@@ -62,53 +62,85 @@ TEST(Settings, ValuesAndWarnings)
         std::vector<std::string> warnings;
     };
     Case cases[] = {
-        { "bracketed header with blanks and capitals, plus sign", "[ Display ]\nScale = +4\n",
-            [](Settings const& s) { return s.scale == 4; }, {} },
-        { "scale 0 keeps the default", "[display]\nscale = 0\n", [](Settings const& s) { return s.scale == 3; },
-            { "settings line 2: invalid display.scale value 0; using default" } },
-        { "scale 9 keeps the default", "[display]\nscale = 9\n", [](Settings const& s) { return s.scale == 3; },
-            { "settings line 2: invalid display.scale value 9; using default" } },
-        { "an invalid later line keeps the earlier valid value", "[display]\nscale = 5\nscale = 0x10\n",
-            [](Settings const& s) { return s.scale == 5; },
-            { "settings line 3: invalid display.scale value 0x10; using default" } },
-        { "volume 100 accepted, 101 warns", "[audio]\nvolume = 100\nvolume = 101\n",
-            [](Settings const& s) { return s.volume == 100; },
-            { "settings line 3: invalid audio.volume value 101; using default" } },
-        { "volume beyond eight bits", "[audio]\nvolume = 300\n", [](Settings const& s) { return s.volume == 100; },
-            { "settings line 2: invalid audio.volume value 300; using default" } },
-        { "aspect 3 warns", "[display]\naspect = 3\n", [](Settings const& s) { return s.aspect == 0; },
-            { "settings line 2: invalid display.aspect value 3; using default" } },
-        { "boolean words", "[display]\nfullscreen = YES\ncrt = On\nwidescreen = 0\n",
-            [](Settings const& s) { return s.fullscreen && s.crt && !s.widescreen; }, {} },
-        { "fullscreen y warns", "[display]\nfullscreen = y\n", [](Settings const& s) { return !s.fullscreen; },
-            { "settings line 2: invalid display.fullscreen value y; using default" } },
-        { "a comment after a number is part of the value", "[display]\nscale = 3 # big\n",
-            [](Settings const& s) { return s.scale == 3; },
-            { "settings line 2: invalid display.scale value 3 # big; using default" } },
-        { "text values keep comments and further equals signs", "[art]\npack = my=pack # yes\n",
-            [](Settings const& s) { return s.art_pack == "my=pack # yes"; }, {} },
-        { "signs and blanks are not numbers", "[display]\nscanlines = -1\ncrt_curvature = +\n",
-            [](Settings const& s) { return s.scanlines == 0 && s.crt_curvature == 25; },
-            { "settings line 2: invalid display.scanlines value -1; using default",
-                "settings line 3: invalid display.crt_curvature value +; using default" } },
-        { "a line without an equals sign", "[display]\nscale\n[broken\n",
-            [](Settings const& s) {
-                return s.scale == 3 && s.unknown.size() == 2 && s.unknown[0].line == "scale"
-                    && s.unknown[1].line == "[broken" && s.unknown[1].section == "display";
-            },
-            { "settings line 2: expected key = value", "settings line 3: expected key = value" } },
-        { "game options and their ranges", "[game]\nlevel = 3\nshurikens = 9\ncontrol = 5\ninfinite = true\n",
-            [](Settings const& s) { return s.game.level == 3 && s.game.shurikens == 0 && s.game.control == 5 && s.game.infinite; },
-            { "settings line 3: invalid game.shurikens value 9; using default" } },
-        { "carriage returns are trimmed", "[audio]\r\nmuted = true\r\n", [](Settings const& s) { return s.muted; }, {} },
-        { "a leading byte-order mark is skipped", "\xEF\xBB\xBF[display]\nscale = 4\n",
-            [](Settings const& s) { return s.scale == 4 && s.unknown.empty(); }, {} },
-        { "a long invalid value is cut in the warning", "[display]\nscale = " + std::string(900000, '7') + "\n",
-            [](Settings const& s) { return s.scale == 3; },
-            { "settings line 2: invalid display.scale value " + std::string(64, '7') + "... (900000 bytes); using default" } },
-        { "the cut keeps whole characters", "[audio]\nmuted = " + std::string(63, 'x') + "\xC3\xA9" + std::string(10, 'x') + "\n",
-            [](Settings const& s) { return !s.muted; },
-            { "settings line 2: invalid audio.muted value " + std::string(63, 'x') + "... (75 bytes); using default" } },
+        { "bracketed header with blanks and capitals, plus sign",
+          "[ Display ]\nScale = +4\n",
+          [](Settings const& s) { return s.scale == 4; },
+          {} },
+        { "scale 0 keeps the default",
+          "[display]\nscale = 0\n",
+          [](Settings const& s) { return s.scale == 3; },
+          { "settings line 2: invalid display.scale value 0; using default" } },
+        { "scale 9 keeps the default",
+          "[display]\nscale = 9\n",
+          [](Settings const& s) { return s.scale == 3; },
+          { "settings line 2: invalid display.scale value 9; using default" } },
+        { "an invalid later line keeps the earlier valid value",
+          "[display]\nscale = 5\nscale = 0x10\n",
+          [](Settings const& s) { return s.scale == 5; },
+          { "settings line 3: invalid display.scale value 0x10; using default" } },
+        { "volume 100 accepted, 101 warns",
+          "[audio]\nvolume = 100\nvolume = 101\n",
+          [](Settings const& s) { return s.volume == 100; },
+          { "settings line 3: invalid audio.volume value 101; using default" } },
+        { "volume beyond eight bits",
+          "[audio]\nvolume = 300\n",
+          [](Settings const& s) { return s.volume == 100; },
+          { "settings line 2: invalid audio.volume value 300; using default" } },
+        { "aspect 3 warns",
+          "[display]\naspect = 3\n",
+          [](Settings const& s) { return s.aspect == 0; },
+          { "settings line 2: invalid display.aspect value 3; using default" } },
+        { "boolean words",
+          "[display]\nfullscreen = YES\ncrt = On\nwidescreen = 0\n",
+          [](Settings const& s) { return s.fullscreen && s.crt && !s.widescreen; },
+          {} },
+        { "fullscreen y warns",
+          "[display]\nfullscreen = y\n",
+          [](Settings const& s) { return !s.fullscreen; },
+          { "settings line 2: invalid display.fullscreen value y; using default" } },
+        { "a comment after a number is part of the value",
+          "[display]\nscale = 3 # big\n",
+          [](Settings const& s) { return s.scale == 3; },
+          { "settings line 2: invalid display.scale value 3 # big; using default" } },
+        { "text values keep comments and further equals signs",
+          "[art]\npack = my=pack # yes\n",
+          [](Settings const& s) { return s.art_pack == "my=pack # yes"; },
+          {} },
+        { "signs and blanks are not numbers",
+          "[display]\nscanlines = -1\ncrt_curvature = +\n",
+          [](Settings const& s) { return s.scanlines == 0 && s.crt_curvature == 25; },
+          { "settings line 2: invalid display.scanlines value -1; using default",
+            "settings line 3: invalid display.crt_curvature value +; using default" } },
+        { "a line without an equals sign",
+          "[display]\nscale\n[broken\n",
+          [](Settings const& s) {
+              return s.scale == 3 && s.unknown.size() == 2 && s.unknown[0].line == "scale"
+                  && s.unknown[1].line == "[broken" && s.unknown[1].section == "display";
+          },
+          { "settings line 2: expected key = value", "settings line 3: expected key = value" } },
+        { "game options and their ranges",
+          "[game]\nlevel = 3\nshurikens = 9\ncontrol = 5\ninfinite = true\n",
+          [](Settings const& s) {
+              return s.game.level == 3 && s.game.shurikens == 0 && s.game.control == 5 && s.game.infinite;
+          },
+          { "settings line 3: invalid game.shurikens value 9; using default" } },
+        { "carriage returns are trimmed",
+          "[audio]\r\nmuted = true\r\n",
+          [](Settings const& s) { return s.muted; },
+          {} },
+        { "a leading byte-order mark is skipped",
+          "\xEF\xBB\xBF[display]\nscale = 4\n",
+          [](Settings const& s) { return s.scale == 4 && s.unknown.empty(); },
+          {} },
+        { "a long invalid value is cut in the warning",
+          "[display]\nscale = " + std::string(900000, '7') + "\n",
+          [](Settings const& s) { return s.scale == 3; },
+          { "settings line 2: invalid display.scale value " + std::string(64, '7')
+            + "... (900000 bytes); using default" } },
+        { "the cut keeps whole characters",
+          "[audio]\nmuted = " + std::string(63, 'x') + "\xC3\xA9" + std::string(10, 'x') + "\n",
+          [](Settings const& s) { return !s.muted; },
+          { "settings line 2: invalid audio.muted value " + std::string(63, 'x') + "... (75 bytes); using default" } },
     };
     for (Case const& c : cases) {
         auto loaded = parse_settings(c.text);
@@ -119,7 +151,8 @@ TEST(Settings, ValuesAndWarnings)
 
 TEST(Settings, BindingLists)
 {
-    auto loaded = parse_settings("[keyboard]\na = none\nb = , ,\nc = D, , Space\n[gamepad]\nstart = NONE\nup = dpup,leftstick\n");
+    auto loaded = parse_settings(
+        "[keyboard]\na = none\nb = , ,\nc = D, , Space\n[gamepad]\nstart = NONE\nup = dpup,leftstick\n");
     Settings const& s = loaded.settings;
     EXPECT_TRUE(s.keyboard.names(input::Button::A).empty());
     EXPECT_TRUE(s.keyboard.names(input::Button::B).empty());
@@ -153,7 +186,9 @@ TEST(Settings, DefaultFileRoundTrips)
     std::string text = serialize_settings(Settings {});
     EXPECT_NE(text.find("\npack = \n"), std::string::npos);
     EXPECT_NE(text.find("\ncontroller = \n"), std::string::npos);
-    EXPECT_NE(text.find("\n[keyboard]\nup = Up\ndown = Down\nleft = Left\nright = Right\na = A, Z\nb = S, X\nc = D, C, Space\n"),
+    EXPECT_NE(
+        text.find(
+            "\n[keyboard]\nup = Up\ndown = Down\nleft = Left\nright = Right\na = A, Z\nb = S, X\nc = D, C, Space\n"),
         std::string::npos);
     auto loaded = parse_settings(text);
     EXPECT_EQ(loaded.settings, Settings {});
@@ -218,8 +253,9 @@ TEST(Settings, HandEditsSurviveASave)
 {
     TempDir dir;
     fs::path path = dir.path / "settings.ini";
-    write_file(path, "# mine, before any section\n[display]\n; wide for the projector\nscale = 4\nscale\n"
-                     "[custom]\n# only a note\n");
+    write_file(path,
+               "# mine, before any section\n[display]\n; wide for the projector\nscale = 4\nscale\n"
+               "[custom]\n# only a note\n");
     auto loaded = Settings::load(path);
     ASSERT_TRUE(loaded.has_value());
     ASSERT_TRUE(loaded->settings.save(path).has_value());
@@ -268,7 +304,7 @@ TEST(Settings, UnreadableFilesAreKeptAsideBeforeASave)
     Case cases[] = {
         { "invalid UTF-8 in a comment", "[display]\nscale = 4\n# caf\xE9\n", "stream did not contain valid UTF-8" },
         { "a file over 4 MiB", "[display]\nscale = 4\n" + std::string(4 << 20, '#'),
-            "file is larger than 4 MiB; not a settings file" },
+          "file is larger than 4 MiB; not a settings file" },
     };
     for (Case const& c : cases) {
         TempDir dir;
@@ -301,8 +337,8 @@ TEST(Settings, OnlyRegularFilesAreRead)
     std::vector<std::string> skipped;
     std::vector<fs::path> paths;
     for (auto [path, cannot] : { std::pair { fifo, quillon::test::make_fifo(fifo) },
-             std::pair { device, quillon::test::make_link(quillon::test::null_device(), device) },
-             std::pair { dir.path, std::string() } }) {
+                                 std::pair { device, quillon::test::make_link(quillon::test::null_device(), device) },
+                                 std::pair { dir.path, std::string() } }) {
         if (cannot.empty())
             paths.push_back(path);
         else
@@ -388,7 +424,8 @@ TEST(Settings, ManySectionsSaveInLinearTime)
     Settings const small = with_sections(2500), large = with_sections(40000);
     auto const small_work = save_work(small, dir.path / "small.ini");
     auto const large_work = save_work(large, dir.path / "large.ini");
-    EXPECT_LT(large_work, small_work * 64) << small_work.count() << " ns for 2500 sections, " << large_work.count() << " ns for 40000";
+    EXPECT_LT(large_work, small_work * 64)
+        << small_work.count() << " ns for 2500 sections, " << large_work.count() << " ns for 40000";
     EXPECT_EQ(Settings::load(dir.path / "large.ini")->settings, large);
 }
 
@@ -403,12 +440,13 @@ Settings big_settings()
 }
 
 // Saves a large file for ever, once it has said it started.
-quillon::test::ChildEntry const ENDLESS_SAVER("settings: endless saver", [](std::string const& path, quillon::test::ChildChannel& channel) {
-    Settings const big = big_settings();
-    (void)channel.send();
-    while (true)
-        (void)big.save(quillon::test::path_of(path));
-});
+quillon::test::ChildEntry const ENDLESS_SAVER("settings: endless saver",
+                                              [](std::string const& path, quillon::test::ChildChannel& channel) {
+                                                  Settings const big = big_settings();
+                                                  (void)channel.send();
+                                                  while (true)
+                                                      (void)big.save(quillon::test::path_of(path));
+                                              });
 
 // Record i of four of very different sizes.
 Settings sized_record(size_t i)
@@ -421,14 +459,15 @@ Settings sized_record(size_t i)
 }
 
 // Saves record "<i>" to "<path>" 200 times, once it has said it started; ends with 1 when a save fails.
-quillon::test::ChildEntry const RECORD_SAVER("settings: record saver", [](std::string const& argument, quillon::test::ChildChannel& channel) {
-    Settings const record = sized_record(std::stoul(argument.substr(0, argument.find(' '))));
-    fs::path const path = quillon::test::path_of(argument.substr(argument.find(' ') + 1));
-    (void)channel.send();
-    for (int round = 0; round < 200; ++round)
-        if (!record.save(path).has_value())
-            std::_Exit(1);
-});
+quillon::test::ChildEntry const
+    RECORD_SAVER("settings: record saver", [](std::string const& argument, quillon::test::ChildChannel& channel) {
+        Settings const record = sized_record(std::stoul(argument.substr(0, argument.find(' '))));
+        fs::path const path = quillon::test::path_of(argument.substr(argument.find(' ') + 1));
+        (void)channel.send();
+        for (int round = 0; round < 200; ++round)
+            if (!record.save(path).has_value())
+                std::_Exit(1);
+    });
 
 } // namespace
 
@@ -523,14 +562,18 @@ TEST(Settings, ConfigPath)
         std::optional<fs::path> expected;
     };
     Case cases[] = {
-        { "QUILLON_CONFIG names the file itself", { { "QUILLON_CONFIG", "/x/my.ini" }, { "APPDATA", "/a" } }, fs::path("/x/my.ini") },
+        { "QUILLON_CONFIG names the file itself",
+          { { "QUILLON_CONFIG", "/x/my.ini" }, { "APPDATA", "/a" } },
+          fs::path("/x/my.ini") },
         // Everything else goes beside the file: its folder must not be empty.
         { "a bare file name is in the working folder", { { "QUILLON_CONFIG", "my.ini" } }, fs::path("./my.ini") },
         { "a relative path keeps its folder", { { "QUILLON_CONFIG", "cfg/my.ini" } }, fs::path("cfg/my.ini") },
-        { "an empty QUILLON_CONFIG falls to APPDATA", { { "QUILLON_CONFIG", "" }, { "APPDATA", "/a" }, { "HOME", "/h" } },
-            fs::path("/a/quillon/settings.ini") },
-        { "XDG_CONFIG_HOME without APPDATA", { { "APPDATA", "" }, { "XDG_CONFIG_HOME", "/xdg" }, { "HOME", "/h" } },
-            fs::path("/xdg/quillon/settings.ini") },
+        { "an empty QUILLON_CONFIG falls to APPDATA",
+          { { "QUILLON_CONFIG", "" }, { "APPDATA", "/a" }, { "HOME", "/h" } },
+          fs::path("/a/quillon/settings.ini") },
+        { "XDG_CONFIG_HOME without APPDATA",
+          { { "APPDATA", "" }, { "XDG_CONFIG_HOME", "/xdg" }, { "HOME", "/h" } },
+          fs::path("/xdg/quillon/settings.ini") },
         { "HOME's .config last", { { "HOME", "/h" } }, fs::path("/h/.config/quillon/settings.ini") },
         { "nothing set", {}, std::nullopt },
     };

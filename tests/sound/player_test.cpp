@@ -29,13 +29,21 @@ constexpr size_t TICK_FRAMES = 800;
 // The default fixture with music or effects of a test's own, forged to the US CRC.
 class SoundRom {
 public:
-    SoundRom() : m_builder(fixture::default_fixture_builder()) { m_builder.begin("test sound data"); }
+    SoundRom()
+        : m_builder(fixture::default_fixture_builder())
+    {
+        m_builder.begin("test sound data");
+    }
 
     uint64_t place(std::vector<uint8_t> const& bytes) { return m_builder.place(bytes); }
-    uint64_t place_at_end(std::vector<uint8_t> const& bytes) { return m_builder.place(bytes, 1, 0xFF000, fixture::FORGE_AT); }
+    uint64_t place_at_end(std::vector<uint8_t> const& bytes)
+    {
+        return m_builder.place(bytes, 1, 0xFF000, fixture::FORGE_AT);
+    }
 
     // A music header: FM and PSG tracks given as writers; tempo and multiplier.
-    uint64_t music(std::vector<TrackWriter> const& fm, std::vector<TrackWriter> const& psg, uint8_t tempo = 0, uint8_t multiplier = 1)
+    uint64_t music(std::vector<TrackWriter> const& fm, std::vector<TrackWriter> const& psg, uint8_t tempo = 0,
+                   uint8_t multiplier = 1)
     {
         sd::SoundBlob blob;
         std::vector<uint8_t> header(6 + 4 * fm.size() + 6 * psg.size());
@@ -74,8 +82,14 @@ public:
     // Patches applied after the build (they replace default bytes), then the CRC forged again.
     void patch_long(uint64_t at, uint32_t value) { m_longs.emplace_back(at, value); }
     void patch_byte(uint64_t at, uint8_t value) { m_bytes.emplace_back(at, value); }
-    void set_music(uint8_t command, uint64_t header) { patch_long(MUSIC_POINTERS + 4u * (command - FIRST_MUSIC), static_cast<uint32_t>(header)); }
-    void set_sfx(uint8_t command, uint64_t header) { patch_long(SFX_POINTERS + 4u * (command - FIRST_SFX), static_cast<uint32_t>(header)); }
+    void set_music(uint8_t command, uint64_t header)
+    {
+        patch_long(MUSIC_POINTERS + 4u * (command - FIRST_MUSIC), static_cast<uint32_t>(header));
+    }
+    void set_sfx(uint8_t command, uint64_t header)
+    {
+        patch_long(SFX_POINTERS + 4u * (command - FIRST_SFX), static_cast<uint32_t>(header));
+    }
 
     rom::RomImage build() const
     {
@@ -157,17 +171,15 @@ TEST(SoundPlayer, BadSoundDataFailsConstruction)
     };
     Case const cases[] = {
         { "an effect never played whose voices lie outside the image",
-            [](SoundRom& rom) {
-                uint64_t const h = rom.place_at_end({ 0xFF, 0xFF, 0x01, 0x00 });
-                rom.set_sfx(0xD0, h);
-            },
-            "sound header references outside ROM" },
+          [](SoundRom& rom) {
+              uint64_t const h = rom.place_at_end({ 0xFF, 0xFF, 0x01, 0x00 });
+              rom.set_sfx(0xD0, h);
+          },
+          "sound header references outside ROM" },
         { "a music header cut off by the image's end",
-            [](SoundRom& rom) { rom.patch_long(MUSIC_POINTERS + 4 * 5, 0xFFFFF); },
-            "truncated ROM word at $0fffff" },
-        { "a looped DAC descriptor",
-            [](SoundRom& rom) { rom.patch_byte(DAC_DESCRIPTORS_HIGH + 12 * 3 + 4, 1); },
-            "looped DAC descriptor $078daa needs an explicit loop policy" },
+          [](SoundRom& rom) { rom.patch_long(MUSIC_POINTERS + 4 * 5, 0xFFFFF); }, "truncated ROM word at $0fffff" },
+        { "a looped DAC descriptor", [](SoundRom& rom) { rom.patch_byte(DAC_DESCRIPTORS_HIGH + 12 * 3 + 4, 1); },
+          "looped DAC descriptor $078daa needs an explicit loop policy" },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -282,9 +294,17 @@ TEST(SoundPlayer, EffectPriorities)
     Case const cases[] = {
         { "the effect takes its channels and priority", { sd::EFFECT }, 2, sd::EFFECT_PRIORITY, 0xE0 },
         { "a lower priority is refused", { sd::EFFECT, 0x9E }, 2, sd::EFFECT_PRIORITY, 0xE0 },
-        { "an equal priority replaces on the same hardware channel", { sd::EFFECT, sd::EFFECT }, 2, sd::EFFECT_PRIORITY, 0xE0 },
+        { "an equal priority replaces on the same hardware channel",
+          { sd::EFFECT, sd::EFFECT },
+          2,
+          sd::EFFECT_PRIORITY,
+          0xE0 },
         { "a higher one plays beside", { 0x9E, sd::EFFECT }, 3, sd::EFFECT_PRIORITY, 0xE0 },
-        { "priority $80 always plays and keeps the standing priority", { sd::EFFECT, sd::LOUD_EFFECT }, 3, sd::EFFECT_PRIORITY, 0xA0 },
+        { "priority $80 always plays and keeps the standing priority",
+          { sd::EFFECT, sd::LOUD_EFFECT },
+          3,
+          sd::EFFECT_PRIORITY,
+          0xA0 },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -310,19 +330,19 @@ TEST(SoundPlayer, CommandErrors)
         { "effect $9c", [](SoundPlayer& p) { return p.start_sfx(0x9C); }, "invalid SFX command $9c" },
         { "effect $d9", [](SoundPlayer& p) { return p.start_sfx(0xD9); }, "invalid SFX command $d9" },
         { "DAC one-shot $d9 (sample $87)",
-            [](SoundPlayer& p) {
-                p.queue_command(0xD9);
-                std::vector<int16_t> s(2 * TICK_FRAMES);
-                return p.render(s);
-            },
-            "invalid DAC sample ID $87" },
+          [](SoundPlayer& p) {
+              p.queue_command(0xD9);
+              std::vector<int16_t> s(2 * TICK_FRAMES);
+              return p.render(s);
+          },
+          "invalid DAC sample ID $87" },
         { "DAC one-shot $f0 (sample $9e)",
-            [](SoundPlayer& p) {
-                p.queue_command(0xF0);
-                std::vector<int16_t> s(2 * TICK_FRAMES);
-                return p.render(s);
-            },
-            "invalid DAC sample ID $9e" },
+          [](SoundPlayer& p) {
+              p.queue_command(0xF0);
+              std::vector<int16_t> s(2 * TICK_FRAMES);
+              return p.render(s);
+          },
+          "invalid DAC sample ID $9e" },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
@@ -469,7 +489,8 @@ TEST(SoundPlayer, DacOneShotSilencesTheMusicDacUntilItsSampleEnds)
         heard[with_music] = render_ticks(player, 5);
         EXPECT_FALSE(all_zero(heard[with_music]));
         if (with_music) {
-            EXPECT_LT(player.music()[0].dac_position, static_cast<double>(player.music()[0].dac->size())) << "still playing";
+            EXPECT_LT(player.music()[0].dac_position, static_cast<double>(player.music()[0].dac->size()))
+                << "still playing";
         }
     }
     EXPECT_EQ(heard[0], heard[1]) << "the music's DAC sample is not heard under the one-shot";
@@ -530,8 +551,9 @@ TEST(SoundHeaders, DescribeListsEveryHeader)
     EXPECT_EQ(tune.tracks.size(), 10u);
     EXPECT_EQ(tune.end, tune.start + 6 + 4 * 7 + 6 * 3);
     EXPECT_NE(text.find(fmt::format("SFX $9d: header ${:06x}..${:06x}, instruments ${:06x}, channels ${:06x} ${:06x}\n",
-                  headers->sfx[0].start, headers->sfx[0].end, headers->sfx[0].voices, headers->sfx[0].tracks[0], headers->sfx[0].tracks[1])),
-        std::string::npos);
+                                    headers->sfx[0].start, headers->sfx[0].end, headers->sfx[0].voices,
+                                    headers->sfx[0].tracks[0], headers->sfx[0].tracks[1])),
+              std::string::npos);
 }
 
 TEST(SoundCue, LengthsStemsAndErrors)
@@ -592,17 +614,15 @@ TEST(SoundCue, OutputMatchesTheRecording)
         uint64_t sum;
     };
     Case const cases[] = {
-        { sd::TUNE, Stem::Mix, 0x0678C52968C0C79E },
-        { sd::TUNE, Stem::Fm, 0xC465BAA22300700F },
-        { sd::TUNE, Stem::Psg, 0xE0AAFDA6BAA1F1B9 },
-        { sd::EFFECT, Stem::Mix, 0x43105EB61802AE8D },
-        { sd::EFFECT, Stem::Fm, 0x8CC0E05A5629A761 },
-        { sd::EFFECT, Stem::Psg, 0xAAC1BD0BC227A3F9 },
+        { sd::TUNE, Stem::Mix, 0x0678C52968C0C79E },  { sd::TUNE, Stem::Fm, 0xC465BAA22300700F },
+        { sd::TUNE, Stem::Psg, 0xE0AAFDA6BAA1F1B9 },  { sd::EFFECT, Stem::Mix, 0x43105EB61802AE8D },
+        { sd::EFFECT, Stem::Fm, 0x8CC0E05A5629A761 }, { sd::EFFECT, Stem::Psg, 0xAAC1BD0BC227A3F9 },
     };
     for (auto const& c : cases) {
         auto const samples = render_sound_cue(fixture::default_fixture(), c.command, 240, 48'000, c.stem);
         ASSERT_TRUE(samples);
-        EXPECT_EQ(checksum(*samples), c.sum) << fmt::format("${:02x} stem {}: {:#x}", c.command, static_cast<int>(c.stem), checksum(*samples));
+        EXPECT_EQ(checksum(*samples), c.sum)
+            << fmt::format("${:02x} stem {}: {:#x}", c.command, static_cast<int>(c.stem), checksum(*samples));
     }
 }
 
@@ -626,7 +646,8 @@ TEST(SoundPlayer, SessionOutputMatchesTheRecording)
         player.set_stem(c.stem);
         ASSERT_TRUE(player.start_music(sd::TUNE));
         std::vector<int16_t> samples(2 * c.rate / 60 * 360);
-        auto part = [&](size_t tick) { return std::span(samples).subspan(2 * c.rate / 60 * tick, 2 * c.rate / 60 * 60); };
+        auto part
+            = [&](size_t tick) { return std::span(samples).subspan(2 * c.rate / 60 * tick, 2 * c.rate / 60 * 60); };
         ASSERT_TRUE(player.render(part(0)));
         player.queue_command(0xDA);
         player.queue_command(sd::EFFECT);
@@ -639,7 +660,8 @@ TEST(SoundPlayer, SessionOutputMatchesTheRecording)
         player.queue_command(0xFC);
         ASSERT_TRUE(player.render(part(240)));
         ASSERT_TRUE(player.render(part(300)));
-        EXPECT_EQ(checksum(samples), c.sum) << fmt::format("stem {} at {}: {:#x}", static_cast<int>(c.stem), c.rate, checksum(samples));
+        EXPECT_EQ(checksum(samples), c.sum)
+            << fmt::format("stem {} at {}: {:#x}", static_cast<int>(c.stem), c.rate, checksum(samples));
     }
 }
 
@@ -649,9 +671,9 @@ TEST(WavFile, HeaderAndLimits)
     auto wav = encode_wav(samples, 48'000);
     ASSERT_TRUE(wav);
     std::vector<uint8_t> const expected = {
-        'R', 'I', 'F', 'F', 44, 0, 0, 0, 'W', 'A', 'V', 'E', 'f', 'm', 't', ' ', 16, 0, 0, 0, 1, 0, 2, 0,
-        0x80, 0xBB, 0, 0, 0x00, 0xEE, 0x02, 0, 4, 0, 16, 0, 'd', 'a', 't', 'a', 8, 0, 0, 0,
-        1, 0, 0xFE, 0xFF, 0x34, 0x12, 0x00, 0x80,
+        'R', 'I', 'F', 'F', 44, 0, 0,    0,    'W', 'A', 'V',  'E',  'f',  'm',  't',  ' ',  16, 0,
+        0,   0,   1,   0,   2,  0, 0x80, 0xBB, 0,   0,   0x00, 0xEE, 0x02, 0,    4,    0,    16, 0,
+        'd', 'a', 't', 'a', 8,  0, 0,    0,    1,   0,   0xFE, 0xFF, 0x34, 0x12, 0x00, 0x80,
     };
     EXPECT_EQ(*wav, expected);
 
@@ -668,7 +690,8 @@ TEST(WavFile, HeaderAndLimits)
         bool fits;
     };
     // D + 36 must fit in 32 bits and the count stay below 2^31.
-    Case const cases[] = { { 0x7FFF'FFEC, true }, { 0x7FFF'FFEE, false }, { uint64_t { 1 } << 31, false }, { 0, true } };
+    Case const cases[]
+        = { { 0x7FFF'FFEC, true }, { 0x7FFF'FFEE, false }, { uint64_t { 1 } << 31, false }, { 0, true } };
     for (auto const& c : cases) {
         auto const check = check_wav_size(c.samples);
         EXPECT_EQ(static_cast<bool>(check), c.fits) << c.samples;

@@ -100,14 +100,10 @@ TEST(FmVoice, CarriersByAlgorithm)
         std::array<bool, 4> carrier;
     };
     Case const cases[] = {
-        { 0, { false, false, false, true } },
-        { 1, { false, false, false, true } },
-        { 2, { false, false, false, true } },
-        { 3, { false, false, false, true } },
-        { 4, { false, true, false, true } },
-        { 5, { false, true, true, true } },
-        { 6, { false, true, true, true } },
-        { 7, { true, true, true, true } },
+        { 0, { false, false, false, true } }, { 1, { false, false, false, true } },
+        { 2, { false, false, false, true } }, { 3, { false, false, false, true } },
+        { 4, { false, true, false, true } },  { 5, { false, true, true, true } },
+        { 6, { false, true, true, true } },   { 7, { true, true, true, true } },
     };
     double const full = 8191.0 / 8192.0 * 0.22;
     for (auto const& c : cases) {
@@ -140,7 +136,8 @@ TEST(FmVoice, CarrierLoudEnoughOnlyBelowAttenuation832)
         bool audible;
     };
     // 8 * 104 = 832 attenuation steps: 8191 * 2^-13 truncates to 0.
-    Case const cases[] = { { 103, 0, true }, { 104, 0, false }, { 100, 4, false }, { 100, 3, true }, { 0, 255, false } };
+    Case const cases[]
+        = { { 103, 0, true }, { 104, 0, false }, { 100, 4, false }, { 100, 3, true }, { 0, 255, false } };
     for (auto const& c : cases) {
         SCOPED_TRACE(::testing::Message() << "tl=" << int { c.tl } << " volume=" << int { c.volume });
         SoundChannel channel = fm_sine_channel(static_cast<uint16_t>(4 << 11 | 644));
@@ -386,7 +383,8 @@ TEST(DacVoice, PlaybackRateFromTheRateByte)
         while (channel.dac_position + 1 < static_cast<double>(channel.dac->size()))
             x.push_back(render_dac(channel).left);
         // The samples' own period, found from the decoded data.
-        double const data_frequency = measured_frequency(std::vector<double>(channel.dac->begin(), channel.dac->end()), 1.0);
+        double const data_frequency
+            = measured_frequency(std::vector<double>(channel.dac->begin(), channel.dac->end()), 1.0);
         double const n = rate_byte == 0 ? 256.0 : rate_byte;
         double const expected_rate = 3'579'545.0 / (13.0 * n + 199.5);
         EXPECT_NEAR(measured_frequency(x, CHIP_RATE) / data_frequency, expected_rate, expected_rate * 0.002);
@@ -402,8 +400,8 @@ TEST(OutputFilter, MinusThreeDecibelsAtTheCornerAndButterworthStopBand)
         double frequency;
     };
     // At 48 kHz the corner is 0.45 * 48,000 = 21,600 Hz; from the chip rate up it stays at 0.45 * chip rate.
-    Case const cases[] = { { 48'000, 21'600.0 }, { 48'000, 10'000.0 }, { 48'000, 25'000.0 }, { 96'000, 0.45 * CHIP_RATE },
-        { 22'050, 9'922.5 }, { 22'050, 15'000.0 } };
+    Case const cases[] = { { 48'000, 21'600.0 },         { 48'000, 10'000.0 }, { 48'000, 25'000.0 },
+                           { 96'000, 0.45 * CHIP_RATE }, { 22'050, 9'922.5 },  { 22'050, 15'000.0 } };
     for (auto const& c : cases) {
         SCOPED_TRACE(::testing::Message() << c.rate << " Hz output, " << c.frequency << " Hz tone");
         double const corner = 0.45 * std::min<double>(c.rate, CHIP_RATE);
@@ -419,7 +417,8 @@ TEST(OutputFilter, MinusThreeDecibelsAtTheCornerAndButterworthStopBand)
                 peak = std::max(peak, std::abs(y));
         }
         // A fourth-order Butterworth through the bilinear transform.
-        double const warped = std::tan(std::numbers::pi * c.frequency / CHIP_RATE) / std::tan(std::numbers::pi * corner / CHIP_RATE);
+        double const warped
+            = std::tan(std::numbers::pi * c.frequency / CHIP_RATE) / std::tan(std::numbers::pi * corner / CHIP_RATE);
         double const expected_db = -10.0 * std::log10(1.0 + std::pow(warped, 8));
         EXPECT_NEAR(20.0 * std::log10(peak), expected_db, 0.1 + std::abs(expected_db) * 0.01);
         if (c.frequency == corner) {

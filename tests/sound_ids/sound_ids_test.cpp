@@ -42,16 +42,16 @@ TEST(SoundIds, EveryEventKindPlaysByte0OfItsRow)
     };
     using enum SoundTable;
     Case const cases[] = {
-        { 0, 0x5BA6, Effect, 5 }, { 1, 0x5FE6, Voice, 7 }, { 2, 0x5B76, Effect, 2 }, { 3, 0x5B96, Effect, 4 },
-        { 4, 0x5B86, Effect, 3 }, { 5, 0x5CF6, Effect, 26 }, { 6, 0x5BB6, Effect, 6 }, { 7, 0x5C06, Effect, 11 },
-        { 8, 0x5D46, Effect, 31 }, { 9, 0x5C16, Effect, 12 }, { 10, 0x5F46, Effect, 63 }, { 11, 0x5F56, Effect, 64 },
-        { 12, 0x5CE6, Effect, 25 }, { 13, 0x5E46, Effect, 47 }, { 14, 0x5B56, Effect, 0 }, { 15, 0x5EF6, Effect, 58 },
-        { 16, 0x5BF6, Effect, 10 }, { 17, 0x5B66, Effect, 1 }, { 18, 0x5C76, Effect, 18 }, { 19, 0x5B66, Effect, 1 },
-        { 20, 0x5BD6, Effect, 8 }, { 21, 0x5D06, Effect, 27 }, { 22, 0x5D56, Effect, 32 }, { 23, 0x5AE6, Music, 22 },
-        { 24, 0x5A36, Music, 11 }, { 25, 0x5A46, Music, 12 }, { 27, 0x5B06, Music, 24 }, { 28, 0x5A86, Music, 16 },
-        { 29, 0x6036, Voice, 12 }, { 30, 0x5F86, Voice, 1 }, { 31, 0x5FB6, Voice, 4 }, { 32, 0x5E66, Effect, 49 },
-        { 33, 0x60A6, Voice, 19 }, { 34, 0x5FD6, Voice, 6 }, { 35, 0x6016, Voice, 10 }, { 36, 0x6016, Voice, 10 },
-        { 37, 0x6096, Voice, 18 }, { 38, 0x5FD6, Voice, 6 }, { 39, 0x6056, Voice, 14 }, { 40, 0x5BD6, Effect, 8 },
+        { 0, 0x5BA6, Effect, 5 },   { 1, 0x5FE6, Voice, 7 },    { 2, 0x5B76, Effect, 2 },   { 3, 0x5B96, Effect, 4 },
+        { 4, 0x5B86, Effect, 3 },   { 5, 0x5CF6, Effect, 26 },  { 6, 0x5BB6, Effect, 6 },   { 7, 0x5C06, Effect, 11 },
+        { 8, 0x5D46, Effect, 31 },  { 9, 0x5C16, Effect, 12 },  { 10, 0x5F46, Effect, 63 }, { 11, 0x5F56, Effect, 64 },
+        { 12, 0x5CE6, Effect, 25 }, { 13, 0x5E46, Effect, 47 }, { 14, 0x5B56, Effect, 0 },  { 15, 0x5EF6, Effect, 58 },
+        { 16, 0x5BF6, Effect, 10 }, { 17, 0x5B66, Effect, 1 },  { 18, 0x5C76, Effect, 18 }, { 19, 0x5B66, Effect, 1 },
+        { 20, 0x5BD6, Effect, 8 },  { 21, 0x5D06, Effect, 27 }, { 22, 0x5D56, Effect, 32 }, { 23, 0x5AE6, Music, 22 },
+        { 24, 0x5A36, Music, 11 },  { 25, 0x5A46, Music, 12 },  { 27, 0x5B06, Music, 24 },  { 28, 0x5A86, Music, 16 },
+        { 29, 0x6036, Voice, 12 },  { 30, 0x5F86, Voice, 1 },   { 31, 0x5FB6, Voice, 4 },   { 32, 0x5E66, Effect, 49 },
+        { 33, 0x60A6, Voice, 19 },  { 34, 0x5FD6, Voice, 6 },   { 35, 0x6016, Voice, 10 },  { 36, 0x6016, Voice, 10 },
+        { 37, 0x6096, Voice, 18 },  { 38, 0x5FD6, Voice, 6 },   { 39, 0x6056, Voice, 14 },  { 40, 0x5BD6, Effect, 8 },
         { 41, 0x5DC6, Effect, 39 }, { 42, 0x5DC6, Effect, 39 }, { 43, 0x5DC6, Effect, 39 }, { 44, 0x6056, Voice, 14 },
         { 45, 0x5C76, Effect, 18 },
     };
@@ -84,8 +84,7 @@ TEST(SoundIds, ShortImagesNameTheFirstMissingByte)
     };
     Case const cases[] = {
         { "kind 0 past the end", 0x5BA6, "truncated ROM byte at $005ba6" },
-        { "the table stops at the first kind in order whose row is missing", 0x6000,
-          "truncated ROM byte at $006036" },
+        { "the table stops at the first kind in order whose row is missing", 0x6000, "truncated ROM byte at $006036" },
         { "the last voice row missing", 0x60A6, "truncated ROM byte at $0060a6" },
         { "every row present", 0x60A7, "(no error)" },
     };
@@ -99,7 +98,7 @@ TEST(SoundIds, ShortImagesNameTheFirstMissingByte)
 TEST(SoundIds, RowsAndOperandsChooseTheCommand)
 {
     auto rom = numbered_rows(0x10000);
-    rom[0x1234] = 7;  // a row-number operand inside the code
+    rom[0x1234] = 7; // a row-number operand inside the code
     rom[0xFFFF] = 0x20;
     EXPECT_EQ(sound_row_byte(rom, SoundTable::Direct, 7).value(), 7);
     EXPECT_EQ(sound_row_byte(rom, SoundTable::Effect, 2).value(), rom[0x5B76]);
@@ -124,7 +123,8 @@ TEST(SoundIds, CollectedEffectRows)
     auto rom = numbered_rows(0x10000);
     EXPECT_TRUE(collect_sound_row_bytes(rom, 5, 5).value().empty());
     EXPECT_TRUE(collect_sound_row_bytes(rom, 9, 2).value().empty());
-    EXPECT_EQ(collect_sound_row_bytes(rom, 0, 3).value(), (std::vector<std::uint8_t> { rom[0x5B56], rom[0x5B66], rom[0x5B76] }));
+    EXPECT_EQ(collect_sound_row_bytes(rom, 0, 3).value(),
+              (std::vector<std::uint8_t> { rom[0x5B56], rom[0x5B66], rom[0x5B76] }));
     EXPECT_EQ(collect_sound_row_bytes(rom, 0, 66).value().size(), 66u);
 
     std::vector<std::uint8_t> short_image(rom.begin(), rom.begin() + 0x5B80);

@@ -44,7 +44,8 @@ TEST(BossPlanes, CorridorFloorAndHead)
     EXPECT_EQ(*corridor.corridor.cells[row + 64], 0x2000 + 0x11);
     EXPECT_EQ(*corridor.corridor.cells[row + 64 + 4], 0x2000 + 0x12);
     // Floor row i is corridor row i's bytes at the floor base.
-    EXPECT_EQ(*corridor.corridor.cells[20 * 64], static_cast<std::uint16_t>(0x2200 + (*corridor.corridor.cells[4 * 64] - 0x2180)));
+    EXPECT_EQ(*corridor.corridor.cells[20 * 64],
+              static_cast<std::uint16_t>(0x2200 + (*corridor.corridor.cells[4 * 64] - 0x2180)));
     EXPECT_EQ(corridor.head.written_cells(), 21u * 18);
     EXPECT_EQ(corridor.head_x, 0xA0);
     EXPECT_EQ(corridor.head_y, 0x40);
@@ -63,11 +64,13 @@ TEST(BossPlanes, LoadFailures)
         std::string message;
     };
     Case const cases[] = {
-        { "a corridor map too short", 3, [](rom::RomImage& rom) { put_word(rom, 0x31AA, 12); }, "short 3-3 corridor map" },
+        { "a corridor map too short", 3, [](rom::RomImage& rom) { put_word(rom, 0x31AA, 12); },
+          "short 3-3 corridor map" },
         { "a generated floor too short", 3, [](rom::RomImage& rom) { rom[0x31D3] = 0; }, "short generated 3-3 floor" },
         { "a hull call to another routine", 4, [](rom::RomImage& rom) { put_word(rom, 0x2DC18 + 24, 0x429C); },
           "no Func_00429A call at $02dc18" },
-        { "a hull without its MOVEQ", 4, [](rom::RomImage& rom) { rom[0x2DC18 + 18] = 0x76; }, "no Func_00429A call at $02dc18" },
+        { "a hull without its MOVEQ", 4, [](rom::RomImage& rom) { rom[0x2DC18 + 18] = 0x76; },
+          "no Func_00429A call at $02dc18" },
         { "hull data too short", 4,
           [&](rom::RomImage& rom) {
               auto data = packed_words(16);

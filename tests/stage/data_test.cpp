@@ -192,29 +192,52 @@ TEST(StageData, LoadFailures)
         char const* message;
     } const cases[] = {
         { "a part past the count", { 1, 1, 5 }, [](rom::RomImage&) {}, "1-1 part 5: substage has 3 parts" },
-        { "a stride other than 32", { 1, 1, 0 }, [](rom::RomImage& rom) { put_word(rom, 0x1A0C + 12, 16); },
+        { "a stride other than 32",
+          { 1, 1, 0 },
+          [](rom::RomImage& rom) { put_word(rom, 0x1A0C + 12, 16); },
           "1-1 part 0: unsupported layout stride 16" },
-        { "a layout of 33 bytes", { 1, 1, 0 }, [](rom::RomImage& rom) { use_layout(rom, { 32, 1, 0xFF, 0xFF }); },
+        { "a layout of 33 bytes",
+          { 1, 1, 0 },
+          [](rom::RomImage& rom) {
+              use_layout(rom, { 32, 1, 0xFF, 0xFF });
+          },
           "1-1 part 0: incomplete layout line" },
-        { "a layout byte equal to the metatile count", { 1, 1, 0 },
-          [](rom::RomImage& rom) { use_layout(rom, { 31, fixture::METATILE_COUNT, 0xFF, 0xFF }); },
+        { "a layout byte equal to the metatile count",
+          { 1, 1, 0 },
+          [](rom::RomImage& rom) {
+              use_layout(rom, { 31, fixture::METATILE_COUNT, 0xFF, 0xFF });
+          },
           "1-1 part 0: layout references unknown metatile" },
-        { "a metatile table of 2049 bytes", { 1, 1, 0 }, [](rom::RomImage& rom) { use_metatiles(rom, 0xE0000, 0xE0000 + 2049); },
+        { "a metatile table of 2049 bytes",
+          { 1, 1, 0 },
+          [](rom::RomImage& rom) { use_metatiles(rom, 0xE0000, 0xE0000 + 2049); },
           "1-1 part 0: invalid metatile table" },
-        { "a metatile table that ends before it starts", { 1, 1, 0 }, [](rom::RomImage& rom) { use_metatiles(rom, 0xE0010, 0xE0000); },
+        { "a metatile table that ends before it starts",
+          { 1, 1, 0 },
+          [](rom::RomImage& rom) { use_metatiles(rom, 0xE0010, 0xE0000); },
           "1-1 part 0: invalid metatile table" },
-        { "a collision table past the image", { 1, 1, 0 },
+        { "a collision table past the image",
+          { 1, 1, 0 },
           [](rom::RomImage& rom) {
               use_layout(rom, { 31, 0, 0xFF, 0xFF });
               use_metatiles(rom, 0xFFF00, 0xFFF08);
           },
           "short collision table" },
-        { "a layout pattern past the image", { 2, 1, 0 }, [](rom::RomImage& rom) { put_long(rom, 0x2D40, 0xFFFF8); }, "short layout pattern" },
-        { "an unknown scroll routine", { 1, 1, 0 }, [](rom::RomImage& rom) { put_word(rom, 0x1D5A, 0x1234); },
+        { "a layout pattern past the image",
+          { 2, 1, 0 },
+          [](rom::RomImage& rom) { put_long(rom, 0x2D40, 0xFFFF8); },
+          "short layout pattern" },
+        { "an unknown scroll routine",
+          { 1, 1, 0 },
+          [](rom::RomImage& rom) { put_word(rom, 0x1D5A, 0x1234); },
           "unknown scroll routine $1234" },
-        { "an unknown plane B routine", { 1, 1, 0 }, [](rom::RomImage& rom) { put_word(rom, 0x2FC8, 0x4321); },
+        { "an unknown plane B routine",
+          { 1, 1, 0 },
+          [](rom::RomImage& rom) { put_word(rom, 0x2FC8, 0x4321); },
           "unknown plane B routine $4321" },
-        { "an unterminated layout", { 1, 1, 0 }, [](rom::RomImage& rom) { put_long(rom, long_at(rom, 0x4AB36), 0xFFFFF); },
+        { "an unterminated layout",
+          { 1, 1, 0 },
+          [](rom::RomImage& rom) { put_long(rom, long_at(rom, 0x4AB36), 0xFFFFF); },
           "truncated ROM byte at $100000" },
     };
     for (auto const& c : cases) {
@@ -232,11 +255,11 @@ TEST(StageData, LayoutEditsAreUndoneInOrder)
     ASSERT_TRUE(loaded);
     StageData data = std::move(loaded).value();
     auto original = data.layout;
-    data.edit_block(40, 100, 5);  // block (2, 6): index 2 * 32 + 6
-    data.edit_block(41, 101, 7);  // the same block again: recorded once
-    data.edit_block(-1, 0, 9);    // ignored
-    data.edit_block(0, 512, 9);   // past the 512-pixel side: ignored
-    data.edit_block(1024, 0, 9);  // past the layout: ignored
+    data.edit_block(40, 100, 5); // block (2, 6): index 2 * 32 + 6
+    data.edit_block(41, 101, 7); // the same block again: recorded once
+    data.edit_block(-1, 0, 9);   // ignored
+    data.edit_block(0, 512, 9);  // past the 512-pixel side: ignored
+    data.edit_block(1024, 0, 9); // past the layout: ignored
     EXPECT_EQ(data.layout[2 * 32 + 6], 7);
     ASSERT_EQ(data.edits.size(), 1u);
     EXPECT_EQ(data.edits[0], (LayoutEdit { 2 * 32 + 6, original[2 * 32 + 6] }));

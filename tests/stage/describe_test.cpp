@@ -45,11 +45,8 @@ TEST(Describe, BareStageAndAutoscrollVelocity)
         std::uint16_t autoscroll;
         char const* velocity;
     } const cases[] = {
-        { 0x0104, "velocity (0, 0)" },
-        { 0x0105, "velocity (4096, 0)" },
-        { 0x0115, "velocity (-4096, 0)" },
-        { 0x0209, "velocity (0, 8192)" },
-        { 0x023D, "velocity (-8192, -8192)" },
+        { 0x0104, "velocity (0, 0)" },    { 0x0105, "velocity (4096, 0)" },      { 0x0115, "velocity (-4096, 0)" },
+        { 0x0209, "velocity (0, 8192)" }, { 0x023D, "velocity (-8192, -8192)" },
     };
     for (auto const& c : cases) {
         data.autoscroll = c.autoscroll;
@@ -70,12 +67,19 @@ TEST(Describe, NotesMapsAndBossPlanes)
     EXPECT_NE(indirect.describe().find(fmt::format("Plane B map ${:06x} Indirect: 16x4 stream ${:06x}..", map.address,
                                                    test::long_at(rom, map.address + 12))),
               std::string::npos);
-    EXPECT_NE(StageData::load(rom, { 1, 3, 1 })->describe().find("\nPlane B: boss code draws plane B\n"), std::string::npos);
-    EXPECT_NE(StageData::load(rom, { 3, 3, 0 })->describe().find("\nBoss planes: 3-3 corridor 704 cells, Hydra head 378 cells\n"),
+    EXPECT_NE(StageData::load(rom, { 1, 3, 1 })->describe().find("\nPlane B: boss code draws plane B\n"),
               std::string::npos);
-    EXPECT_NE(StageData::load(rom, { 4, 3, 0 })->describe().find("\nBoss planes: 4-3 gunboat hull 320 cells on a cleared plane A\n"),
+    EXPECT_NE(StageData::load(rom, { 3, 3, 0 })
+                  ->describe()
+                  .find("\nBoss planes: 3-3 corridor 704 cells, Hydra head 378 cells\n"),
               std::string::npos);
-    EXPECT_NE(StageData::load(rom, { 5, 3, 0 })->describe().find("\nBoss planes: 5-3 mech body 120 cells, post-fade palettes\n"),
+    EXPECT_NE(StageData::load(rom, { 4, 3, 0 })
+                  ->describe()
+                  .find("\nBoss planes: 4-3 gunboat hull 320 cells on a cleared plane A\n"),
+              std::string::npos);
+    EXPECT_NE(StageData::load(rom, { 5, 3, 0 })
+                  ->describe()
+                  .find("\nBoss planes: 5-3 mech body 120 cells, post-fade palettes\n"),
               std::string::npos);
 }
 

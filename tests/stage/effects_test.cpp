@@ -17,8 +17,9 @@ TEST(PaletteRoutines, KnownRoutinesCopyTheTables)
     struct Case {
         std::uint16_t routine;
         std::size_t cycles;
-    } const cases[] = { { 0x0A00, 0 }, { 0x0BC8, 0 }, { 0x0C5C, 2 }, { 0x0D38, 0 }, { 0x0FA6, 1 }, { 0x1036, 1 }, { 0x106C, 1 },
-                        { 0x10A2, 0 }, { 0x10C4, 2 }, { 0x10EA, 2 }, { 0x1120, 0 }, { 0x114C, 0 }, { 0x11E0, 1 }, { 0x12B0, 0 } };
+    } const cases[]
+        = { { 0x0A00, 0 }, { 0x0BC8, 0 }, { 0x0C5C, 2 }, { 0x0D38, 0 }, { 0x0FA6, 1 }, { 0x1036, 1 }, { 0x106C, 1 },
+            { 0x10A2, 0 }, { 0x10C4, 2 }, { 0x10EA, 2 }, { 0x1120, 0 }, { 0x114C, 0 }, { 0x11E0, 1 }, { 0x12B0, 0 } };
     for (auto const& c : cases) {
         auto effect = interpret_palette_routine(rom, c.routine);
         ASSERT_TRUE(effect) << std::hex << c.routine;
@@ -39,7 +40,8 @@ TEST(PaletteRoutines, KnownRoutinesCopyTheTables)
 
 TEST(PaletteRoutines, Failures)
 {
-    EXPECT_EQ(interpret_palette_routine(fixture::default_fixture(), 0x0A02).error(), "palette routine $0a02 is not interpreted");
+    EXPECT_EQ(interpret_palette_routine(fixture::default_fixture(), 0x0A02).error(),
+              "palette routine $0a02 is not interpreted");
     EXPECT_EQ(interpret_palette_routine(rom::RomImage(0x0E75, 0), 0x0A00).error(), "truncated ROM byte at $000e75");
     EXPECT_EQ(interpret_palette_routine(rom::RomImage(0x0E76, 0), 0x0A00).error(), "short palette tables");
     EXPECT_EQ(interpret_palette_routine(rom::RomImage(0x12FF, 0), 0x0A00).error(), "short palette tables");
@@ -70,7 +72,8 @@ TEST(TileAnimation, Stage11Water)
     // Patch 9 takes the buffer's second frame (record i reads frame i mod 8).
     EXPECT_EQ(water.patches[9].tiles, water.patches[1].tiles);
     EXPECT_NE(water.patches[1].tiles, water.patches[0].tiles);
-    EXPECT_EQ(interpret_tile_animation_routine(rom, 0x123456, 0).error(), "tile animation routine $123456 is not interpreted");
+    EXPECT_EQ(interpret_tile_animation_routine(rom, 0x123456, 0).error(),
+              "tile animation routine $123456 is not interpreted");
 }
 
 // Patch records at `at`: sources from the buffer start, all to tile $40.
@@ -145,7 +148,8 @@ TEST(TileAnimation, PatchChecks)
 }
 
 // A scenery list at SCRATCH: the first word, a second word, then 8-byte entries.
-std::uint64_t scenery_list(rom::RomImage& rom, std::vector<std::array<std::uint16_t, 4>> const& entries, bool terminated = true)
+std::uint64_t scenery_list(rom::RomImage& rom, std::vector<std::array<std::uint16_t, 4>> const& entries,
+                           bool terminated = true)
 {
     put_word(rom, SCRATCH, 0);
     put_word(rom, SCRATCH + 2, 0);

@@ -69,8 +69,10 @@ TEST(StageTables, ReadStagePartsChecksItsRanges)
         { "the substage after the last", [](rom::RomImage&) {}, 0, 3, "substage index 3 outside 3 substages" },
         { "more than four substages", [](rom::RomImage& rom) { put_word(rom, long_at(rom, 0x688C), 5); }, 0, 0,
           "substage index 0 outside 5 substages" },
-        { "a part count of 0", [](rom::RomImage& rom) { put_word(rom, part_list_at(rom, 1, 1), 0); }, 0, 0, "invalid section count" },
-        { "a part count of 9", [](rom::RomImage& rom) { put_word(rom, part_list_at(rom, 1, 1), 9); }, 0, 0, "invalid section count" },
+        { "a part count of 0", [](rom::RomImage& rom) { put_word(rom, part_list_at(rom, 1, 1), 0); }, 0, 0,
+          "invalid section count" },
+        { "a part count of 9", [](rom::RomImage& rom) { put_word(rom, part_list_at(rom, 1, 1), 9); }, 0, 0,
+          "invalid section count" },
         { "a layout table past the image", [](rom::RomImage& rom) { put_long(rom, 0x4AB36, 0xFFFFF); }, 0, 0,
           "truncated ROM word at $0fffff" },
     };

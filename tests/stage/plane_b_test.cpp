@@ -38,7 +38,10 @@ TEST(PlaneBRoutines, EveryClass)
         { 0x310C, 5, { { lea_operand(fixture, 0x3120), Compressed } }, nullptr },
         { 0x32B2, 0, { { long_at(fixture, lea_operand(fixture, 0x32B2)), Indirect } }, nullptr },
         { 0x32B2, 3, { { long_at(fixture, lea_operand(fixture, 0x32B2) + 12), Indirect } }, nullptr },
-        { 0x30F4, 0, { { lea_operand(fixture, 0x30F4), Compressed }, { lea_operand(fixture, 0x3100), Compressed } }, nullptr },
+        { 0x30F4,
+          0,
+          { { lea_operand(fixture, 0x30F4), Compressed }, { lea_operand(fixture, 0x3100), Compressed } },
+          nullptr },
         { 0x312C, 0, { { lea_operand(fixture, 0x312C), Raw }, { lea_operand(fixture, 0x3140), Compressed } }, nullptr },
         { 0x3272, 0, { { lea_operand(fixture, 0x3272), Compressed }, { lea_operand(fixture, 0x327E), Raw } }, nullptr },
         { 0x3292, 0, { { lea_operand(fixture, 0x3292), Raw }, { lea_operand(fixture, 0x32A6), Compressed } }, nullptr },
@@ -67,14 +70,11 @@ TEST(PlaneBRoutines, PatternsAndOverlaysOfRoundsTwoAndFour)
         std::uint64_t rows;
         std::size_t overlays;
     } const cases[] = {
-        { { 2, 1, 0 }, 0x0090, 0x2D3E, 16, 2 },
-        { { 2, 1, 0 }, 0x0080, 0x2D3E, 16, 0 },
-        { { 2, 2, 0 }, 0x0010, 0, 0, 2 },
-        { { 4, 1, 0 }, 0x0190, 0x2D48, 16, 1 },
-        { { 4, 1, 2 }, 0x0190, 0x2D48, 16, 0 }, // part 2 never has the overlay
-        { { 4, 2, 0 }, 0x0010, 0, 0, 1 },        // 4-2 has no pattern
-        { { 4, 3, 0 }, 0x0180, 0x2D7A, 32, 0 },
-        { { 3, 1, 0 }, 0x0010, 0, 0, 0 },        // other rounds: neither
+        { { 2, 1, 0 }, 0x0090, 0x2D3E, 16, 2 }, { { 2, 1, 0 }, 0x0080, 0x2D3E, 16, 0 },
+        { { 2, 2, 0 }, 0x0010, 0, 0, 2 },       { { 4, 1, 0 }, 0x0190, 0x2D48, 16, 1 },
+        { { 4, 1, 2 }, 0x0190, 0x2D48, 16, 0 },                                   // part 2 never has the overlay
+        { { 4, 2, 0 }, 0x0010, 0, 0, 1 },                                         // 4-2 has no pattern
+        { { 4, 3, 0 }, 0x0180, 0x2D7A, 32, 0 }, { { 3, 1, 0 }, 0x0010, 0, 0, 0 }, // other rounds: neither
     };
     for (auto const& c : cases) {
         auto plan = classify_plane_b_routine(rom, c.id, c.mode_flags);
@@ -107,12 +107,22 @@ TEST(PlaneBRoutines, SetupInstructionChecks)
         std::uint16_t word;
         char const* message; // nullptr: accepted
     } const cases[] = {
-        { "a map's load-address instruction", { 1, 1, 0 }, 0, 0x3000, 0x4E71, "unexpected setup instruction at $003000" },
+        { "a map's load-address instruction",
+          { 1, 1, 0 },
+          0,
+          0x3000,
+          0x4E71,
+          "unexpected setup instruction at $003000" },
         { "load into A2 is accepted", { 1, 1, 0 }, 0, 0x3000, 0x45F9, nullptr },
         { "load into A3 is not", { 1, 1, 0 }, 0, 0x3000, 0x47F9, "unexpected setup instruction at $003000" },
         { "the pattern's instruction", { 2, 1, 0 }, 0, 0x2D3E, 0x0000, "unexpected setup instruction at $002d3e" },
         { "an overlay's long move", { 2, 1, 0 }, 0x10, 0x2EB2, 0x223C, "unexpected overlay instruction at $002eb2" },
-        { "an overlay's later long move", { 2, 1, 0 }, 0x10, 0x2EF6, 0x203D, "unexpected overlay instruction at $002ef6" },
+        { "an overlay's later long move",
+          { 2, 1, 0 },
+          0x10,
+          0x2EF6,
+          0x203D,
+          "unexpected overlay instruction at $002ef6" },
         { "an overlay's source", { 2, 1, 0 }, 0x10, 0x2ED0, 0x203C, "unexpected setup instruction at $002ed0" },
         { "an overlay's word move", { 4, 1, 0 }, 0x10, 0x2F56, 0x303D, "unexpected setup instruction at $002f56" },
         { "a word move to D7 is accepted", { 4, 1, 0 }, 0x10, 0x2F56, 0x3E3C, nullptr },

@@ -19,8 +19,9 @@ struct MapBytes {
 };
 
 // A map header at 0 with byte cells and the given placements, then the stream.
-rom::RomImage map_image(unsigned width, unsigned height, std::vector<std::pair<std::uint32_t, std::uint16_t>> placements,
-                   std::vector<std::uint8_t> const& stream, std::uint16_t attribute = 0)
+rom::RomImage map_image(unsigned width, unsigned height,
+                        std::vector<std::pair<std::uint32_t, std::uint16_t>> placements,
+                        std::vector<std::uint8_t> const& stream, std::uint16_t attribute = 0)
 {
     MapBytes b;
     b.word(attribute);

@@ -42,7 +42,10 @@ StageDevice const& first(World const& w) { return w.objects.devices.at(0); }
 
 DeviceCase const CASES[] = {
     { "shuttle waits for its first rider",
-      [](World& w) { w.objects.records.push_back({ 0, 100, 160, 300, 340, 120, 320, SHUTTLE, 1 }); }, 4,
+      [](World& w) {
+          w.objects.records.push_back({ 0, 100, 160, 300, 340, 120, 320, SHUTTLE, 1 });
+      },
+      4,
       [](World& w, int t) {
           w.trigger_mask = t == 3 ? 1 : 0;
           if (t == 3)
@@ -59,7 +62,10 @@ DeviceCase const CASES[] = {
           EXPECT_EQ(w.player.y, 320 * 256);
       } },
     { "shuttle turns back at its maximum",
-      [](World& w) { w.objects.records.push_back({ 0, 100, 150, 300, 340, 150, 320, SHUTTLE, 0 }); }, 1, idle,
+      [](World& w) {
+          w.objects.records.push_back({ 0, 100, 150, 300, 340, 150, 320, SHUTTLE, 0 });
+      },
+      1, idle,
       [](World& w, Ticks const&) {
           EXPECT_EQ(first(w).param & 0x80, 0x80);
           EXPECT_EQ(first(w).x, 149);
@@ -134,8 +140,10 @@ DeviceCase const CASES[] = {
           (void)w;
       } },
     { "path platform with an empty path blinks, vanishes and may come back",
-      [](World& w) { w.objects.records.push_back({ 0, 300, 340, 280, 320, 320, 300, PATH_PLATFORM, 1 }); }, 131,
-      idle,
+      [](World& w) {
+          w.objects.records.push_back({ 0, 300, 340, 280, 320, 320, 300, PATH_PLATFORM, 1 });
+      },
+      131, idle,
       [](World& w, Ticks const& r) {
           EXPECT_EQ(r.outcomes[63].sounds, (std::vector<std::uint8_t> { sound(w, 57) }));
           EXPECT_EQ(r.devices[127], 1u);
@@ -144,7 +152,10 @@ DeviceCase const CASES[] = {
           EXPECT_EQ(r.devices[130], 1u);
       } },
     { "path platform follows its steps",
-      [](World& w) { w.objects.records.push_back({ 0, 300, 340, 280, 320, 320, 300, PATH_PLATFORM, 0 }); }, 73, idle,
+      [](World& w) {
+          w.objects.records.push_back({ 0, 300, 340, 280, 320, 320, 300, PATH_PLATFORM, 0 });
+      },
+      73, idle,
       [](World& w, Ticks const&) {
           EXPECT_EQ(state_of<PathState>(first(w)), PathState::Ending);
           EXPECT_EQ(first(w).x, 324);
@@ -300,8 +311,10 @@ DeviceCase const CASES[] = {
           EXPECT_EQ(r.all_sounds(), (std::vector<std::uint8_t> { sound(w, 39), sound(w, 39) }));
       } },
     { "drift platform leaves the screen and goes for good",
-      [](World& w) { w.objects.records.push_back({ 0, 180, 220, 280, 320, 200, 300, DRIFT_PLATFORM, 0xFF00 }); }, 20,
-      idle,
+      [](World& w) {
+          w.objects.records.push_back({ 0, 180, 220, 280, 320, 200, 300, DRIFT_PLATFORM, 0xFF00 });
+      },
+      20, idle,
       [](World& w, Ticks const& r) {
           EXPECT_EQ(r.devices[19], 0u);
           EXPECT_EQ(w.objects.active_mask, 1u);
@@ -369,7 +382,8 @@ TEST(Devices, ItemBoxes)
         auto outcome = w.tick();
         EXPECT_TRUE(w.objects.devices.empty());
         EXPECT_EQ(w.objects.active_mask, 1u); // a broken box never comes back
-        EXPECT_EQ(outcome.sounds, (std::vector<std::uint8_t> { c.star ? std::uint8_t(0xB9) : w.objects.tables.item_box_hit_sound }));
+        EXPECT_EQ(outcome.sounds,
+                  (std::vector<std::uint8_t> { c.star ? std::uint8_t(0xB9) : w.objects.tables.item_box_hit_sound }));
         EXPECT_TRUE(w.combat.weapons().thrown_stars.empty());
         EXPECT_EQ(w.objects.pickups.size(), c.pickups);
         EXPECT_EQ(w.objects.bombs.size(), c.bombs);
@@ -426,8 +440,8 @@ TEST(Devices, QuietSoundsPastTheTable)
 
 TEST(Bursts, RestartAndRepeat)
 {
-    std::vector<Burst> bursts { Burst { .origin_x = 5, .origin_y = 6, .start_vx = -2, .start_vy = -3, .vx = 0x1234,
-                                        .repeats = 2, .period = 3 } };
+    std::vector<Burst> bursts { Burst {
+        .origin_x = 5, .origin_y = 6, .start_vx = -2, .start_vy = -3, .vx = 0x1234, .repeats = 2, .period = 3 } };
     update_bursts(bursts);
     auto const& b = bursts[0];
     EXPECT_EQ(b.frame, 925); // restarted with timer 2 (even)

@@ -33,8 +33,8 @@ struct Drawn {
 
 void PrintTo(Drawn const& d, std::ostream* os)
 {
-    *os << "{tile " << d.tile << " at " << d.x << "," << d.y << (d.high ? " high" : "") << (d.mirrored ? " mirrored" : "")
-        << "}";
+    *os << "{tile " << d.tile << " at " << d.x << "," << d.y << (d.high ? " high" : "")
+        << (d.mirrored ? " mirrored" : "") << "}";
 }
 
 constexpr std::int32_t CX = 0, CY = 200;
@@ -56,9 +56,9 @@ struct Scene {
         auto const& ops = o.operands;
         for (std::uint16_t id : { 245, 248, 255, 320, 321, 344, 345, 351, 360, 370, 371, 380, 924 })
             test::add_mapping(w.combat.data().mappings, id, {});
-        for (std::uint16_t id : { ops.laser_segment_frame, ops.laser_marker_frame, ops.laser_core_frame,
-                                  ops.laser_core_base_frame, ops.spark_frame, ops.swirl_frame, ops.laser_post_frame,
-                                  ops.laser_intro_frames[0] })
+        for (std::uint16_t id :
+             { ops.laser_segment_frame, ops.laser_marker_frame, ops.laser_core_frame, ops.laser_core_base_frame,
+               ops.spark_frame, ops.swirl_frame, ops.laser_post_frame, ops.laser_intro_frames[0] })
             test::add_mapping(w.combat.data().mappings, id, {});
         o.devices.push_back(StageDevice { .x = 10, .y = 210, .kind = FUSE_BOMB, .frame = 0 }); // unlit
         o.devices.push_back(StageDevice { .x = 20, .y = 220, .kind = SHUTTLE, .frame = 255, .layer = 1 });

@@ -10,7 +10,15 @@ using test::World;
 
 Bomb new_bomb(std::int32_t x, std::int32_t y)
 {
-    return Bomb { .x = x, .y = y, .timer = 30, .period = 0, .count = 5, .frame = 0, .state = BombState::Start, .alive = 1, .layer = 0 };
+    return Bomb { .x = x,
+                  .y = y,
+                  .timer = 30,
+                  .period = 0,
+                  .count = 5,
+                  .frame = 0,
+                  .state = BombState::Start,
+                  .alive = 1,
+                  .layer = 0 };
 }
 
 TEST(Bombs, ABlastSendsWalkersAlongARowOfBreakableBlocks)
@@ -20,7 +28,7 @@ TEST(Bombs, ABlastSendsWalkersAlongARowOfBreakableBlocks)
     w.objects.blast_cells = { 5 };
     for (std::int32_t bx = 10; bx <= 13; ++bx)
         w.terrain.blocks[{ bx, 23 }] = 5; // under the bomb and three to its right
-    w.terrain.blocks[{ 14, 23 }] = 6;    // not breakable
+    w.terrain.blocks[{ 14, 23 }] = 6;     // not breakable
     w.objects.bombs.push_back(new_bomb(168, 362));
     std::vector<std::int32_t> broken;
     std::size_t debris_sounds = 0;
@@ -45,7 +53,11 @@ TEST(Walkers, ABlockBrokenThisTickReadsAsGone)
     World w;
     w.objects.blast_cells = { 5 };
     w.terrain.blocks[{ 10, 23 }] = 5;
-    auto ready = Walker { .x = 168, .y = 370, .step = 16, .timer = std::int32_t(w.objects.tables.walker_frames.size()), .state = WalkerState::Animate };
+    auto ready = Walker { .x = 168,
+                          .y = 370,
+                          .step = 16,
+                          .timer = std::int32_t(w.objects.tables.walker_frames.size()),
+                          .state = WalkerState::Animate };
     w.objects.walkers = { ready, ready };
     auto outcome = w.tick();
     EXPECT_EQ(outcome.block_writes, (std::vector<BlockWrite> { { 168, 370, 0 } }));
@@ -75,7 +87,9 @@ TEST(Bombs, StrikesAndTouches)
 {
     auto const& t = test::fixture_objects().tables;
     auto fused = [&](std::int32_t x) {
-        return Bomb { .x = x, .y = 300, .timer = 5, .period = t.fuse_period, .count = 5, .frame = 0, .state = BombState::Fuse };
+        return Bomb {
+            .x = x, .y = 300, .timer = 5, .period = t.fuse_period, .count = 5, .frame = 0, .state = BombState::Fuse
+        };
     };
     // One slash strikes every bomb it meets; the bomb blinks and explodes on the next tick.
     World slash;
@@ -131,8 +145,8 @@ TEST(BlockDebris, HeardOnlyNearTheCamera)
         std::int32_t x, y;
         bool heard;
     };
-    Case const cases[] = { { 990, 300, false }, { 1000, 300, true }, { 1351, 551, true }, { 1352, 300, false },
-                           { 1000, 552, false } };
+    Case const cases[]
+        = { { 990, 300, false }, { 1000, 300, true }, { 1351, 551, true }, { 1352, 300, false }, { 1000, 552, false } };
     for (auto const& c : cases) {
         StageObjects objects = test::fixture_objects();
         std::vector<std::uint8_t> sounds;

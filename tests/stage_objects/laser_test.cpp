@@ -94,12 +94,13 @@ TEST(Laser, LockFlashAndHitLevel)
     ASSERT_GE(fired, 0);
     EXPECT_LT(fired, flash); // the core fires while the head is locked
     auto const& first = outcomes[std::size_t(flash)];
-    EXPECT_EQ(first.commands, (std::vector<StageCommand> {
-                                  { SET_COLOURS, { 0, 0, o.flash_black_count } },
-                                  { FILL_LINE, { 1, o.flash_colour, 0 } },
-                                  { FILL_LINE, { 2, o.flash_colour, 0 } },
-                                  { FILL_LINE, { 3, o.flash_colour, 0 } },
-                              }));
+    EXPECT_EQ(first.commands,
+              (std::vector<StageCommand> {
+                  { SET_COLOURS, { 0, 0, o.flash_black_count } },
+                  { FILL_LINE, { 1, o.flash_colour, 0 } },
+                  { FILL_LINE, { 2, o.flash_colour, 0 } },
+                  { FILL_LINE, { 3, o.flash_colour, 0 } },
+              }));
     EXPECT_EQ(first.sounds, test::sounds_of(w.objects, { o.laser_start_sound }));
     EXPECT_EQ(w.combat.tick().hazard_damage, o.laser_hit_level);
 

@@ -84,9 +84,9 @@ struct ListCase {
 TEST(Loading, WhichListAPartReads)
 {
     ListCase const cases[] = {
-        { { 1, 3, 1 }, 0, 0, 1 },                 // a boss part has none
-        { { 3, 1, 0 }, 0, 0, 0 },                 // the substage's table entry is 0
-        { { 2, 2, 0 }, 1, data::SHARED_X, 0 },    // every part of 2-2 reads the first list
+        { { 1, 3, 1 }, 0, 0, 1 },              // a boss part has none
+        { { 3, 1, 0 }, 0, 0, 0 },              // the substage's table entry is 0
+        { { 2, 2, 0 }, 1, data::SHARED_X, 0 }, // every part of 2-2 reads the first list
         { { 2, 2, 1 }, 1, data::SHARED_X, 0 },
         { { 7, 1, 1 }, 1, data::SHARED_X, 0 },
         { { 7, 1, 0 }, 1, data::SECOND_X, 0 },
@@ -125,7 +125,8 @@ TEST(Loading, BrokenDataFailsWithItsMessage)
         std::string message;
     };
     Case const cases[] = {
-        { Variant().word(list + 16 * 32, 0), { 1, 2, 0 },
+        { Variant().word(list + 16 * 32, 0),
+          { 1, 2, 0 },
           fmt::format("1-2 part 0: more than 32 stage objects at ${:05X}", list) },
         { Variant(), { 1, 1, 3 }, "1-1 part 3: combat part outside recovered sections" },
         { Variant().write(0x35D26, unterminated), { 1, 1, 0 }, "unterminated ROM sequence at $035d26" },

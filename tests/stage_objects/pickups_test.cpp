@@ -17,9 +17,14 @@ struct Stock {
 
 Stock stock_of(World const& w)
 {
-    return { w.combat.run().shurikens, w.combat.weapons().player_block.powered, w.bonus.power_bonus,
-        w.combat.run().lives, w.combat.weapons().ninjutsu_stock, w.combat.run().health, w.bonus.full_health_bonus,
-        w.combat.run().score };
+    return { w.combat.run().shurikens,
+             w.combat.weapons().player_block.powered,
+             w.bonus.power_bonus,
+             w.combat.run().lives,
+             w.combat.weapons().ninjutsu_stock,
+             w.combat.run().health,
+             w.bonus.full_health_bonus,
+             w.combat.run().score };
 }
 
 void set_stock(World& w, Stock const& s)
@@ -47,27 +52,51 @@ TEST(Pickups, WhatEachItemGives)
     };
     Case const cases[] = {
         { "shurikens up to the cap", Item::Shurikens, { .shurikens = 95 }, { .shurikens = 99, .score = 10 }, { 1 } },
-        { "shurikens above the cap come down to it", Item::ShurikensAlt, { .shurikens = 120 }, { .shurikens = 99, .score = 20 }, { 2 } },
+        { "shurikens above the cap come down to it",
+          Item::ShurikensAlt,
+          { .shurikens = 120 },
+          { .shurikens = 99, .score = 20 },
+          { 2 } },
         { "first power-up", Item::PowerUp, {}, { .powered = 1, .score = 100 }, { 3 } },
-        { "second power-up doubles", Item::PowerUp, { .powered = 1 }, { .powered = 1, .power_bonus = 1, .score = 200 }, { 3 } },
-        { "the shift stops at its cap", Item::PowerUp, { .powered = 1, .power_bonus = 5 },
-          { .powered = 1, .power_bonus = 6, .score = 400 }, { 3 } },
+        { "second power-up doubles",
+          Item::PowerUp,
+          { .powered = 1 },
+          { .powered = 1, .power_bonus = 1, .score = 200 },
+          { 3 } },
+        { "the shift stops at its cap",
+          Item::PowerUp,
+          { .powered = 1, .power_bonus = 5 },
+          { .powered = 1, .power_bonus = 6, .score = 400 },
+          { 3 } },
         { "a life", Item::ExtraLife, {}, { .lives = 3, .score = 1000 }, { 4 }, true },
         { "ninjutsu up to its cap", Item::Ninjutsu, { .ninjutsu = 3 }, { .ninjutsu = 3, .score = 500 }, { 5 } },
-        { "health below the maximum", Item::Health, { .health = 10, .full_bonus = 2 }, { .health = 14, .score = 50 }, { 6 } },
+        { "health below the maximum",
+          Item::Health,
+          { .health = 10, .full_bonus = 2 },
+          { .health = 14, .score = 50 },
+          { 6 } },
         { "health at full scores twice", Item::Health, {}, { .full_bonus = 1, .score = 150 }, { 6 } },
-        { "full health item below the maximum", Item::FullHealth, { .health = 3 }, { .health = 16, .score = 200 }, { 7 } },
+        { "full health item below the maximum",
+          Item::FullHealth,
+          { .health = 3 },
+          { .health = 16, .score = 200 },
+          { 7 } },
         { "full health item at full", Item::FullHealth, { .full_bonus = 2 }, { .full_bonus = 2, .score = 800 }, { 7 } },
         { "the bomb item does nothing, quietly", Item::Bomb, {}, {}, {} },
-        { "the score stops at its top", Item::ExtraLife, { .score = 0xFFFFFF00u }, { .lives = 3, .score = 0xFFFFFFFFu },
-          { 4 }, true },
+        { "the score stops at its top",
+          Item::ExtraLife,
+          { .score = 0xFFFFFF00u },
+          { .lives = 3, .score = 0xFFFFFFFFu },
+          { 4 },
+          true },
     };
     for (auto const& c : cases) {
         SCOPED_TRACE(c.name);
         World w;
         set_stock(w, c.before);
         auto const item = static_cast<std::uint8_t>(c.item);
-        w.objects.pickups.push_back(Pickup { .x = 10, .y = 20, .rest_frame = 99, .item = item, .state = PickupState::Collected });
+        w.objects.pickups.push_back(
+            Pickup { .x = 10, .y = 20, .rest_frame = 99, .item = item, .state = PickupState::Collected });
         auto outcome = w.tick();
         EXPECT_EQ(stock_of(w), c.after);
         std::vector<std::uint8_t> sounds;
@@ -113,7 +142,8 @@ TEST(Pickups, BlinkingHidesOnTheStagesBitAndCountsOnlyShownTicks)
 {
     World w;
     w.objects.tables.pickup_blink_time = 1000;
-    w.objects.pickups.push_back(Pickup { .x = 10, .y = 20, .timer = 1000, .frame = 5, .rest_frame = 5, .state = PickupState::Blink });
+    w.objects.pickups.push_back(
+        Pickup { .x = 10, .y = 20, .timer = 1000, .frame = 5, .rest_frame = 5, .state = PickupState::Blink });
     std::vector<std::uint16_t> frames;
     for (int i = 0; i < 4; ++i) {
         w.tick();
@@ -130,7 +160,8 @@ TEST(Pickups, BlinkingHidesOnTheStagesBitAndCountsOnlyShownTicks)
     EXPECT_EQ(frames, (std::vector<std::uint16_t> { 5, 5, 5 }));
 
     World gone;
-    gone.objects.pickups.push_back(Pickup { .timer = 0, .blink_stage = 3, .rest_frame = 5, .ticks = 1, .state = PickupState::Blink });
+    gone.objects.pickups.push_back(
+        Pickup { .timer = 0, .blink_stage = 3, .rest_frame = 5, .ticks = 1, .state = PickupState::Blink });
     gone.tick(); // ticks 2: bit 3 clear, the timer runs out on the last stage
     EXPECT_TRUE(gone.objects.pickups.empty());
 }

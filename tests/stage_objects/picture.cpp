@@ -51,8 +51,11 @@ TEST(Picture, APartWithDevicesAndPickups)
     w.camera_y = camera_y;
     w.place_player(200, 330);
     for (std::uint8_t item = 0; item < 7; ++item)
-        w.objects.pickups.push_back(Pickup { .x = 130 + 36 * item, .y = 376, .frame = w.objects.tables.item_frames[item],
-                                             .item = item, .layer = std::uint8_t(item & 1) });
+        w.objects.pickups.push_back(Pickup { .x = 130 + 36 * item,
+                                             .y = 376,
+                                             .frame = w.objects.tables.item_frames[item],
+                                             .item = item,
+                                             .layer = std::uint8_t(item & 1) });
     w.objects.boss_part = 1; // the pickups stay where they are
     for (int tick = 0; tick < 40; ++tick)
         w.tick();

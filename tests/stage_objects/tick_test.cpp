@@ -16,7 +16,10 @@ TEST(Activation, TheWindowFollowsTheViewWidth)
     };
     // Camera 1000 in a 4096-pixel world: a 424-pixel view is [948, 1372], a 320-pixel one [1000, 1320].
     Case const cases[] = {
-        { 424, SHUTTLE, true }, { 320, SHUTTLE, false }, { 424, RIDER_OBSTACLE, false }, { 320, RIDER_OBSTACLE, false },
+        { 424, SHUTTLE, true },
+        { 320, SHUTTLE, false },
+        { 424, RIDER_OBSTACLE, false },
+        { 320, RIDER_OBSTACLE, false },
     };
     for (auto const& c : cases) {
         World w;
@@ -156,8 +159,8 @@ TEST(Tick, BossPartPickupsNeitherStepNorCollect)
 TEST(Tick, MotionSaturatesTheVelocityAndCarriesTheFraction)
 {
     World w;
-    w.objects.timed_effects.push_back(
-        TimedEffect { .x = 10, .y = 10, .vx = INT32_MAX - 1, .vy = -0x18000, .ax = 5, .frac_x = 0, .frac_y = 0x8000, .timer = 5 });
+    w.objects.timed_effects.push_back(TimedEffect {
+        .x = 10, .y = 10, .vx = INT32_MAX - 1, .vy = -0x18000, .ax = 5, .frac_x = 0, .frac_y = 0x8000, .timer = 5 });
     w.tick();
     auto const& e = w.objects.timed_effects[0];
     EXPECT_EQ(e.vx, INT32_MAX);
@@ -211,7 +214,8 @@ TEST(ContactDamage, DebrisThenBursts)
         w.tick();
         // Debris frames come from the table; put the box on its current frame.
         w.objects.block_debris.clear();
-        w.objects.block_debris.push_back(BlockDebris { .x0 = 160, .x = 160, .y = 370, .frame = 700, .ticks = 4, .layer = c.layer });
+        w.objects.block_debris.push_back(
+            BlockDebris { .x0 = 160, .x = 160, .y = 370, .frame = 700, .ticks = 4, .layer = c.layer });
         w.objects.bursts.push_back(Burst { .x = 165, .y = 370, .timer = 5, .frame = 700 });
         if (!c.pending)
             w.combat.hand_overs().contact_hit_prev = {};

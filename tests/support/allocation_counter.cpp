@@ -16,7 +16,7 @@ void raise(std::atomic<std::size_t>& mark, std::size_t value)
 {
     for (std::size_t seen = mark.load(); value > seen && !mark.compare_exchange_weak(seen, value);) { }
 }
-}
+} // namespace
 
 // The replacements pair malloc with free themselves.
 #pragma GCC diagnostic ignored "-Wmismatched-new-delete"

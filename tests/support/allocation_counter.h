@@ -1,8 +1,8 @@
 #pragma once
 
-// Counts every call of the global operator new, and notes the largest request and the most bytes held, in the test binary that links
-// quillon_test_allocation_counter (which replaces the global allocator, so
-// only binaries that count link it).
+// Counts every call of the global operator new, and notes the largest request and the most bytes held, in the test
+// binary that links quillon_test_allocation_counter (which replaces the global allocator, so only binaries that count
+// link it).
 
 #include <cstddef>
 

@@ -41,7 +41,7 @@ std::map<std::string, ChildBody>& child_bodies()
 }
 
 // The child body that ends at once, for the id of a process that has ended.
-ChildEntry const ENDS_AT_ONCE("ends at once", [](std::string const&, ChildChannel&) { });
+ChildEntry const ENDS_AT_ONCE("ends at once", [](std::string const&, ChildChannel&) {});
 
 } // namespace
 
@@ -53,10 +53,7 @@ std::string utf8(fs::path const& path)
     return std::string(text.begin(), text.end());
 }
 
-fs::path path_of(std::string_view utf8)
-{
-    return fs::path(std::u8string(utf8.begin(), utf8.end()));
-}
+fs::path path_of(std::string_view utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
 
 fs::path temp_path(std::string_view stem)
 {
@@ -121,7 +118,11 @@ std::wstring wide(std::string_view text)
     std::wstring out;
     for (std::size_t i = 0; i < text.size();) {
         auto const byte = static_cast<unsigned char>(text[i]);
-        std::size_t const length = byte < 0x80 ? 1 : (byte >> 5) == 0x6 ? 2 : (byte >> 4) == 0xE ? 3 : (byte >> 3) == 0x1E ? 4 : 1;
+        std::size_t const length = byte < 0x80 ? 1
+            : (byte >> 5) == 0x6               ? 2
+            : (byte >> 4) == 0xE               ? 3
+            : (byte >> 3) == 0x1E              ? 4
+                                               : 1;
         std::uint32_t code = length == 1 ? byte : byte & (0x7F >> length);
         for (std::size_t k = 1; k < length && i + k < text.size(); ++k)
             code = code << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
@@ -140,7 +141,7 @@ std::string system_message(DWORD error)
 {
     wchar_t* text = nullptr;
     ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-        nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
+                     nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
     std::string out = text ? utf8(fs::path(text)) : "error " + std::to_string(error);
     ::LocalFree(text);
     while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' '))
@@ -239,8 +240,8 @@ fs::path own_program()
 }
 
 // Starts `command` with the standard handles given; the process handle, or none.
-std::optional<PROCESS_INFORMATION> start(std::wstring command, std::wstring const& environment,
-    fs::path const& folder, HANDLE in, HANDLE out, HANDLE err)
+std::optional<PROCESS_INFORMATION> start(std::wstring command, std::wstring const& environment, fs::path const& folder,
+                                         HANDLE in, HANDLE out, HANDLE err)
 {
     STARTUPINFOW startup {};
     startup.cb = sizeof startup;
@@ -250,9 +251,9 @@ std::optional<PROCESS_INFORMATION> start(std::wstring command, std::wstring cons
     startup.hStdError = err;
     PROCESS_INFORMATION process {};
     std::wstring const directory = folder.empty() ? std::wstring() : folder.wstring();
-    if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE, CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW,
-            const_cast<wchar_t*>(environment.c_str()), directory.empty() ? nullptr : directory.c_str(), &startup,
-            &process))
+    if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE,
+                          CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, const_cast<wchar_t*>(environment.c_str()),
+                          directory.empty() ? nullptr : directory.c_str(), &startup, &process))
         return std::nullopt;
     ::CloseHandle(process.hThread);
     return process;
@@ -404,7 +405,7 @@ ProgramRun run_program(fs::path const& program, std::vector<std::string> const& 
     Pipe err = options.errors_to_output ? Pipe {} : child_writes();
     HANDLE in = null_input();
     auto process = start(command, environment_block(options.changes), options.folder, in, out.write,
-        options.errors_to_output ? out.write : err.write);
+                         options.errors_to_output ? out.write : err.write);
     ::CloseHandle(in);
     ::CloseHandle(out.write);
     if (err.write)
@@ -449,13 +450,14 @@ ChildProcess::ChildProcess(std::string const& name, std::string const& argument)
     std::wstring command;
     append_quoted(command, own_program().wstring());
     append_quoted(command, wide(std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name()));
-    auto const environment = environment_block({ { "QUILLON_TEST_CHILD", name },
-        { "QUILLON_TEST_CHILD_ARGUMENT", argument },
-        { "QUILLON_TEST_CHILD_CHANNEL", std::to_string(reinterpret_cast<std::intptr_t>(channel.write)) } });
+    auto const environment = environment_block(
+        { { "QUILLON_TEST_CHILD", name },
+          { "QUILLON_TEST_CHILD_ARGUMENT", argument },
+          { "QUILLON_TEST_CHILD_CHANNEL", std::to_string(reinterpret_cast<std::intptr_t>(channel.write)) } });
     HANDLE in = null_input();
     SECURITY_ATTRIBUTES inherit { sizeof inherit, nullptr, TRUE };
-    HANDLE quiet = ::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0,
-        nullptr);
+    HANDLE quiet
+        = ::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
     auto process = start(command, environment, {}, in, quiet, ::GetStdHandle(STD_ERROR_HANDLE));
     ::CloseHandle(in);
     ::CloseHandle(quiet);
@@ -656,7 +658,7 @@ ProgramRun run_program(fs::path const& program, std::vector<std::string> const& 
     for (char** at = environ; *at; ++at) {
         std::string_view const entry(*at);
         bool const changed = std::any_of(options.changes.begin(), options.changes.end(),
-            [&](auto const& change) { return entry.starts_with(change.first + "="); });
+                                         [&](auto const& change) { return entry.starts_with(change.first + "="); });
         if (!changed)
             entries.emplace_back(entry);
     }

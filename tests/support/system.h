@@ -99,13 +99,13 @@ struct ProgramRun {
 };
 
 struct RunOptions {
-    std::filesystem::path folder;                                           // working folder; empty: this one's
+    std::filesystem::path folder;                                            // working folder; empty: this one's
     std::vector<std::pair<std::string, std::optional<std::string>>> changes; // to the environment; none: unset
-    bool errors_to_output = false;                                          // as 2>&1
+    bool errors_to_output = false;                                           // as 2>&1
 };
 
 ProgramRun run_program(std::filesystem::path const& program, std::vector<std::string> const& arguments,
-    RunOptions const& options = {});
+                       RunOptions const& options = {});
 
 // Words split at spaces; double or single quotes keep spaces inside a word.
 std::vector<std::string> split_arguments(std::string_view line);
@@ -123,7 +123,10 @@ public:
 
 class ChildChannel {
 public:
-    explicit ChildChannel(std::intptr_t handle) : m_handle(handle) { }
+    explicit ChildChannel(std::intptr_t handle)
+        : m_handle(handle)
+    {
+    }
     // One sign of progress; false when the test no longer listens.
     bool send();
 

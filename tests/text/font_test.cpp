@@ -96,7 +96,11 @@ TEST(Font, FrameTilesAtTheEdgesOfTheHudArt)
         Rows glyph_89;
     };
     Case const cases[] = {
-        { "code 87 is HUD tile 0 (a plain panel tile)", 87, 2, "(no error)", BLANK,
+        { "code 87 is HUD tile 0 (a plain panel tile)",
+          87,
+          2,
+          "(no error)",
+          BLANK,
           { 0x00, 0xFF, 0x00, 0x00, 0x00, 0x00, 0xFF, 0x00 } }, // a health bar segment
         { "code 89 is the last HUD tile", 0x40, 25, "(no error)", data::FRAME_CORNER_ROWS, data::FRAME_SIDE_ROWS },
         { "code 89 one past the last HUD tile", 0x40, 24, "frame tile outside HUD art" },
@@ -138,8 +142,7 @@ TEST(Font, Errors)
         { "more HUD tiles counted than decoded", [](Variant& r) { r.word(0x3BFFC, 50); }, "HUD art truncated" },
         { "first HUD tile 88 leaves code 87 before the art", [](Variant& r) { r.word(0x3BFFA, 88); },
           "frame tile outside HUD art" },
-        { "image ends inside the colour words", [](Variant& r) { r.cut(0x42136); },
-          "truncated ROM word at $042138" },
+        { "image ends inside the colour words", [](Variant& r) { r.cut(0x42136); }, "truncated ROM word at $042138" },
     };
     for (auto const& c : cases) {
         Variant rom;
@@ -155,11 +158,8 @@ TEST(Font, ColourWordsConvertLevelByLevel)
         render::Color colour;
     };
     Case const cases[] = {
-        { 0x0EEE, { 255, 255, 255 } },
-        { 0x0222, { 36, 36, 36 } },
-        { 0x000E, { 255, 0, 0 } },
-        { 0x0A60, { 0, 109, 182 } },
-        { 0xF111, { 0, 0, 0 } }, // bit 0 of each level and the top nibble are not colour
+        { 0x0EEE, { 255, 255, 255 } }, { 0x0222, { 36, 36, 36 } }, { 0x000E, { 255, 0, 0 } },
+        { 0x0A60, { 0, 109, 182 } },   { 0xF111, { 0, 0, 0 } }, // bit 0 of each level and the top nibble are not colour
     };
     for (auto const& c : cases) {
         Variant rom;

@@ -82,8 +82,12 @@ TEST(FrontText, DrawGlyphMirrorsScalesAndSkipsAbsentGlyphs)
     };
     std::vector<Case> const cases {
         { "glyph 1 as stored", 1, 1, false, ell(100, 50), 0 },
-        { "$800 mirrors left to right: bit 7 lands in the rightmost column", 0x801, 1, false,
-            { { 107, 50 }, { 106, 50 }, { 107, 51 } }, 0 },
+        { "$800 mirrors left to right: bit 7 lands in the rightmost column",
+          0x801,
+          1,
+          false,
+          { { 107, 50 }, { 106, 50 }, { 107, 51 } },
+          0 },
         { "$1000 mirrors top to bottom", 0x1001, 1, false, { { 100, 57 }, { 101, 57 }, { 100, 56 } }, 0 },
         { "both mirrors", 0x1801, 1, false, { { 107, 57 }, { 106, 57 }, { 107, 56 } }, 0 },
         { "bits above 12 are ignored", 0x2001, 1, false, ell(100, 50), 0 },
@@ -124,8 +128,11 @@ TEST(FrontText, DrawTextPlacesBytesInCellsAndWraps)
     std::vector<Case> const cases {
         { "one line", "AA", 2, 1, ell(10, 20) + ell(18, 20) },
         { "columns 26: bytes 26..29 go to a second row 8 x scale lower, from x again", thirty, 26, 2,
-            ell(10, 20, 2) + ell(10, 36, 2) + ell(10 + 3 * 16, 36, 2) },
-        { "a byte of 128 or more keeps an empty cell", "A\xC3\x89" "A", 4, 1, ell(10, 20) + ell(34, 20) },
+          ell(10, 20, 2) + ell(10, 36, 2) + ell(10 + 3 * 16, 36, 2) },
+        { "a byte of 128 or more keeps an empty cell",
+          "A\xC3\x89"
+          "A",
+          4, 1, ell(10, 20) + ell(34, 20) },
         { "columns 0 acts as 1", "AA", 0, 1, ell(10, 20) + ell(10, 28) },
         { "an empty text draws nothing", "", 1, 1, {} },
     };
@@ -133,7 +140,8 @@ TEST(FrontText, DrawTextPlacesBytesInCellsAndWraps)
     for (auto const& c : cases) {
         render::Frame frame;
         frame.clear(render::BLACK);
-        draw_text(frame, font, c.text, 10, 20, c.columns, GlyphStyle { .background = PAPER, .scale = c.scale, .color = INK });
+        draw_text(frame, font, c.text, 10, 20, c.columns,
+                  GlyphStyle { .background = PAPER, .scale = c.scale, .color = INK });
         EXPECT_EQ(painted(frame, INK), c.ink) << c.name;
     }
 }
@@ -145,8 +153,8 @@ TEST(FrontText, OptionsLineDrawsPercentAsStrokes)
     frame.clear(render::BLACK);
     draw_options_line(font, frame, 100, 50, "25%", INK);
 
-    Pixels percent { { 116, 50 }, { 117, 50 }, { 116, 51 }, { 117, 51 }, { 121, 55 }, { 122, 55 }, { 121, 56 },
-        { 122, 56 } };
+    Pixels percent { { 116, 50 }, { 117, 50 }, { 116, 51 }, { 117, 51 },
+                     { 121, 55 }, { 122, 55 }, { 121, 56 }, { 122, 56 } };
     for (int k = 0; k <= 6; ++k)
         percent.insert({ 122 - k, 50 + k });
     EXPECT_EQ(painted(frame, INK), ell(100, 50) + ell(108, 50) + percent);
@@ -208,10 +216,18 @@ TEST(FrontText, TakeCharsKeepsWholeCharacters)
     std::vector<Case> const cases {
         { "a 40-character notice cut to 36", notice, 36, notice.substr(0, 36) },
         { "a shorter text whole", "SAVED", 36, "SAVED" },
-        { "two-byte characters are not split", "\xC3\x89" "COLE", 1, "\xC3\x89" },
+        { "two-byte characters are not split",
+          "\xC3\x89"
+          "COLE",
+          1, "\xC3\x89" },
         { "three-byte characters count once", "\xE6\x97\xA5\xE6\x9C\xAC\xE8\xAA\x9E", 2, "\xE6\x97\xA5\xE6\x9C\xAC" },
         { "four-byte characters count once", "\xF0\x9F\x8E\xAE!", 1, "\xF0\x9F\x8E\xAE" },
-        { "a stray byte counts as one character", "\xFF" "AB", 2, "\xFF" "A" },
+        { "a stray byte counts as one character",
+          "\xFF"
+          "AB",
+          2,
+          "\xFF"
+          "A" },
         { "a cut-off encoding at the end is kept byte by byte", "A\xE6\x97", 2, "A\xE6" },
         { "count 0", "ABC", 0, "" },
     };

@@ -17,13 +17,10 @@ TEST(WindowText, CodesAbove96AreFramePiecesAndTheRestCharacters)
         std::uint32_t glyph;
     };
     Case const cases[] = {
-        { 'A', font->font_map['A'] },
-        { 96, font->font_map[96] },       // still a character
-        { 97, font->symbol_words[1] },
-        { 0x67, font->symbol_words[7] },
-        { 0x68, font->symbol_words[8] },  // bit 3: the blank fill
-        { 0x6F, font->symbol_words[8] },
-        { 0x70, font->symbol_words[0] },
+        { 'A', font->font_map['A'] },    { 96, font->font_map[96] }, // still a character
+        { 97, font->symbol_words[1] },   { 0x67, font->symbol_words[7] },
+        { 0x68, font->symbol_words[8] }, // bit 3: the blank fill
+        { 0x6F, font->symbol_words[8] }, { 0x70, font->symbol_words[0] },
         { 0xF3, font->symbol_words[3] },
     };
     for (auto const& c : cases)
@@ -39,10 +36,8 @@ TEST(WindowText, WritesGoInOnlyWhenTheyFitWhole)
         std::string after;
     };
     Case const cases[] = {
-        { "inside", 1, "XY", "aXYd" },
-        { "up to the end", 2, "XY", "abXY" },
-        { "one past the end", 3, "XY", "abcd" },
-        { "far past the end", 99, "X", "abcd" },
+        { "inside", 1, "XY", "aXYd" },           { "up to the end", 2, "XY", "abXY" },
+        { "one past the end", 3, "XY", "abcd" }, { "far past the end", 99, "X", "abcd" },
         { "empty at the end", 4, "", "abcd" },
     };
     for (auto const& c : cases) {

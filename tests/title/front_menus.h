@@ -23,7 +23,7 @@ inline modes::SceneContext context(rom::RomBytes rom = fixture::default_fixture(
 
 // The title and the options screen; `more` then adds or replaces rows.
 template <typename More = void (*)(modes::SceneBuilders&)>
-std::shared_ptr<modes::SceneBuilders> builders(More more = [](modes::SceneBuilders&) { })
+std::shared_ptr<modes::SceneBuilders> builders(More more = [](modes::SceneBuilders&) {})
 {
     auto b = std::make_shared<modes::SceneBuilders>();
     title::add_title(b);

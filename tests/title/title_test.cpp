@@ -27,7 +27,10 @@ using namespace quillon::input::mask;
 // A screen the factory built, known by its name.
 class Built final : public modes::Mode {
 public:
-    explicit Built(std::string name) : m_name(std::move(name)) { }
+    explicit Built(std::string name)
+        : m_name(std::move(name))
+    {
+    }
     std::optional<modes::Transition> update(std::uint16_t, std::uint16_t) override { return std::nullopt; }
     void draw(render::Frame&) override { }
     std::string_view name() const override { return m_name; }
@@ -410,7 +413,8 @@ TEST(Title, NoticeLineUnderTheMenu)
     // Wrapped into lines of at most 36 characters, shown in turn on the last eight lines of the screen, below the
     // picture's own text: the lines above are the picture's alone.
     auto const page = d.title->notice_page();
-    EXPECT_EQ(std::vector<std::string>(page.begin(), page.end()), (std::vector<std::string> { "CONTINUE UNAVAILABLE: SAVE CHECKSUM" }));
+    EXPECT_EQ(std::vector<std::string>(page.begin(), page.end()),
+              (std::vector<std::string> { "CONTINUE UNAVAILABLE: SAVE CHECKSUM" }));
     render::Frame with;
     d.title->draw(with);
     EXPECT_GT(white_pixels(with, 216), 0);

@@ -23,8 +23,8 @@ using namespace quillon::title_art;
 
 namespace {
 
-constexpr std::array<std::string_view, 7> MAIN_MENU { "NEW GAME", "CONTINUE", "PRACTICE", "OPTIONS", "ACHIEVEMENTS",
-    "STATISTICS", "QUIT" };
+constexpr std::array<std::string_view, 7> MAIN_MENU { "NEW GAME",     "CONTINUE",   "PRACTICE", "OPTIONS",
+                                                      "ACHIEVEMENTS", "STATISTICS", "QUIT" };
 
 TitleArt fixture_title()
 {
@@ -44,7 +44,8 @@ unsigned largest_nibble(std::span<uint16_t const> words)
 }
 
 // The menu window's first cell for the fixture's header and 3 rows (line 144 is cell row 18).
-constexpr uint16_t MENU_WINDOW = 0xC000 + fixture::front_screens::MENU_ROW * 128 + fixture::front_screens::MENU_COLUMN * 2;
+constexpr uint16_t MENU_WINDOW
+    = 0xC000 + fixture::front_screens::MENU_ROW * 128 + fixture::front_screens::MENU_COLUMN * 2;
 
 } // namespace
 
@@ -100,7 +101,8 @@ TEST(TitleArt, StepFollowsTheFrameCounter)
     for (uint16_t b : { 321, 352 }) {
         TitleArt art = at(b);
         // Both lines take the alternate colours; word 27 then shows the cycling font colour.
-        EXPECT_TRUE(std::equal(art.alternate_lines.begin(), art.alternate_lines.begin() + 11, art.vdp.cram.begin() + 16));
+        EXPECT_TRUE(
+            std::equal(art.alternate_lines.begin(), art.alternate_lines.begin() + 11, art.vdp.cram.begin() + 16));
         EXPECT_EQ(art.vdp.cram[27], art.cycle_colours[0]);
         EXPECT_TRUE(std::equal(art.alternate_lines.begin(), art.alternate_lines.end(), art.vdp.cram.begin() + 32));
         EXPECT_EQ(art.vdp.sat[14][2] & 0x8000, 0x8000) << "b " << b;
@@ -137,7 +139,8 @@ TEST(TitleArt, StepFollowsTheFrameCounter)
         uint16_t counter;
         unsigned colour;
     };
-    for (auto [counter, colour] : { Cycle { 0, 0 }, { 1, 0 }, { 2, 1 }, { 3, 1 }, { 31, 15 }, { 32, 0 }, { 65535, 15 } }) {
+    for (auto [counter, colour] :
+         { Cycle { 0, 0 }, { 1, 0 }, { 2, 1 }, { 3, 1 }, { 31, 15 }, { 32, 0 }, { 65535, 15 } }) {
         TitleArt cycled = fresh;
         EXPECT_EQ(cycled.step(counter), fresh.cycle_colours[colour]) << "counter " << counter;
         EXPECT_EQ(cycled.vdp.cram[27], fresh.cycle_colours[colour]) << "counter " << counter;
@@ -248,19 +251,14 @@ TEST(TitleArt, BrokenCartridgesGiveTheirMessages)
     std::vector<Case> const cases {
         { "an image shorter than the font map", [](Variant& v) { v.cut(0x4961); }, "font map", "font map" },
         { "the palette set runs off the image", [](Variant& v) { v.cut(0x41F1C); }, "truncated ROM byte at $041f22",
-            "truncated ROM byte at $041f22" },
-        { "the picture bank points past the end",
-            [](Variant& v) {
-                v.word(0x80024, 0x000F).word(0x80026, 0xFFFE);
-            },
-            "truncated ROM word at $10000a", "truncated ROM word at $10000a" },
-        { "the copyright text runs past the end", [](Variant& v) { v.word(0x90B8 + 6, 0xFFFF).word(0x90B8 + 8, 0xFFFF); }, "text $090b8 truncated",
-            "text $090b8 truncated" },
-        { "the panel cell table points past the end",
-            [](Variant& v) {
-                v.word(0x3E1C4, 0x000F).word(0x3E1C6, 0xFFF0);
-            },
-            "", "truncated ROM byte at $100000" },
+          "truncated ROM byte at $041f22" },
+        { "the picture bank points past the end", [](Variant& v) { v.word(0x80024, 0x000F).word(0x80026, 0xFFFE); },
+          "truncated ROM word at $10000a", "truncated ROM word at $10000a" },
+        { "the copyright text runs past the end",
+          [](Variant& v) { v.word(0x90B8 + 6, 0xFFFF).word(0x90B8 + 8, 0xFFFF); }, "text $090b8 truncated",
+          "text $090b8 truncated" },
+        { "the panel cell table points past the end", [](Variant& v) { v.word(0x3E1C4, 0x000F).word(0x3E1C6, 0xFFF0); },
+          "", "truncated ROM byte at $100000" },
     };
     for (auto const& c : cases) {
         Variant v;

@@ -32,10 +32,11 @@ void fill_plane(vdp::Vdp& vdp, vdp::Plane plane, uint16_t word)
 }
 
 void set_sprite(vdp::Vdp& vdp, unsigned index, int x, int y, unsigned width, unsigned height, uint16_t attribute,
-    unsigned link)
+                unsigned link)
 {
-    vdp.sat[index] = { static_cast<uint16_t>(y + 128), static_cast<uint16_t>((width - 1) << 10 | (height - 1) << 8 | link),
-        attribute, static_cast<uint16_t>(x + 128) };
+    vdp.sat[index]
+        = { static_cast<uint16_t>(y + 128), static_cast<uint16_t>((width - 1) << 10 | (height - 1) << 8 | link),
+            attribute, static_cast<uint16_t>(x + 128) };
 }
 
 // Name-table and sprite attribute words: priority, palette line, tile (= pixel value with the solid tiles).
@@ -78,7 +79,8 @@ TEST(VdpColors, IntensityLevels)
         unsigned level;
         uint8_t shadow, normal, highlight;
     };
-    for (Case c : std::vector<Case> { { 0, 0, 0, 127 }, { 1, 18, 36, 145 }, { 4, 72, 145, 200 }, { 7, 127, 255, 255 } }) {
+    for (Case c :
+         std::vector<Case> { { 0, 0, 0, 127 }, { 1, 18, 36, 145 }, { 4, 72, 145, 200 }, { 7, 127, 255, 255 } }) {
         uint16_t word = static_cast<uint16_t>(c.level << 1 | c.level << 5 | c.level << 9);
         SCOPED_TRACE(c.level);
         EXPECT_EQ(shadow_color(word), (render::Color { c.shadow, c.shadow, c.shadow }));
@@ -391,7 +393,9 @@ TEST(VdpRender, AWideFrameCentresTheScreenOverTheBackdrop)
     vdp.render(frame, render::Fade::out(0));
     for (int x = 0; x < 400; ++x) {
         bool on_screen = x - origin >= 0 && x - origin < 320;
-        ASSERT_EQ(frame_color(frame, x, 100), (on_screen ? render::Color { 255, 255, 255 } : render::Color { 0, 255, 0 })) << x;
+        ASSERT_EQ(frame_color(frame, x, 100),
+                  (on_screen ? render::Color { 255, 255, 255 } : render::Color { 0, 255, 0 }))
+            << x;
     }
 }
 

@@ -5,7 +5,6 @@
 
 #include "enemies/types/state.h"
 
-
 namespace quillon::bosses {
 
 using enemies::types::phase_number;

@@ -123,7 +123,8 @@ std::uint16_t Boss1Handler::box_id(std::uint16_t) const { return m_params.frames
 
 std::uint8_t Boss1Handler::hit_class_from_mode(enemies::EnemySlot const& slot)
 {
-    if (slot.pending_hit == enemies::HIT_HURT || slot.pending_hit == enemies::HIT_DEFEATED) return 0;
+    if (slot.pending_hit == enemies::HIT_HURT || slot.pending_hit == enemies::HIT_DEFEATED)
+        return 0;
     switch (slot.type_state.read<Boss1State>().hit_mode) {
     case Boss1HitMode::Guarded: return 2;
     case Boss1HitMode::Open: return 3;
@@ -136,7 +137,8 @@ std::uint8_t Boss1Handler::hit_class(enemies::EnemySlot const& slot, std::uint16
     // A screen attack hurts the boss while it is on its feet, whatever it is doing.
     bool const pending = slot.pending_hit == enemies::HIT_HURT || slot.pending_hit == enemies::HIT_DEFEATED;
     auto const phase = phase_of<Boss1Phase>(slot);
-    if (power == 8 && phase < Boss1Phase::Charge && phase != Boss1Phase::Recoil && !pending) return 3;
+    if (power == 8 && phase < Boss1Phase::Charge && phase != Boss1Phase::Recoil && !pending)
+        return 3;
     return hit_class_from_mode(slot);
 }
 

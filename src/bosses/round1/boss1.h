@@ -88,11 +88,11 @@ struct Boss1 {
     std::uint8_t explosion_sound = 0;
     std::uint8_t defeat_sound = 0;
     std::uint8_t fade_sound = 0;
-
 };
 
 Result<Boss1> load_boss1(rom::RomBytes rom);
-Result<Boss1Part> read_boss1_part(rom::RomBytes rom, std::uint64_t base, std::uint64_t box_word, std::uint64_t flag_word);
+Result<Boss1Part> read_boss1_part(rom::RomBytes rom, std::uint64_t base, std::uint64_t box_word,
+                                  std::uint64_t flag_word);
 Result<std::shared_ptr<enemies::EnemyHandler const>> new_boss1_handler(rom::RomBytes rom);
 
 // Phases of the fight. The order counts: the phases before the charge are
@@ -139,7 +139,9 @@ struct Boss1State {
 class Boss1Handler final : public BossFamilyHandler {
 public:
     explicit Boss1Handler(Boss1 params)
-        : m_params(std::move(params)) { }
+        : m_params(std::move(params))
+    {
+    }
 
     Boss1 const& params() const { return m_params; }
 

@@ -63,7 +63,8 @@ struct Fight : BossTick<Boss1> {
     void grown_box(std::uint16_t box_id, std::int32_t dw, std::int32_t dh)
     {
         auto const found = ctx.mappings().find(box_id);
-        if (found == ctx.mappings().end()) return;
+        if (found == ctx.mappings().end())
+            return;
         auto box = combat::mapping_box(found->second);
         box.half_w += dw;
         box.half_h += dh;
@@ -72,18 +73,21 @@ struct Fight : BossTick<Boss1> {
 
     std::uint64_t player_animation() const
     {
-        if (ctx.view().player_anim) return *ctx.view().player_anim;
+        if (ctx.view().player_anim)
+            return *ctx.view().player_anim;
         auto const layer = ctx.instances().current_layer();
         for (auto const& point : ctx.view().player_attacks) {
             auto const dy = point.y - ctx.view().player_y;
-            if (point.layer == layer && std::abs(point.x - ctx.view().player_x) <= 40 && dy >= -80 && dy <= 8) return 5;
+            if (point.layer == layer && std::abs(point.x - ctx.view().player_x) <= 40 && dy >= -80 && dy <= 8)
+                return 5;
         }
         return ctx.view().player_y < slot.y ? 16 : 1;
     }
 
     void spawn_debris()
     {
-        auto const index = s.debris_index >= p.debris_offsets.size() ? std::size_t { 0 } : std::size_t { s.debris_index };
+        auto const index
+            = s.debris_index >= p.debris_offsets.size() ? std::size_t { 0 } : std::size_t { s.debris_index };
         auto const [dx, dy] = p.debris_offsets[index];
         combat::AmbientObject puff;
         puff.kind = combat::AmbientKind::Debris;
@@ -95,7 +99,10 @@ struct Fight : BossTick<Boss1> {
         enemies::push_ambient_object(ctx, puff);
         s.debris_index = static_cast<std::uint16_t>(index + 1);
     }
-    std::uint16_t puff_mapping() const { return ctx.tables().debris_frames.empty() ? 0 : ctx.tables().debris_frames[0]; }
+    std::uint16_t puff_mapping() const
+    {
+        return ctx.tables().debris_frames.empty() ? 0 : ctx.tables().debris_frames[0];
+    }
 
     void finish_attack()
     {
@@ -119,13 +126,15 @@ struct Fight : BossTick<Boss1> {
     static bool count_down(std::uint16_t& value)
     {
         auto const was = value;
-        if (value > 0) --value;
+        if (value > 0)
+            --value;
         return was <= 1;
     }
 
     void enter_count()
     {
-        if (slot.age % 4 == 0) --s.counter;
+        if (slot.age % 4 == 0)
+            --s.counter;
         if (s.counter < 0) {
             slot.stun = p.walk_time;
             go(Phase::Walk);
@@ -239,7 +248,8 @@ void Fight::attack_a(std::uint16_t box_id)
         hit_mode(HitMode::Open);
     }
     slot.box_id = p.frames[std::min<std::size_t>(p.attack_a_frames[std::min<std::size_t>(step, 3)], 9)];
-    if (!count_down(s.attack_timer)) return;
+    if (!count_down(s.attack_timer))
+        return;
     s.attack_timer = p.attack_a_time;
     switch (step) {
     case 0:
@@ -261,13 +271,15 @@ void Fight::attack_b(std::uint16_t box_id)
     grown_box(box_id, 0, p.attack_box_growth);
     hit_mode(HitMode::Open);
     slot.box_id = p.frames[std::min<std::size_t>(p.attack_b_frames[std::min<std::size_t>(step, 3)], 9)];
-    if (!count_down(s.attack_timer)) return;
+    if (!count_down(s.attack_timer))
+        return;
     if (step == 2) {
         finish_attack();
     } else {
         s.attack_timer = p.attack_b_time;
         s.attack_step = static_cast<std::uint8_t>(step + 1);
-        if (step == 0) ctx.sounds().push_back(p.attack_b_sound);
+        if (step == 0)
+            ctx.sounds().push_back(p.attack_b_sound);
     }
 }
 
@@ -295,7 +307,8 @@ void Fight::guard(std::uint64_t anim)
         go(Phase::Walk);
         return;
     }
-    if (anim >= p.guard_animation_limit) return;
+    if (anim >= p.guard_animation_limit)
+        return;
     if (slot.facing_left == ctx.view().player_facing) {
         grown_box(box_id, p.box_growth.first, p.box_growth.second);
         hit_mode(opening(anim) ? HitMode::Open : HitMode::Guarded);
@@ -308,7 +321,8 @@ void Fight::guard(std::uint64_t anim)
 void Fight::recoil()
 {
     if (s.hold != 0) {
-        if (--s.hold != 0) return;
+        if (--s.hold != 0)
+            return;
         s.patience = p.patience;
         s.recoil_timer = p.recoil_first_time;
         s.frame_index = p.recoil_first_frame;
@@ -328,7 +342,8 @@ void Fight::recoil()
         if (!view.is_solid(ctx.view().player_x + w + (w > 0 ? half : -half), ctx.view().player_y - 1))
             ctx.signals().push_back(game_types::signal::PushPlayer { w });
     }
-    if (--s.recoil_timer > 0) return;
+    if (--s.recoil_timer > 0)
+        return;
     auto const frame = s.frame_index;
     if (frame != p.recoil_last_frame) {
         s.recoil_timer = p.recoil_frame_time;
@@ -423,7 +438,8 @@ void Fight::explode()
         blast.flip = 1;
         enemies::push_ambient_object(ctx, blast);
     }
-    if (slot.stun % 4 == 0) spawn_debris();
+    if (slot.stun % 4 == 0)
+        spawn_debris();
     if ((slot.stun & p.explode_mask) != 0) {
         s.hold = 2;
         s.counter = 0;
@@ -441,9 +457,11 @@ void Fight::fade()
             s.patience = p.explosion_sound_period;
             ctx.sounds().push_back(p.explosion_sound);
         }
-        if (s.patience % 4 == 0) spawn_debris();
+        if (s.patience % 4 == 0)
+            spawn_debris();
     }
-    if (--s.hold > 0) return;
+    if (--s.hold > 0)
+        return;
     s.hold = 2;
     if (!fading) {
         combat::whiten_palette_lines(ctx.signals(), 1, 2);
@@ -469,16 +487,20 @@ void Fight::fade()
 
 void Fight::strikes()
 {
-    if (slot.state != enemies::STATE_ACTIVE && slot.state != enemies::STATE_HURT) return;
-    auto const player = combat::mapping_box_at(ctx.mappings(), 1, ctx.view().player_x, ctx.view().player_y, combat::Facing::Right);
+    if (slot.state != enemies::STATE_ACTIVE && slot.state != enemies::STATE_HURT)
+        return;
+    auto const player
+        = combat::mapping_box_at(ctx.mappings(), 1, ctx.view().player_x, ctx.view().player_y, combat::Facing::Right);
     for (auto const& part : p.parts) {
         if (slot.box_id != part.box_id || player.half_w <= 0 || player.half_h <= 0 || part.half_width <= 0
             || part.half_height <= 0)
             continue;
         auto const px = std::int64_t { slot.x } + (facing() ? part.x_offset : -part.x_offset);
         auto const py = std::int64_t { slot.y } + part.y_offset;
-        if (std::llabs(px - player.x) >= std::int64_t { part.half_width } + player.half_w) continue;
-        if (std::llabs(py - player.y) >= std::int64_t { part.half_height } + player.half_h) continue;
+        if (std::llabs(px - player.x) >= std::int64_t { part.half_width } + player.half_w)
+            continue;
+        if (std::llabs(py - player.y) >= std::int64_t { part.half_height } + player.half_h)
+            continue;
         enemies::spawn_child_object(ctx, part.damage, part.placement_flag, slot.x);
         if (phase() == Phase::Charge && !part.placement_flag)
             ctx.requests().set_player_effect(static_cast<std::uint8_t>(slot.facing_left + 1));
@@ -502,7 +524,8 @@ void Boss1Handler::update(enemies::EnemyCtx& ctx, enemies::EnemySlot& slot, comb
 
     auto const taken = enemies::take_pending_hit(ctx, slot);
     if (taken == enemies::HIT_HURT || taken == enemies::HIT_DEFEATED) {
-        if (taken == enemies::HIT_DEFEATED) f.s.defeated = true;
+        if (taken == enemies::HIT_DEFEATED)
+            f.s.defeated = true;
         f.go(Phase::Recoil);
         f.s.hold = 2;
         f.stop();
@@ -515,7 +538,8 @@ void Boss1Handler::update(enemies::EnemyCtx& ctx, enemies::EnemySlot& slot, comb
         if (!ctx.requests().forced_contact() && f.touches_player(slot.box_id)) {
             ctx.requests().force_contact(m_params.body_contact_damage);
         }
-        if (phase == Phase::Start || phase == Phase::Walk) f.face_player();
+        if (phase == Phase::Start || phase == Phase::Walk)
+            f.face_player();
     }
 
     slot.explicit_box.reset();

@@ -48,7 +48,7 @@ enum class Boss2Phase : std::uint16_t {
 inline constexpr std::size_t BOSS2_PHASES = 13;
 
 struct Boss2Animation {
-    std::uint8_t step = 0; // added to the cursor every tick; its high byte is the frame index
+    std::uint8_t step = 0;            // added to the cursor every tick; its high byte is the frame index
     std::vector<std::uint8_t> frames; // 0..15 frame bytes, each added to box_base
 
     bool operator==(Boss2Animation const&) const = default;
@@ -147,7 +147,7 @@ struct Boss2 {
     std::int32_t drop_rise_top = 0;
     std::int32_t drop_recover = 0;
     std::int32_t drop_settle_y = 0;
-    std::uint16_t drop_frame_count = 0; // never 0: checked at load
+    std::uint16_t drop_frame_count = 0;  // never 0: checked at load
     std::uint16_t drop_frame_period = 0; // never 0: checked at load
     std::int32_t teleport_y = 0;
     std::int32_t teleport_random_x = 0;
@@ -190,30 +190,30 @@ Result<std::shared_ptr<enemies::EnemyHandler const>> new_boss2_handler(rom::RomB
 // another; a charge whose cursor passes 4 without stopping on it sways from what the earlier phases left
 // there, so each word's uses read and write one member under their own names.
 struct Boss2State {
-    std::uint16_t cursor;        // the animation's: frame index (the drop's and teleport's sub-step) in the high byte
-    std::uint16_t tick;          // paces the colour cycling, the trails and the images
+    std::uint16_t cursor; // the animation's: frame index (the drop's and teleport's sub-step) in the high byte
+    std::uint16_t tick;   // paces the colour cycling, the trails and the images
     bool animation_ended;
-    bool skip_cycling;           // the drop's recovery fades the lines itself
-    bool multi_image;            // four images at once: it cannot be hit, and it touches harder
-    bool hurt_shown;             // the hurt phase has shown the health palette
-    std::int32_t sweep_ticks;    // ticks left; bit 7 set: the home point is aimed at again
-    std::int32_t sweep_target_x; // the point it closes in on while sweeping
+    bool skip_cycling;            // the drop's recovery fades the lines itself
+    bool multi_image;             // four images at once: it cannot be hit, and it touches harder
+    bool hurt_shown;              // the hurt phase has shown the health palette
+    std::int32_t sweep_ticks;     // ticks left; bit 7 set: the home point is aimed at again
+    std::int32_t sweep_target_x;  // the point it closes in on while sweeping
     std::uint16_t sweep_target_y; // only the low half of the y counts toward it
-    std::uint16_t bob_angle;     // wraps
-    std::uint16_t bob_step;      // added to the angle each tick
+    std::uint16_t bob_angle;      // wraps
+    std::uint16_t bob_step;       // added to the angle each tick
     std::int32_t bob_amplitude;
-    std::int32_t march_step;     // pixels a tick, toward the player
-    std::int32_t shot_offset;    // the side of the player it keeps to while shooting, signed
-    std::int32_t drop_ticks;     // the drop's wait, then its recovery
-    std::int32_t landing;        // the random word's bits 1 and 2: where the teleport lands
-    std::int32_t defeat_from_x;  // the player's x when the defeat came
-    std::int32_t home_x;         // the point it sweeps, hovers and bobs around
-    std::int32_t home_y;         // 16.16
-    std::int32_t reach;          // the first shared word, under the four names below
-    std::int32_t turn;           // the second, under the three after them
+    std::int32_t march_step;    // pixels a tick, toward the player
+    std::int32_t shot_offset;   // the side of the player it keeps to while shooting, signed
+    std::int32_t drop_ticks;    // the drop's wait, then its recovery
+    std::int32_t landing;       // the random word's bits 1 and 2: where the teleport lands
+    std::int32_t defeat_from_x; // the player's x when the defeat came
+    std::int32_t home_x;        // the point it sweeps, hovers and bobs around
+    std::int32_t home_y;        // 16.16
+    std::int32_t reach;         // the first shared word, under the four names below
+    std::int32_t turn;          // the second, under the three after them
 
     std::int32_t& entrance_radius() { return reach; }
-    std::int32_t& sweep_step() { return reach; } // pixels a tick that the home point moves across
+    std::int32_t& sweep_step() { return reach; }    // pixels a tick that the home point moves across
     std::int32_t& march_pattern() { return reach; } // steps in the low byte, pause ticks in the next
     std::int32_t& wave_amplitude() { return reach; }
     std::int32_t& entrance_turn() { return turn; }
@@ -267,7 +267,9 @@ void cycle_colours(Boss2 const& p, std::vector<game_types::GameSignal>& out, std
 class Boss2Handler final : public BossFamilyHandler {
 public:
     explicit Boss2Handler(Boss2 params)
-        : m_params(std::move(params)) { }
+        : m_params(std::move(params))
+    {
+    }
 
     Boss2 const& params() const { return m_params; }
 

@@ -19,7 +19,7 @@ using game_types::GameSignal;
 namespace signal = game_types::signal;
 using Phase = Boss2Phase;
 
-inline constexpr std::int32_t ONE = 65536; // 1.0 in 16.16
+inline constexpr std::int32_t ONE = 65536;      // 1.0 in 16.16
 inline constexpr std::uint8_t STATE_HIDDEN = 1; // set up or teleporting: nothing can hit it
 inline constexpr std::uint8_t PLAYER_HELD = 6;
 
@@ -50,9 +50,15 @@ struct Fight {
     std::uint16_t cursor() const { return s.cursor; }
     void set_cursor(std::uint32_t value) { s.cursor = static_cast<std::uint16_t>(value); }
     template <class Step>
-    Step sub_step() const { return static_cast<Step>(cursor() >> 8); }
+    Step sub_step() const
+    {
+        return static_cast<Step>(cursor() >> 8);
+    }
     template <class Step>
-    void set_sub_step(Step step) { s.cursor = static_cast<std::uint16_t>(static_cast<std::uint16_t>(step) << 8); }
+    void set_sub_step(Step step)
+    {
+        s.cursor = static_cast<std::uint16_t>(static_cast<std::uint16_t>(step) << 8);
+    }
     std::uint16_t tick() const { return s.tick; }
     bool animation_ended() const { return s.animation_ended; }
     void multi_image() { s.multi_image = true; }
@@ -69,7 +75,8 @@ struct Fight {
     void move_home_y(std::int32_t pixels) { s.home_y = add(s.home_y, std::int64_t { pixels } * ONE); }
     void home_y_toward(std::int32_t target)
     {
-        if (home_y() != target) move_home_y(home_y() < target ? 1 : -1);
+        if (home_y() != target)
+            move_home_y(home_y() < target ? 1 : -1);
     }
     std::int64_t fixed_y() const { return std::int64_t { slot.y } * ONE + slot.y_frac; }
 

@@ -18,8 +18,10 @@ void Fight::hurt()
     boss2::push_glint(ctx, slot.x, slot.y);
     signal(signal::WobbleOff {});
     // Hit while sweeping, it teleports away at once.
-    if (slot.prev_phase == phase_number(Phase::Sweep)) start_teleport();
-    else enter_sweep(ctx.view().player_x);
+    if (slot.prev_phase == phase_number(Phase::Sweep))
+        start_teleport();
+    else
+        enter_sweep(ctx.view().player_x);
     slot.stun = static_cast<std::uint16_t>(p.recover_stun);
 }
 
@@ -52,8 +54,10 @@ void Fight::defeat()
         }
         slot.vx >>= 1;
     }
-    if (slot.vy == 0) return;
-    if ((tick() & 3) == 0) boss2::push_glint(ctx, slot.x, slot.y);
+    if (slot.vy == 0)
+        return;
+    if ((tick() & 3) == 0)
+        boss2::push_glint(ctx, slot.x, slot.y);
     if ((tick() & 15) == 0) {
         sound(p.bounce_sound);
         boss2::spawn_particles(p, ctx.ambient(), ctx.random(), slot.x, slot.y);
@@ -97,14 +101,17 @@ void Fight::take_hit()
 
 bool Fight::touches_player() const
 {
-    if (phase() == Phase::Defeat || phase() == Phase::Clear) return false;
-    auto const boss = combat::object_hit_box(ctx.mappings(), { .x = slot.x,
-                                                             .y = slot.y,
-                                                             .facing = slot.facing_left != 0 ? combat::Facing::Left
-                                                                                             : combat::Facing::Right,
-                                                             .box_id = slot.box_id,
-                                                             .attr_override = slot.attr_override });
-    auto const player = combat::mapping_box_at(ctx.mappings(), 1, ctx.view().player_x, ctx.view().player_y, combat::Facing::Right);
+    if (phase() == Phase::Defeat || phase() == Phase::Clear)
+        return false;
+    auto const boss
+        = combat::object_hit_box(ctx.mappings(),
+                                 { .x = slot.x,
+                                   .y = slot.y,
+                                   .facing = slot.facing_left != 0 ? combat::Facing::Left : combat::Facing::Right,
+                                   .box_id = slot.box_id,
+                                   .attr_override = slot.attr_override });
+    auto const player
+        = combat::mapping_box_at(ctx.mappings(), 1, ctx.view().player_x, ctx.view().player_y, combat::Facing::Right);
     return combat::overlaps(boss, player);
 }
 

@@ -29,14 +29,18 @@ Result<std::int32_t> pixels(Result<std::int32_t> value)
 {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(TRY(std::move(value))) << 16);
 }
-Result<std::uint8_t> effect_row(RomBytes rom, std::uint64_t at) { return sound_ids::lookup_sound_row(rom, SoundTable::Effect, at); }
+Result<std::uint8_t> effect_row(RomBytes rom, std::uint64_t at)
+{
+    return sound_ids::lookup_sound_row(rom, SoundTable::Effect, at);
+}
 
 Result<Boss2Animation> read_animation(RomBytes rom, std::uint64_t list)
 {
     Boss2Animation animation;
     for (std::size_t i = 0; i < MAX_FRAMES; ++i) {
         auto const frame = TRY(rom::read_byte(rom, list + 1 + i));
-        if (frame == END_OF_FRAMES) break;
+        if (frame == END_OF_FRAMES)
+            break;
         animation.frames.push_back(frame);
     }
     animation.step = TRY(rom::read_byte(rom, list));
@@ -113,11 +117,13 @@ Result<void> read_drop_frames(RomBytes rom, Boss2& b)
 {
     b.drop_settle_y = TRY(word(rom, 0x25FB2));
     b.drop_frame_count = TRY(rom::read_word(rom, DROP_FRAME_COUNT));
-    if (b.drop_frame_count == 0) return fail(fmt::format("Boss2 drop frame count at ${:05x} is 0", DROP_FRAME_COUNT));
+    if (b.drop_frame_count == 0)
+        return fail(fmt::format("Boss2 drop frame count at ${:05x} is 0", DROP_FRAME_COUNT));
     // The cartridge divides 256 by this word; 0 or more than 256 leaves no frame period.
     auto const divisor = TRY(rom::read_word(rom, DROP_FRAME_DIVISOR));
     if (divisor == 0 || divisor > 256)
-        return fail(fmt::format("Boss2 drop frame divisor at ${:05x} is {}, not 1 to 256", DROP_FRAME_DIVISOR, divisor));
+        return fail(
+            fmt::format("Boss2 drop frame divisor at ${:05x} is {}, not 1 to 256", DROP_FRAME_DIVISOR, divisor));
     b.drop_frame_period = static_cast<std::uint16_t>(256 / divisor);
     b.drop_bob_speed = TRY(rom::read_word(rom, 0x25FE6));
     return {};
@@ -268,8 +274,10 @@ std::uint16_t Boss2Handler::box_id(std::uint16_t) const { return m_params.box_ba
 std::uint8_t Boss2Handler::hit_class(enemies::EnemySlot const& slot, std::uint16_t, std::uint8_t) const
 {
     auto const phase = phase_of<Boss2Phase>(slot);
-    if (phase == Boss2Phase::Setup || phase == Boss2Phase::Defeat || phase == Boss2Phase::Clear) return 0;
-    if (slot.type_state.read<Boss2State>().multi_image) return 7;
+    if (phase == Boss2Phase::Setup || phase == Boss2Phase::Defeat || phase == Boss2Phase::Clear)
+        return 0;
+    if (slot.type_state.read<Boss2State>().multi_image)
+        return 7;
     return slot.stun == 0 ? enemies::CLASS_DAMAGE : enemies::CLASS_IMMUNE;
 }
 

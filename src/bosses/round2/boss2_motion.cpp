@@ -66,7 +66,8 @@ void Fight::land()
     s.bob_angle = 0;
     s.bob_step = static_cast<std::uint16_t>(target.bob_speed);
     s.bob_amplitude = target.bob_amplitude;
-    if (target.phase == Phase::Hover) sound(p.hover_sound);
+    if (target.phase == Phase::Hover)
+        sound(p.hover_sound);
 }
 
 void Fight::bob()
@@ -79,7 +80,8 @@ void Fight::bob()
 void Fight::animate()
 {
     auto const number = phase_number(phase());
-    if (number >= BOSS2_PHASES) return;
+    if (number >= BOSS2_PHASES)
+        return;
     auto const& animation = p.animations[number];
     auto const count = animation.frames.size();
     std::size_t frame_index = cursor() >> 8;
@@ -89,7 +91,8 @@ void Fight::animate()
     }
     auto const frame = count == 0 ? std::uint8_t { 0 } : animation.frames[frame_index];
     auto step = animation.step;
-    if (step == 0 && waits_for_animation(phase())) step = 1;
+    if (step == 0 && waits_for_animation(phase()))
+        step = 1;
     set_cursor(cursor() + step);
     s.animation_ended = static_cast<std::size_t>(cursor() >> 8) >= count;
     slot.box_id = s.multi_image ? p.image_boxes[tick() & 3] : static_cast<std::uint16_t>(frame + p.box_base);

@@ -64,7 +64,8 @@ void Fight::entrance()
 {
     // Each tick shows the boss a quarter turn further on: four images of one spiral at once.
     slot.stun = 1;
-    auto const n = static_cast<std::uint32_t>(((tick() & 3u) * 256u + static_cast<std::uint32_t>(s.entrance_turn())) & 0xFFFF);
+    auto const n
+        = static_cast<std::uint32_t>(((tick() & 3u) * 256u + static_cast<std::uint32_t>(s.entrance_turn())) & 0xFFFF);
     auto const radius = std::int64_t { s.entrance_radius() };
     // The cartridge widens the circle by 17/16 across.
     auto const across = (std::int64_t { cosine(n) } * 69632) >> 16;
@@ -72,12 +73,14 @@ void Fight::entrance()
     slot.y = add(home_y(), (std::int64_t { sine(n) } * radius) >> 16);
     s.entrance_radius() = wrap32(std::max<std::int64_t>(radius - 2, 0));
     s.entrance_turn() = add(s.entrance_turn(), 8);
-    if (s.entrance_turn() >= p.entrance_turn) enter_sweep(ctx.view().player_x);
+    if (s.entrance_turn() >= p.entrance_turn)
+        enter_sweep(ctx.view().player_x);
 }
 
 bool Fight::sweep()
 {
-    if (boss2::live_objects(ctx) != 0) return true;
+    if (boss2::live_objects(ctx) != 0)
+        return true;
     s.bob_amplitude = 0;
     if (s.sweep_ticks == 0) {
         start_teleport();
@@ -90,7 +93,8 @@ bool Fight::sweep()
         s.sweep_target_x = s.home_x;
         s.sweep_target_y = static_cast<std::uint16_t>(home_y());
     }
-    if ((tick() & 3) == 0) boss2::push_after_image(p, ctx, slot.x, slot.y, p.sweep_trail_mapping, p.sweep_trail_life);
+    if ((tick() & 3) == 0)
+        boss2::push_after_image(p, ctx, slot.x, slot.y, p.sweep_trail_mapping, p.sweep_trail_life);
     s.home_x = add(s.home_x, s.sweep_step());
     auto const wave = static_cast<std::uint32_t>(sine((s.bob_angle >> 1) & 1023) * 16) & 0xFFFF0000u;
     s.home_y = static_cast<std::int32_t>(static_cast<std::uint32_t>(s.home_y) + wave);
@@ -100,19 +104,26 @@ bool Fight::sweep()
     auto const dx = static_cast<std::int32_t>(
         (static_cast<std::uint32_t>(s.sweep_target_x) - static_cast<std::uint32_t>(slot.x)) << 16);
     slot.vx = static_cast<std::int32_t>(static_cast<std::uint32_t>(dx >> 4) & 0xFFFFF000u);
-    slot.vy = static_cast<std::int16_t>(static_cast<std::uint16_t>(s.sweep_target_y - static_cast<std::uint32_t>(slot.y))) * 4096;
+    slot.vy
+        = static_cast<std::int16_t>(static_cast<std::uint16_t>(s.sweep_target_y - static_cast<std::uint32_t>(slot.y)))
+        * 4096;
 
     auto const p_x = std::int64_t { s.home_x } - ctx.view().camera_x + 128;
-    if (p_x < p.sweep_left) s.sweep_step() = p.sweep_speed;
-    if (p_x >= p.sweep_right) s.sweep_step() = wrap32(-std::int64_t { p.sweep_speed });
-    if (slot.y < p.sweep_top) move_home_y(1);
-    if (slot.y >= p.sweep_bottom) move_home_y(-1);
+    if (p_x < p.sweep_left)
+        s.sweep_step() = p.sweep_speed;
+    if (p_x >= p.sweep_right)
+        s.sweep_step() = wrap32(-std::int64_t { p.sweep_speed });
+    if (slot.y < p.sweep_top)
+        move_home_y(1);
+    if (slot.y >= p.sweep_bottom)
+        move_home_y(-1);
     return false;
 }
 
 void Fight::hover()
 {
-    if ((tick() & 3) == 0) boss2::push_orbiter(p, ctx, slot.x, slot.y, tick());
+    if ((tick() & 3) == 0)
+        boss2::push_orbiter(p, ctx, slot.x, slot.y, tick());
     multi_image();
     if (animation_ended()) {
         s.march_step = ctx.view().player_x >= slot.x ? 2 : -2;
@@ -138,7 +149,8 @@ void Fight::march()
     if (pause == 0) {
         s.march_pattern() = p.walk_pattern_next;
         s.marches_left() = add(s.marches_left(), -1);
-        if (s.marches_left() <= 0) enter_sweep(ctx.view().player_x);
+        if (s.marches_left() <= 0)
+            enter_sweep(ctx.view().player_x);
     } else if (pause == 4) {
         boss2::spawn_child(p, ctx, p.walk_object_template, slot.x, add(slot.y, p.walk_object_y_offset), { .vx = 1 });
         for (auto id : p.walk_object_sounds)
@@ -149,7 +161,8 @@ void Fight::march()
 void Fight::charge()
 {
     auto const cursor = this->cursor();
-    if (cursor <= 3) return;
+    if (cursor <= 3)
+        return;
     if (cursor == 4) {
         signal(signal::MirrorAux {});
         boss2::push_flash(p, ctx.signals());
@@ -182,7 +195,8 @@ void Fight::shoot()
     }
     auto const cursor = this->cursor();
     if (((cursor >> 8) & 1) != 0) {
-        if ((cursor & 31) != 0) return;
+        if ((cursor & 31) != 0)
+            return;
         sound(p.shot_sound);
         auto const side = s.shot_offset >= 0 ? 1 : -1;
         boss2::spawn_child(p, ctx, p.shot_template, add(slot.x, std::int64_t { side } * p.shot_offset_x),
@@ -191,7 +205,8 @@ void Fight::shoot()
         boss2::spawn_shot_flash(p, ctx.ambient(), slot.x, slot.y);
         return;
     }
-    if ((cursor & 0xFF) == 0) s.shot_offset = wrap32(-std::int64_t { s.shot_offset });
+    if ((cursor & 0xFF) == 0)
+        s.shot_offset = wrap32(-std::int64_t { s.shot_offset });
     x_toward(add(ctx.view().player_x, -std::int64_t { s.shot_offset }));
     home_y_toward(add(ctx.view().player_y, -std::int64_t { p.shoot_y_offset }));
 }
@@ -204,17 +219,21 @@ void Fight::drop()
         multi_image();
         slot.stun = 2;
         x_toward(ctx.view().player_x);
-        if ((cursor() & 15) == 0) boss2::push_after_image(p, ctx, slot.x, slot.y, p.chase_trail_mapping, p.chase_trail_life);
+        if ((cursor() & 15) == 0)
+            boss2::push_after_image(p, ctx, slot.x, slot.y, p.chase_trail_mapping, p.chase_trail_life);
         return;
     // Each step that ends runs the next in the same tick.
     case DropStep::Fall:
-        if (!drop_fall()) return;
+        if (!drop_fall())
+            return;
         [[fallthrough]];
     case DropStep::Wait:
-        if (!drop_wait()) return;
+        if (!drop_wait())
+            return;
         [[fallthrough]];
     case DropStep::Rise:
-        if (!drop_rise()) return;
+        if (!drop_rise())
+            return;
         [[fallthrough]];
     default: drop_recover();
     }
@@ -224,7 +243,8 @@ bool Fight::drop_fall()
 {
     set_sub_step(DropStep::Fall);
     s.home_y = wrap32(std::int64_t { s.home_y } + ((std::int64_t { p.drop_y } * ONE - fixed_y()) >> 4));
-    if (home_y() < p.drop_y) return false;
+    if (home_y() < p.drop_y)
+        return false;
     s.drop_ticks = p.drop_wait;
     sound(p.drop_sound);
     set_sub_step(DropStep::Wait);
@@ -244,7 +264,8 @@ bool Fight::drop_rise()
 {
     set_sub_step(DropStep::Rise);
     move_home_y(-2);
-    if (home_y() >= p.drop_rise_top) return false;
+    if (home_y() >= p.drop_rise_top)
+        return false;
     signal(signal::MirrorAux {});
     signal(signal::Palette { game_types::palette::FillFirst { 0, 0, 11 } });
     for (std::uint8_t line = 1; line < 4; ++line)

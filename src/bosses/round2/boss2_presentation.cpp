@@ -61,7 +61,8 @@ void burst(Boss2 const& p, enemies::EnemyCtx& ctx, std::int32_t x, std::int32_t 
 {
     enemies::push_ambient_object(ctx, burst_particle(p.drop_template, ctx.random().word(), x, y));
     for (auto const& [vx, vy] : p.burst_velocities) {
-        if (live_objects(ctx) >= p.child_limit) break;
+        if (live_objects(ctx) >= p.child_limit)
+            break;
         auto fragment = p.shot_template;
         fragment.parent = ctx.instances().current_index();
         fragment.x = x;
@@ -106,14 +107,16 @@ void health_lines(Boss2 const& p, std::vector<GameSignal>& out, std::int32_t hea
 
 std::size_t live_objects(enemies::EnemyCtx const& ctx)
 {
-    return static_cast<std::size_t>(std::count_if(ctx.combat_objects().begin(), ctx.combat_objects().end(),
-                                                  [](CombatObject const& o) { return o.hostile != 0 && o.active == 1; }));
+    return static_cast<std::size_t>(
+        std::count_if(ctx.combat_objects().begin(), ctx.combat_objects().end(),
+                      [](CombatObject const& o) { return o.hostile != 0 && o.active == 1; }));
 }
 
 void spawn_child(Boss2 const& p, enemies::EnemyCtx& ctx, CombatObject const& object, std::int32_t x, std::int32_t y,
                  Boss2Motion const& motion)
 {
-    if (live_objects(ctx) >= p.child_limit) return;
+    if (live_objects(ctx) >= p.child_limit)
+        return;
     auto child = object;
     child.parent = ctx.instances().current_index();
     child.x = x;
@@ -131,7 +134,8 @@ void push_drops(Boss2 const& p, enemies::EnemyCtx& ctx, std::int32_t x, std::int
 {
     // Last speed first; the bob angles put the four a quarter turn apart.
     for (int i = 3; i >= 0; --i) {
-        if (live_objects(ctx) >= p.child_limit) continue;
+        if (live_objects(ctx) >= p.child_limit)
+            continue;
         auto drop = p.drop_template;
         drop.bob_angle = static_cast<std::uint16_t>(512 * i);
         drop.parent = ctx.instances().current_index();
@@ -147,13 +151,15 @@ void child_pass(Boss2 const& p, enemies::EnemyCtx& ctx, Boss2Phase boss_phase)
     // Positions first: the pushes below grow the list being walked.
     std::vector<std::pair<std::int32_t, std::int32_t>> splashes, bursts;
     for (auto& object : ctx.combat_objects()) {
-        if (!owned_by(object, ctx.instances().current_index())) continue;
+        if (!owned_by(object, ctx.instances().current_index()))
+            continue;
         if (object.mapping == p.shot_template.mapping && object.y >= p.shot_floor_y) {
             object.active = 0;
             splashes.emplace_back(object.x, object.y);
             continue;
         }
-        if (object.mapping != p.drop_template.mapping) continue;
+        if (object.mapping != p.drop_template.mapping)
+            continue;
         object.attr = drop_attribute(p, object.age);
         if (object.settled != 0) {
             object.y = add(object.settle_y, sine(ctx.tables(), object.bob_angle) >> 10);
@@ -170,7 +176,8 @@ void child_pass(Boss2 const& p, enemies::EnemyCtx& ctx, Boss2Phase boss_phase)
             object.settle_y = p.drop_settle_y;
         }
     }
-    auto const splash_mapping = ctx.tables().sparkle_frames.empty() ? std::uint16_t { 0 } : ctx.tables().sparkle_frames.front();
+    auto const splash_mapping
+        = ctx.tables().sparkle_frames.empty() ? std::uint16_t { 0 } : ctx.tables().sparkle_frames.front();
     for (auto const& [x, y] : splashes) {
         auto splash = particle(AmbientKind::Sparkle, x, y);
         splash.vy = -1;
@@ -185,7 +192,8 @@ void child_pass(Boss2 const& p, enemies::EnemyCtx& ctx, Boss2Phase boss_phase)
 void follow_orbits(Boss2 const& p, enemies::EnemyCtx& ctx, std::int32_t x, std::int32_t y)
 {
     for (auto& object : ctx.ambient()) {
-        if (object.kind != AmbientKind::Orbit) continue;
+        if (object.kind != AmbientKind::Orbit)
+            continue;
         object.origin_x = x;
         object.origin_y = add(y, p.orbit_y_offset);
     }
@@ -304,15 +312,16 @@ void push_wave_rising(Boss2 const& p, enemies::EnemyCtx& ctx, Boss2State& s)
 {
     ctx.signals().push_back(signal::MirrorOn {});
     ctx.signals().push_back(signal::WobbleOn { static_cast<std::uint16_t>(s.wave_amplitude()),
-                                             static_cast<std::uint16_t>(s.wave_angle()) });
+                                               static_cast<std::uint16_t>(s.wave_angle()) });
     s.wave_angle() = (s.wave_angle() + p.wave_phase_step) & 0xFFFF;
-    s.wave_amplitude() = std::min(wrap32(std::int64_t { s.wave_amplitude() } + p.wave_amplitude_step), p.wave_amplitude_max);
+    s.wave_amplitude()
+        = std::min(wrap32(std::int64_t { s.wave_amplitude() } + p.wave_amplitude_step), p.wave_amplitude_max);
 }
 
 void push_wave_falling(Boss2 const& p, enemies::EnemyCtx& ctx, Boss2State& s)
 {
     ctx.signals().push_back(signal::WobbleOn { static_cast<std::uint16_t>(s.wave_amplitude()),
-                                             static_cast<std::uint16_t>(s.wave_angle()) });
+                                               static_cast<std::uint16_t>(s.wave_angle()) });
     s.wave_angle() = (s.wave_angle() + p.wave_phase_step) & 0xFFFF;
     s.wave_amplitude() = std::max(wrap32(std::int64_t { s.wave_amplitude() } - p.wave_amplitude_step), 0);
 }
@@ -322,7 +331,8 @@ void cycle_colours(Boss2 const& p, std::vector<GameSignal>& out, std::uint16_t t
     // One colour component stepping down through eight values, a step every 4 ticks.
     auto const fall = static_cast<std::uint16_t>((static_cast<std::uint16_t>(-tick) & 0x1C) << 3);
     push_op(out, palette::SetEntry { fall, 2, 9 });
-    if ((tick & 3) != 0) return;
+    if ((tick & 3) != 0)
+        return;
     auto const step = static_cast<std::size_t>(tick >> 2);
     auto const& group = p.cycle_palettes[p.cycle_sequence[step & 15]];
     auto const [first, second] = p.cycle_colours[step & 7];

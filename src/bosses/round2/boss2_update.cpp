@@ -16,7 +16,8 @@ void Boss2Handler::update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord co
     using boss2::STATE_HIDDEN;
     boss2::Fight f { m_params, ctx, slot };
     ++f.s.tick;
-    if (slot.state == STATE_HIDDEN) slot.state = enemies::STATE_ACTIVE;
+    if (slot.state == STATE_HIDDEN)
+        slot.state = enemies::STATE_ACTIVE;
     f.take_hit();
     bool const contact = f.touches_player();
 
@@ -25,9 +26,12 @@ void Boss2Handler::update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord co
     f.s.skip_cycling = f.s.multi_image = false;
 
     bool const bobs = f.step();
-    if (slot.state == enemies::STATE_DEFEATED && slot.defeat_running == 0) return;
-    if (bobs) f.bob();
-    if (!f.s.skip_cycling) boss2::cycle_colours(m_params, ctx.signals(), f.tick());
+    if (slot.state == enemies::STATE_DEFEATED && slot.defeat_running == 0)
+        return;
+    if (bobs)
+        f.bob();
+    if (!f.s.skip_cycling)
+        boss2::cycle_colours(m_params, ctx.signals(), f.tick());
     f.animate();
 
     boss2::follow_orbits(m_params, ctx, slot.x, slot.y);

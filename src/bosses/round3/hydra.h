@@ -138,8 +138,7 @@ enum class HydraPhase : std::uint16_t {
     Breath = 36,
 };
 namespace head_state {
-inline constexpr std::uint8_t HIDDEN = 60, LUNGING = 64, WAITING = 68, RETURNING = 72, COMING_OUT = 100,
-                              FALLING = 104;
+inline constexpr std::uint8_t HIDDEN = 60, LUNGING = 64, WAITING = 68, RETURNING = 72, COMING_OUT = 100, FALLING = 104;
 }
 namespace breath_state {
 inline constexpr std::uint8_t BEAM = 40, ENDLESS_LIFT = 56, IDLE = 76, LIFTING = 80, CHARGING = 84, LOWERING = 88;
@@ -201,7 +200,9 @@ template <class Params>
 class HydraHandlerOf final : public enemies::EnemyHandler {
 public:
     explicit HydraHandlerOf(Params params)
-        : m_params(std::move(params)) { }
+        : m_params(std::move(params))
+    {
+    }
 
     Params const& params() const { return m_params; }
 
@@ -219,13 +220,19 @@ private:
 using HydraHandler = HydraHandlerOf<HydraParams>;
 using HydraPartHandler = HydraHandlerOf<HydraPartParams>;
 
-template <> std::string HydraHandler::name() const;
-template <> std::string HydraPartHandler::name() const;
-template <> void HydraHandler::update(enemies::EnemyCtx&, enemies::EnemySlot&, combat::SpawnRecord const&,
-                                      assets::CollisionMap const&) const;
-template <> void HydraPartHandler::update(enemies::EnemyCtx&, enemies::EnemySlot&, combat::SpawnRecord const&,
-                                          assets::CollisionMap const&) const;
-template <> std::uint8_t HydraHandler::hit_class(enemies::EnemySlot const&, std::uint16_t, std::uint8_t) const;
-template <> std::uint8_t HydraPartHandler::hit_class(enemies::EnemySlot const&, std::uint16_t, std::uint8_t) const;
+template <>
+std::string HydraHandler::name() const;
+template <>
+std::string HydraPartHandler::name() const;
+template <>
+void HydraHandler::update(enemies::EnemyCtx&, enemies::EnemySlot&, combat::SpawnRecord const&,
+                          assets::CollisionMap const&) const;
+template <>
+void HydraPartHandler::update(enemies::EnemyCtx&, enemies::EnemySlot&, combat::SpawnRecord const&,
+                              assets::CollisionMap const&) const;
+template <>
+std::uint8_t HydraHandler::hit_class(enemies::EnemySlot const&, std::uint16_t, std::uint8_t) const;
+template <>
+std::uint8_t HydraPartHandler::hit_class(enemies::EnemySlot const&, std::uint16_t, std::uint8_t) const;
 
 } // namespace quillon::bosses

@@ -63,7 +63,8 @@ void Tick::head_step()
         break;
     case hs::WAITING:
     case hs::COMING_OUT: {
-        if (w.head_state == hs::WAITING && w.head_timer >= 0) break;
+        if (w.head_state == hs::WAITING && w.head_timer >= 0)
+            break;
         auto const target = wrap32(std::int64_t { ctx.view().camera_y } * ONE + p.head_top);
         auto const d = wrap32((std::int64_t { w.head_y } - target) >> 4);
         w.head_y = add(w.head_y, -std::int64_t { d > ONE ? d : ONE });
@@ -76,7 +77,8 @@ void Tick::head_step()
     case hs::LUNGING: {
         w.head_x = add(w.head_x, -(wrap32(std::int64_t { w.head_x } - 64) >> 5));
         auto const was = w.head_count;
-        if (w.head_count > 0) --w.head_count;
+        if (w.head_count > 0)
+            --w.head_count;
         if (was <= 1) {
             w.head_state = hs::RETURNING;
             sound_from_list(0);
@@ -106,7 +108,8 @@ void Tick::breath_step()
             w.breath_state = bs::ENDLESS_LIFT;
             break;
         }
-        if (!w.flag(HydraWork::BREATH_WANTED)) break;
+        if (!w.flag(HydraWork::BREATH_WANTED))
+            break;
         w.breath_state = bs::LIFTING;
         [[fallthrough]];
     case bs::LIFTING:
@@ -140,24 +143,29 @@ void Tick::breath_step()
         }
         break;
     default:
-        if (w.lift < p.lift_steps) ++w.lift;
+        if (w.lift < p.lift_steps)
+            ++w.lift;
         break;
     }
-    if (w.flag(HydraWork::BREATHING)) beam_tick();
+    if (w.flag(HydraWork::BREATHING))
+        beam_tick();
 }
 
 void Tick::charge_tick()
 {
     auto const c = w.charge;
     // The last 64 ticks flash the body between the charge colour and its own.
-    if (c < 64 && c % 2 == 0) palette(palette::FillLine { CHARGE_COLOUR, combat::HEALTH_LINE });
-    else health_palette();
+    if (c < 64 && c % 2 == 0)
+        palette(palette::FillLine { CHARGE_COLOUR, combat::HEALTH_LINE });
+    else
+        health_palette();
     w.charge = add(c, -1);
     if (w.charge <= 0) {
         fire();
         return;
     }
-    if (static_cast<std::int64_t>(w.charge) == p.breath_sound_at) sound_from_list(p.breath_sound_index);
+    if (static_cast<std::int64_t>(w.charge) == p.breath_sound_at)
+        sound_from_list(p.breath_sound_index);
 
     auto const a = (w.wave_phase / 2u) & 1023u;
     auto const ox
@@ -165,7 +173,9 @@ void Tick::charge_tick()
     auto const spark_x = add(ox, -48);
     if (w.charge % 4 == 0) {
         auto const oy = add(wrap32(((std::int64_t { w.lift } + p.breath_origin.dy) * ONE + w.body_y
-                                    + std::int64_t { sine(ctx, a) } * 4 + 0x1100000) >> 16), 24);
+                                    + std::int64_t { sine(ctx, a) } * 4 + 0x1100000)
+                                   >> 16),
+                            24);
         enemies::spawn_scatter_particle(ctx, spark_x, oy, 2);
     }
     if (static_cast<std::uint16_t>(spark_x) >= static_cast<std::uint16_t>(ctx.view().player_x))
@@ -202,7 +212,8 @@ void Tick::beam_lines(std::int8_t step)
 {
     signal(signal::LineScrollFill { BEAM_FIRST_LINE, BEAM_LINES, 0, 0 });
     auto const n = p.beam_widths[static_cast<std::uint8_t>(step) & 31u];
-    if (n == 0) return;
+    if (n == 0)
+        return;
     auto const m = std::min<std::uint8_t>(n, BEAM_LINES);
     auto const first = static_cast<std::uint8_t>(BEAM_FIRST_LINE + (BEAM_LINES - m) / 2);
     signal(signal::LineScrollFill { first, m, 0, 0xFF00 });
@@ -220,7 +231,8 @@ void Tick::beam_tick()
     };
     random_colour();
     if (w.flicker != 0) {
-        if (static_cast<std::uint8_t>(w.flicker + 2) > p.flicker_ticks) random_colour();
+        if (static_cast<std::uint8_t>(w.flicker + 2) > p.flicker_ticks)
+            random_colour();
         --w.flicker;
     } else if (w.beam < 0) {
         w.set_flag(HydraWork::BREATHING, false);
@@ -232,7 +244,8 @@ void Tick::beam_tick()
 
 void Tick::post_step()
 {
-    if (w.wave_step != p.wave_speed) w.wave_step = static_cast<std::uint16_t>(w.wave_step - 2);
+    if (w.wave_step != p.wave_speed)
+        w.wave_step = static_cast<std::uint16_t>(w.wave_step - 2);
 
     if (w.fade != 0) {
         w.fade = static_cast<std::uint8_t>(w.fade + 1);
@@ -242,13 +255,15 @@ void Tick::post_step()
                 w.fade = 0;
                 plane_patch(REST_PATCH);
                 plane_patch(damage_patch());
-                if (phase_of<Phase>(slot) == Phase::Wait) w.speed_x = 1;
+                if (phase_of<Phase>(slot) == Phase::Wait)
+                    w.speed_x = 1;
             }
         }
     }
     if (w.fade == 0 && phase_of<Phase>(slot) != Phase::Walk) {
         auto const was = w.cycle_count++;
-        if (was % 8 == 7) palette(palette::RotateRight { combat::HEALTH_LINE, 12, 4 });
+        if (was % 8 == 7)
+            palette(palette::RotateRight { combat::HEALTH_LINE, 12, 4 });
     }
     if (w.fire_count != 0) {
         plane_patch(p.fire_patches[w.fire_count < 32 ? w.fire_count / 16u : 2u]);
@@ -266,7 +281,8 @@ void Tick::post_step()
     signal::ColumnScroll::Columns columns {};
     for (std::size_t k = 0; k < columns.size(); ++k) {
         auto const s = sine(ctx, w.wave_phase + 128u + 32u * static_cast<std::uint32_t>(k)) >> 12;
-        columns[k] = static_cast<std::int16_t>(std::int64_t { s } + ctx.view().camera_y - whole(w.body_y) - BODY_TO_SLOT_Y);
+        columns[k]
+            = static_cast<std::int16_t>(std::int64_t { s } + ctx.view().camera_y - whole(w.body_y) - BODY_TO_SLOT_Y);
     }
     signal(signal::ColumnScroll { 1, rows, columns });
 
@@ -291,8 +307,8 @@ void Tick::shove_boxes()
             continue;
         }
         auto const box = combat::mapping_box(found->second);
-        signal(signal::ShoveBox { add(add(slot.x, part->dx), box.dx), add(add(slot.y, part->dy), box.dy),
-                                     box.half_w, box.half_h });
+        signal(signal::ShoveBox { add(add(slot.x, part->dx), box.dx), add(add(slot.y, part->dy), box.dy), box.half_w,
+                                  box.half_h });
     }
 }
 
@@ -303,7 +319,8 @@ void Tick::push_objects()
         zone.body_contact = 1; // the body hurts like an enemy's body
         enemies::push_combat_object(ctx, zone);
     }
-    if (head_was_hidden) return;
+    if (head_was_hidden)
+        return;
     auto head = one_tick_object(p.head_mapping, whole(w.head_x), whole(w.head_y), p.head.contact);
     head.vx = (p.head.attribute & 0x0800) != 0 ? -1 : 0;
     enemies::push_combat_object(ctx, head);

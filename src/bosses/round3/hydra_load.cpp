@@ -34,7 +34,8 @@ Result<std::vector<std::uint8_t>> read_action_list(RomBytes rom, std::uint64_t p
     while (list.size() < MAX_ACTION_BYTES) {
         auto const byte = TRY(rom::read_byte(rom, at + list.size()));
         list.push_back(byte);
-        if ((byte & 0x80) != 0) break;
+        if ((byte & 0x80) != 0)
+            break;
     }
     return list;
 }
@@ -79,7 +80,8 @@ Result<HydraObjectRecord> read_hydra_object_record(RomBytes rom, std::uint64_t a
 
 Result<MappingBox> read_verified_mapping_box(RomBytes rom, std::uint16_t mapping)
 {
-    if (mapping > LAST_VERIFIED_MAPPING) return fail("combat mapping outside verified table");
+    if (mapping > LAST_VERIFIED_MAPPING)
+        return fail("combat mapping outside verified table");
     auto const header = TRY(rom::read_sprite_mapping(rom, mapping)).header;
     // Offsets are signed bytes, half sizes unsigned.
     return MappingBox { static_cast<std::int8_t>(header[0]), static_cast<std::int8_t>(header[1]), header[2],
@@ -99,9 +101,11 @@ Result<std::vector<std::uint32_t>> read_hydra_patch_list(RomBytes rom, std::uint
     std::vector<std::uint32_t> list;
     for (;;) {
         auto const entry = TRY(rom::read_long(rom, at + 4 * list.size()));
-        if (entry == 0) return list;
+        if (entry == 0)
+            return list;
         list.push_back(entry);
-        if (list.size() > MAX_PATCHES) return fail("unterminated Hydra patch list");
+        if (list.size() > MAX_PATCHES)
+            return fail("unterminated Hydra patch list");
     }
 }
 
@@ -205,9 +209,15 @@ Result<std::shared_ptr<enemies::EnemyHandler const>> new_hydra_part_handler(RomB
 }
 
 template <>
-std::string HydraHandler::name() const { return fmt::format("Boss3_Hydra ${:05X}", HYDRA_ROUTINE); }
+std::string HydraHandler::name() const
+{
+    return fmt::format("Boss3_Hydra ${:05X}", HYDRA_ROUTINE);
+}
 
 template <>
-std::string HydraPartHandler::name() const { return fmt::format("Boss3_Hydra ${:05X} part", HYDRA_ROUTINE); }
+std::string HydraPartHandler::name() const
+{
+    return fmt::format("Boss3_Hydra ${:05X} part", HYDRA_ROUTINE);
+}
 
 } // namespace quillon::bosses

@@ -67,9 +67,11 @@ void follow(HydraPartParams const& p, EnemyCtx const& ctx, EnemySlot& slot, Hydr
     case part_mode::BREATH_ORIGIN: {
         auto const a = (w.wave_phase / 2u) & 1023u;
         slot.x = wrap32((std::int64_t { w.body_x } + std::int64_t { p.breath_origin.dx } * ONE
-                         - hydra::mouth_sway(ctx, w.wave_phase)) >> 16);
+                         - hydra::mouth_sway(ctx, w.wave_phase))
+                        >> 16);
         slot.y = wrap32((std::int64_t { w.body_y } + (std::int64_t { w.lift } + p.breath_origin.dy) * ONE
-                         + std::int64_t { hydra::sine(ctx, a) } * 4 + 0x1100000) >> 16);
+                         + std::int64_t { hydra::sine(ctx, a) } * 4 + 0x1100000)
+                        >> 16);
         slot.box_id = p.breath_origin.mapping;
         slot.attr_override = p.breath_origin.attribute;
         slot.explicit_box.reset();
@@ -95,9 +97,11 @@ void follow(HydraPartParams const& p, EnemyCtx const& ctx, EnemySlot& slot, Hydr
 // The Hydra's state as the tick's snapshot shows it; none once it has gone.
 HydraWork const* body_of(EnemyCtx const& ctx, EnemySlot const& slot)
 {
-    if (!slot.parent || *slot.parent >= ctx.instances().parents().size()) return nullptr;
+    if (!slot.parent || *slot.parent >= ctx.instances().parents().size())
+        return nullptr;
     auto const& parent = ctx.instances().parents()[*slot.parent];
-    if (parent.live == 0 || parent.layer == SNAPSHOT_GONE_LAYER) return nullptr;
+    if (parent.live == 0 || parent.layer == SNAPSHOT_GONE_LAYER)
+        return nullptr;
     return parent.type_state.find<HydraWork>();
 }
 

@@ -67,7 +67,10 @@ struct Tick {
     HydraPhase tick_phase = HydraPhase::Start;
     bool head_was_hidden = false;
 
-    std::uint32_t by_level(LevelTable const& table) const { return table[std::min<std::size_t>(ctx.view().difficulty, 3)]; }
+    std::uint32_t by_level(LevelTable const& table) const
+    {
+        return table[std::min<std::size_t>(ctx.view().difficulty, 3)];
+    }
     void sound_from_list(std::size_t n) { enemies::queue_table_sound(ctx, n); }
     void signal(game_types::GameSignal const& s) { ctx.signals().push_back(s); }
     void plane_patch(std::uint32_t address) { signal(game_types::signal::WordMap { address }); }

@@ -5,7 +5,6 @@
 
 #include "enemies/spawners.h"
 
-
 namespace quillon::bosses {
 
 namespace {
@@ -48,8 +47,10 @@ namespace hydra {
 
 std::uint32_t Tick::damage_patch() const
 {
-    if (health_index < 3) return 0x2D794;
-    if (health_index < 6) return 0x2D782;
+    if (health_index < 3)
+        return 0x2D794;
+    if (health_index < 6)
+        return 0x2D782;
     return 0x2D770;
 }
 
@@ -59,9 +60,9 @@ void Tick::first_tick()
     slot.hurt_phase = static_cast<std::uint16_t>(Phase::Hurt);
     slot.defeat_phase = static_cast<std::uint16_t>(Phase::Defeated);
     slot.box_id = 0;
-    slot.explicit_box = combat::BoxOffset { p.body_box.dx, p.body_box.dy,
-                                            static_cast<std::int32_t>(p.body_box.half_width),
-                                            static_cast<std::int32_t>(p.body_box.half_height) };
+    slot.explicit_box
+        = combat::BoxOffset { p.body_box.dx, p.body_box.dy, static_cast<std::int32_t>(p.body_box.half_width),
+                              static_cast<std::int32_t>(p.body_box.half_height) };
     slot.facing_left = 0;
 
     w = HydraWork {};
@@ -75,7 +76,8 @@ void Tick::first_tick()
 
     for (std::uint32_t mode = part_mode::ZONE_A; mode <= part_mode::HEAD; ++mode) {
         auto* part = enemies::spawn_extra_enemy(ctx, HYDRA_PART_TYPE, slot.x, slot.y);
-        if (part == nullptr) continue;
+        if (part == nullptr)
+            continue;
         part->slot.type_state.start(HydraPartState { .mode = mode });
         set_phase(part->slot, Phase::Walk);
         part->slot.attr_override = PART_ATTRIBUTE;
@@ -87,7 +89,8 @@ void Tick::first_tick()
 
 void Tick::react_to_hit(std::uint8_t taken)
 {
-    if (taken != enemies::HIT_HURT && taken != enemies::HIT_DEFEATED) return;
+    if (taken != enemies::HIT_HURT && taken != enemies::HIT_DEFEATED)
+        return;
     palette(palette::FillLine { WHITE, combat::HEALTH_LINE });
     plane_patch(HIT_PATCH);
     w.fade = 1;
@@ -114,11 +117,13 @@ void Tick::next_action()
             // Off the end or on a terminator: back to the start of list 0.
             auto const& first = p.action_lists[0];
             w.cursor = 0;
-            if (first.empty() || (first[0] & 0x80) != 0) return;
+            if (first.empty() || (first[0] & 0x80) != 0)
+                return;
             code = first[0];
             w.cursor = 1;
         }
-        if (!act(code)) return;
+        if (!act(code))
+            return;
     }
 }
 
@@ -127,9 +132,7 @@ bool Tick::act(std::uint8_t code)
 {
     switch (code) {
     case 0:
-    case 4:
-        set_phase(slot, Phase::Walk);
-        return w.body_x <= p.walk_limit;
+    case 4: set_phase(slot, Phase::Walk); return w.body_x <= p.walk_limit;
     case 8:
         set_phase(slot, Phase::Flames);
         sound_from_list(p.flame_sound_index);
@@ -152,7 +155,8 @@ bool Tick::act(std::uint8_t code)
         set_phase(slot, Phase::Approach);
         w.timer = static_cast<std::int32_t>(by_level(p.timer_by_level));
         auto target = std::int64_t { ctx.view().player_x } - p.approach_gap;
-        if (target < 0) target = p.approach_min;
+        if (target < 0)
+            target = p.approach_min;
         auto const x = std::min<std::int64_t>(whole(p.walk_limit), target) - ctx.view().camera_x;
         w.body_x = with_whole_part(w.body_x, x);
         sound_from_list(p.sound_index);
@@ -177,7 +181,8 @@ void Tick::spawn_flames()
         auto const x = add(slot.x, flame.dx);
         auto const y = add(add(slot.y, p.flame_dy), flame.dy);
         auto* spawned = enemies::spawn_extra_enemy(ctx, HYDRA_PART_TYPE, x, y);
-        if (spawned == nullptr) return;
+        if (spawned == nullptr)
+            return;
         auto& part = spawned->slot;
         part.type_state.start(HydraPartState { .mode = part_mode::FLAME, .flight_timer = FLAME_FLIGHT });
         set_phase(part, Phase::Walk);
@@ -195,7 +200,8 @@ void Tick::spawn_flames()
 void Tick::debris(std::int32_t& counter, std::int32_t x, std::int32_t dx)
 {
     counter = add(counter, -1);
-    if ((counter & 3) != 0) return;
+    if ((counter & 3) != 0)
+        return;
     auto const old = ctx.random().word();
     auto const v = ctx.random().step_slow();
     auto const s = std::int64_t { sine(ctx, (v & 255u) + 384u) };
@@ -245,11 +251,13 @@ void Tick::approach()
 {
     bool const ran_out = w.timer < 0;
     debris(w.timer, slot.x, DEBRIS_X_OFFSET);
-    if (!ran_out) return;
+    if (!ran_out)
+        return;
     bool const short_of_limit = whole(w.body_x) < whole(p.walk_limit);
     if (w.body_y > p.rise_limit) {
         w.body_y = add(w.body_y, -ONE);
-        if (short_of_limit) w.body_x = add(w.body_x, ONE);
+        if (short_of_limit)
+            w.body_x = add(w.body_x, ONE);
     } else if (short_of_limit) {
         w.body_x = add(w.body_x, ONE);
     } else {
@@ -259,8 +267,10 @@ void Tick::approach()
 
 void Tick::hurt()
 {
-    if (w.hurt_count > 0 && --w.hurt_count == 0) ctx.sounds().push_back(p.hurt_sound);
-    if (w.flag(HydraWork::HEAD_BUSY)) return;
+    if (w.hurt_count > 0 && --w.hurt_count == 0)
+        ctx.sounds().push_back(p.hurt_sound);
+    if (w.flag(HydraWork::HEAD_BUSY))
+        return;
     slot.phase = slot.prev_phase;
     if (phase_of<Phase>(slot) == Phase::Wait) {
         w.speed_x = 1;
@@ -272,7 +282,8 @@ bool Tick::defeat()
 {
     ctx.requests().set_player_effect(6);
     if (w.timer >= 0) {
-        if (w.body_y > p.rise_limit) w.body_y = add(w.body_y, -ONE);
+        if (w.body_y > p.rise_limit)
+            w.body_y = add(w.body_y, -ONE);
         debris(w.timer, slot.x, DEBRIS_X_OFFSET);
         if (w.timer < 0) {
             sound_from_list(p.sound_index);
@@ -299,22 +310,28 @@ void Tick::phase_step()
 {
     switch (phase_of<Phase>(slot)) {
     case Phase::Walk:
-        if (w.body_x > p.walk_limit) w.body_x = add(w.body_x, -ONE);
-        else next_action();
+        if (w.body_x > p.walk_limit)
+            w.body_x = add(w.body_x, -ONE);
+        else
+            next_action();
         break;
     case Phase::HeadAttack:
-        if (!w.flag(HydraWork::HEAD_BUSY)) next_action();
+        if (!w.flag(HydraWork::HEAD_BUSY))
+            next_action();
         break;
     case Phase::Dive: dive(); break;
     case Phase::Approach: approach(); break;
     case Phase::Hurt: hurt(); break;
     case Phase::Wait:
         w.speed_x = add(w.speed_x, -1);
-        if (w.speed_x <= 0) next_action();
+        if (w.speed_x <= 0)
+            next_action();
         break;
     case Phase::Breath:
-        if (w.body_x >= p.walk_limit) w.body_x = add(w.body_x, -ONE);
-        if (!w.flag(HydraWork::BREATH_WANTED)) next_action();
+        if (w.body_x >= p.walk_limit)
+            w.body_x = add(w.body_x, -ONE);
+        if (!w.flag(HydraWork::BREATH_WANTED))
+            next_action();
         break;
     default: break;
     }
@@ -327,13 +344,15 @@ void HydraHandler::update(enemies::EnemyCtx& ctx, EnemySlot& slot, combat::Spawn
                           assets::CollisionMap const&) const
 {
     hydra::Tick t { m_params, ctx, slot, slot.type_state.as<HydraWork>() };
-    if (phase_of<Phase>(slot) == Phase::Start) t.first_tick();
+    if (phase_of<Phase>(slot) == Phase::Start)
+        t.first_tick();
     t.react_to_hit(enemies::take_pending_hit(ctx, slot));
     t.health_index = slot.health == 0 ? 0 : std::min<std::size_t>(slot.health - 1u, 15);
     t.tick_phase = phase_of<Phase>(slot);
 
     if (phase_of<Phase>(slot) == Phase::Defeated) {
-        if (t.defeat()) return;
+        if (t.defeat())
+            return;
     } else {
         t.phase_step();
     }
@@ -345,14 +364,16 @@ void HydraHandler::update(enemies::EnemyCtx& ctx, EnemySlot& slot, combat::Spawn
         t.post_step();
     }
     t.shove_boxes();
-    if (t.tick_phase != Phase::Defeated) t.push_objects();
+    if (t.tick_phase != Phase::Defeated)
+        t.push_objects();
 }
 
 template <>
 std::uint8_t HydraHandler::hit_class(EnemySlot const& slot, std::uint16_t, std::uint8_t) const
 {
     auto const& w = slot.type_state.read<HydraWork>();
-    if (w.fade != 0) return enemies::CLASS_IMMUNE;
+    if (w.fade != 0)
+        return enemies::CLASS_IMMUNE;
     switch (phase_of<Phase>(slot)) {
     case Phase::Walk:
     case Phase::HeadAttack:

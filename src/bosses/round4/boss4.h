@@ -72,13 +72,13 @@ struct Boss4Effects {
 // The wake's spray: a drop every few ticks while the boat rides between two heights.
 struct SplashCode {
     std::int32_t min_y = 0;
-    std::int32_t max_y = 0;           // exclusive
+    std::int32_t max_y = 0; // exclusive
     std::int32_t x_step_shift = 0;
     std::int32_t y_mask = 0;
     std::int32_t y_add = 0;
     std::int32_t life = 0;
-    std::uint16_t period_mask = 0;    // a drop on ticks with none of these bits
-    std::uint16_t front_bit = 0;      // ticks with this bit draw the drop in the front pass
+    std::uint16_t period_mask = 0; // a drop on ticks with none of these bits
+    std::uint16_t front_bit = 0;   // ticks with this bit draw the drop in the front pass
     std::uint16_t x_step_mask = 0;
 
     bool operator==(SplashCode const&) const = default;
@@ -128,8 +128,8 @@ struct ShotPattern {
     std::int32_t angle_step = 0;             // per tick of age
     std::int32_t radius_x = 0, radius_y = 0; // of the curve
     std::int32_t curve_ticks = 0;
-    std::int32_t hold_ticks = 0;             // after the curve; it launches at age curve_ticks + hold_ticks - 1
-    std::int32_t drift_x = 0, drift_y = 0;   // each tick on the curve and while held
+    std::int32_t hold_ticks = 0;           // after the curve; it launches at age curve_ticks + hold_ticks - 1
+    std::int32_t drift_x = 0, drift_y = 0; // each tick on the curve and while held
 
     bool operator==(ShotPattern const&) const = default;
 };
@@ -370,25 +370,25 @@ struct BobAxis {
 
 // The fight's own state.
 struct Boss4State {
-    std::int32_t timer;           // the phase's count
-    std::int32_t volley;          // the bow gun's: 1 the first three shots, 0 the descent, -1 the last three
+    std::int32_t timer;  // the phase's count
+    std::int32_t volley; // the bow gun's: 1 the first three shots, 0 the descent, -1 the last three
     BobAxis bob_x;
     BobAxis bob_y;
     std::int32_t bob_x_angle;
     std::int32_t bob_y_angle;
-    std::int32_t flash;           // ticks left of the hit flash
-    std::int32_t drift;           // the sinking's pixels a tick, slowing
-    std::int32_t claw_count;      // the claw's reach and hold, counted down; its mapping once it grips
+    std::int32_t flash;      // ticks left of the hit flash
+    std::int32_t drift;      // the sinking's pixels a tick, slowing
+    std::int32_t claw_count; // the claw's reach and hold, counted down; its mapping once it grips
     std::int32_t claw_target_x;
     std::int32_t claw_target_y;
-    std::int32_t box_is_part;     // not 0: the hit box this tick is a part's
-    std::int32_t own_health;      // the hull's, a gun's or the core's
+    std::int32_t box_is_part; // not 0: the hit box this tick is a part's
+    std::int32_t own_health;  // the hull's, a gun's or the core's
     Boss4Target hit_target;
-    std::uint8_t cleared;         // not 0 once the stage clear was signalled
-    std::uint16_t ticks;          // ticks of the fight so far; paces the wake and the sprays
-    std::int32_t intro_slowed;    // not 0 once the intro's descent slowed down
-    std::int32_t rise_ticks;      // the wreck's rise
-    std::int32_t anchor_x;        // the point the bob swings around; its low word also serves as a fraction
+    std::uint8_t cleared;      // not 0 once the stage clear was signalled
+    std::uint16_t ticks;       // ticks of the fight so far; paces the wake and the sprays
+    std::int32_t intro_slowed; // not 0 once the intro's descent slowed down
+    std::int32_t rise_ticks;   // the wreck's rise
+    std::int32_t anchor_x;     // the point the bob swings around; its low word also serves as a fraction
     std::int32_t anchor_y;
 
     bool operator==(Boss4State const&) const = default;
@@ -420,7 +420,7 @@ public:
 
     std::string name() const override;
     void update(enemies::EnemyCtx& ctx, enemies::EnemySlot& slot, combat::SpawnRecord const& record,
-        assets::CollisionMap const& terrain) const override;
+                assets::CollisionMap const& terrain) const override;
     std::uint8_t hit_class(enemies::EnemySlot const& slot, std::uint16_t type, std::uint8_t power) const override;
     bool engine_motion() const override { return false; }
 

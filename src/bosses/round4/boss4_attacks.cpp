@@ -28,10 +28,7 @@ CombatObject attack_template()
     return o;
 }
 
-void cleared_pose(CombatObject& o)
-{
-    o.pose_override = combat::ObjectPose { 0, 0, 0 };
-}
+void cleared_pose(CombatObject& o) { o.pose_override = combat::ObjectPose { 0, 0, 0 }; }
 void blink(CombatObject& o)
 {
     o.vflip_blink = 1;
@@ -99,7 +96,8 @@ void Fight::discharge()
         palette(palette::FillLine { WHITE, line });
     push_plane_bands(p.effects.band_address, p.effects.band_tiles);
     spawn_bow_wave();
-    if (auto* plate = part_at(3)) plate->origin_y = p.parts.part3_dy_end;
+    if (auto* plate = part_at(3))
+        plate->origin_y = p.parts.part3_dy_end;
     for (std::int32_t k = 1; k <= 16; ++k) {
         spawn_water(AmbientKind::FallingDrop, slot.x - 16 * k, 32, drift_vx());
         ctx.ambient().back().flip = 1;
@@ -115,7 +113,8 @@ void Fight::spawn_steam_puff()
     puff.origin_y = slot.y + e.steam_offset.second;
     puff.timer = e.steam_radius_life.life;
     puff.mapping = static_cast<std::uint16_t>(e.steam_mapping + (e.steam_radius_life.life >> 3));
-    puff.phase_word = static_cast<std::uint16_t>(e.steam_angle.base + (ctx.random().word() & e.steam_angle.random_mask));
+    puff.phase_word
+        = static_cast<std::uint16_t>(e.steam_angle.base + (ctx.random().word() & e.steam_angle.random_mask));
     ctx.ambient().push_back(puff);
 }
 
@@ -216,7 +215,8 @@ void Fight::aim_at_player(CombatObject& shell) const
         d = dy >= 0 ? 64 : 192;
     } else {
         auto q = std::abs(dy) * 256 / std::abs(dx);
-        if (q >= 65536) q = std::abs(dy) * 256;
+        if (q >= 65536)
+            q = std::abs(dy) * 256;
         auto const r = static_cast<std::uint16_t>(q);
         auto const& table = ctx.tables().tangent_table;
         std::size_t lo = 0, hi = 63;
@@ -228,14 +228,17 @@ void Fight::aim_at_player(CombatObject& shell) const
                 hi = mid;
         }
         d = static_cast<std::int32_t>(lo);
-        if ((dx < 0) != (dy < 0)) d = -d & 0xFF;
-        if (dx < 0) d += 128;
+        if ((dx < 0) != (dy < 0))
+            d = -d & 0xFF;
+        if (dx < 0)
+            d += 128;
         d &= 0xFF;
     }
     auto& aim = shell.kind_state.as<Shot>();
     auto a = aim.aimed ? aim.angle & 0x7F0 : Shot::UNAIMED;
     auto const diff = (d * 8 - a) & 0x7F0;
-    if (diff != 0) a += diff < 0x400 ? 32 : -32;
+    if (diff != 0)
+        a += diff < 0x400 ? 32 : -32;
     a &= 0x7F0;
     aim.angle = static_cast<std::uint16_t>(a);
     aim.aimed = true;
@@ -256,11 +259,12 @@ void Fight::fire_gun(std::size_t gun, std::size_t pattern)
     auto const curve_y = static_cast<std::int16_t>((std::int64_t { r.radius_y } * sine(r.start_angle)) >> 14);
     shell.x = slot.x + r.spawn_dx + curve_x;
     shell.y = slot.y + r.spawn_dy + curve_y;
-    shell.kind_state.start(Shot { .at_water = AtWater::Pass,
-                                  .aimed = true,
-                                  .angle = Shot::UNAIMED,
-                                  .pattern = GunPattern { static_cast<std::uint8_t>(std::min<std::size_t>(gun, 2)),
-                                                          static_cast<std::uint8_t>(std::min<std::size_t>(pattern, 2)) } });
+    shell.kind_state.start(
+        Shot { .at_water = AtWater::Pass,
+               .aimed = true,
+               .angle = Shot::UNAIMED,
+               .pattern = GunPattern { static_cast<std::uint8_t>(std::min<std::size_t>(gun, 2)),
+                                       static_cast<std::uint8_t>(std::min<std::size_t>(pattern, 2)) } });
     shell.lifetime = combat::UNLIMITED_LIFETIME;
     // The player's weapons can shoot a shell down; it leaves smoke.
     auto& smoke = shell.break_effect;
@@ -295,7 +299,8 @@ void Fight::fire_bow_gun()
     shell.power = static_cast<std::uint8_t>(p.bow_shell.power);
     shell.flip = 1;
     cleared_pose(shell);
-    if (!enemies::spawn_combat_object(ctx, std::move(shell), LIMIT)) return;
+    if (!enemies::spawn_combat_object(ctx, std::move(shell), LIMIT))
+        return;
     AmbientObject flash;
     flash.kind = AmbientKind::BouncingPiece;
     flash.x = slot.x + p.muzzle_flash.x;
@@ -309,8 +314,10 @@ void Fight::throw_bomb()
 {
     auto const t = (timer() - 32) & 0xFFFF;
     set_timer(t);
-    if ((t & 0xFF) != 0) return;
-    if ((t & 0x300) == 0) sound(p.bomb_sound);
+    if ((t & 0xFF) != 0)
+        return;
+    if ((t & 0x300) == 0)
+        sound(p.bomb_sound);
     auto const v = static_cast<std::int16_t>(step_random());
     auto bomb = attack_template();
     bomb.parent = ctx.instances().current_index();
@@ -452,12 +459,14 @@ void Fight::carry_bow_wave()
 void Fight::switch_off_pattern_shells()
 {
     for (auto& o : ctx.combat_objects())
-        if (owned(o) && o.kind_state.read<Shot>().pattern) o.active = 0;
+        if (owned(o) && o.kind_state.read<Shot>().pattern)
+            o.active = 0;
 }
 
 void Fight::spawn_trail_puff(CombatObject const& shell)
 {
-    if ((shell.age & 3) != 3) return;
+    if ((shell.age & 3) != 3)
+        return;
     auto const a = shell.kind_state.read<Shot>().heading();
     AmbientObject puff;
     puff.kind = AmbientKind::Sparkle;
@@ -474,14 +483,17 @@ void Fight::step_own_objects()
 {
     for (std::size_t i = 0; i < ctx.combat_objects().size(); ++i) {
         auto& o = ctx.combat_objects()[i];
-        if (!owned(o)) continue;
+        if (!owned(o))
+            continue;
         auto const at_water = o.kind_state.read<Shot>().at_water;
         if (at_water != AtWater::Pass && o.y >= WATER_LINE) {
             o.active = 0;
-            if (at_water == AtWater::Splash) spawn_water(AmbientKind::FallingDrop, o.x, 32, drift_vx());
+            if (at_water == AtWater::Splash)
+                spawn_water(AmbientKind::FallingDrop, o.x, 32, drift_vx());
             continue;
         }
-        if (!o.break_effect.present()) continue;
+        if (!o.break_effect.present())
+            continue;
         if (o.y >= WATER_LINE) {
             o.active = 0;
             spawn_water(AmbientKind::SidedParticle, o.x, splash_life(), -4 * ONE);
@@ -494,7 +506,8 @@ void Fight::step_own_objects()
         }
         auto const& r = p.gun_patterns[on_pattern->gun][on_pattern->pattern];
         std::int64_t const n = o.age;
-        if (n == 0 || o.vx != 0 || o.vy != 0) continue;
+        if (n == 0 || o.vx != 0 || o.vy != 0)
+            continue;
         if (n < r.curve_ticks) {
             auto const a0 = static_cast<std::int32_t>(r.start_angle + r.angle_step * (n - 1));
             auto const a1 = static_cast<std::int32_t>(r.start_angle + r.angle_step * n);
@@ -514,8 +527,8 @@ void Fight::step_own_objects()
             auto const a = o.kind_state.read<Shot>().heading();
             o.vx = cosine(a) * 16;
             o.vy = sine(a) * 16;
-            o.flip = static_cast<std::uint8_t>(
-                (cosine(a) < 0 ? 1 : 0) ^ bit(p.shell_attributes[static_cast<std::size_t>((a >> 9) & 3)], 11));
+            o.flip = static_cast<std::uint8_t>((cosine(a) < 0 ? 1 : 0)
+                                               ^ bit(p.shell_attributes[static_cast<std::size_t>((a >> 9) & 3)], 11));
             o.kind_state.as<Shot>().pattern.reset();
             spawn_trail_puff(o);
         }

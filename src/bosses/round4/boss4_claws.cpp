@@ -19,10 +19,7 @@ void ease(AmbientObject& o, std::int64_t tx, std::int64_t ty, int shift)
 }
 
 // A countdown of 0 from the cartridge ends on its first step.
-bool count_down(std::int32_t& value)
-{
-    return value-- <= 1;
-}
+bool count_down(std::int32_t& value) { return value-- <= 1; }
 
 } // namespace
 
@@ -36,14 +33,17 @@ void Fight::step_claw(std::size_t i)
         return;
     }
     auto& o = ctx.ambient()[i];
-    if (whole) claw_contact(o);
-    if (part_destroyed(1)) part_hit_flash(o);
+    if (whole)
+        claw_contact(o);
+    if (part_destroyed(1))
+        part_hit_flash(o);
     switch (part_phase<ClawPhase>(o)) {
     case ClawPhase::Thrown: throw_hull_claw(i); break;
     case ClawPhase::Reaching: reach_out(i); break;
     case ClawPhase::Reeling: reel_in(i); break;
     case ClawPhase::Falling:
-        if (sink_part(o)) set_part_phase(o, ClawPhase::Sunk);
+        if (sink_part(o))
+            set_part_phase(o, ClawPhase::Sunk);
         break;
     default: follow(o); break;
     }
@@ -146,7 +146,8 @@ void Fight::wreck_reel_in(std::size_t i)
 void Fight::claw_spray(AmbientObject const& o)
 {
     auto const y16 = static_cast<std::int32_t>(static_cast<std::uint16_t>(o.y));
-    if (y16 < p.parts.spray_band.top || y16 >= p.parts.spray_band.bottom) return;
+    if (y16 < p.parts.spray_band.top || y16 >= p.parts.spray_band.bottom)
+        return;
     AmbientObject drop;
     drop.kind = combat::AmbientKind::FallingDrop;
     drop.x = o.x + ((o.y << 4) & 0x30);

@@ -26,10 +26,7 @@ inline bool quiet(Phase phase)
     return phase == Phase::Start || phase == Phase::HullWreck || phase_number(phase) > 131;
 }
 // The wreck's phases, from its rise on.
-inline bool wrecked(Phase phase)
-{
-    return phase_number(phase) >= phase_number(Phase::WreckRise);
-}
+inline bool wrecked(Phase phase) { return phase_number(phase) >= phase_number(Phase::WreckRise); }
 
 // What a hull, wreck or part object is, by its size byte.
 namespace size {
@@ -64,14 +61,8 @@ struct Part {
 };
 
 // Only for BossPart objects, which hold a Part from their spawn on.
-inline Part const& part_of(combat::AmbientObject const& o)
-{
-    return o.kind_state.read<Part>();
-}
-inline Part& part_of(combat::AmbientObject& o)
-{
-    return o.kind_state.as<Part>();
-}
+inline Part const& part_of(combat::AmbientObject const& o) { return o.kind_state.read<Part>(); }
+inline Part& part_of(combat::AmbientObject& o) { return o.kind_state.as<Part>(); }
 
 template <class PartPhase>
 PartPhase part_phase(combat::AmbientObject const& o)
@@ -87,10 +78,7 @@ inline bool burning(combat::AmbientObject const& o)
 {
     return (part_of(o).phase & phase_number(FlamePhase::Burning)) != 0;
 }
-inline void light(combat::AmbientObject& o)
-{
-    part_of(o).phase |= phase_number(FlamePhase::Burning);
-}
+inline void light(combat::AmbientObject& o) { part_of(o).phase |= phase_number(FlamePhase::Burning); }
 
 inline constexpr std::uint16_t FLAG_DESTROYED = 0x0008;
 inline constexpr std::uint16_t FLAG_HIDDEN = 0x0800;
@@ -111,10 +99,7 @@ inline void set_fixed(std::int32_t& whole, std::uint16_t& fraction, std::int64_t
     whole = static_cast<std::int32_t>(value >> 16);
     fraction = static_cast<std::uint16_t>(value & 0xFFFF);
 }
-inline std::uint8_t bit(std::uint32_t value, unsigned n)
-{
-    return static_cast<std::uint8_t>((value >> n) & 1);
-}
+inline std::uint8_t bit(std::uint32_t value, unsigned n) { return static_cast<std::uint8_t>((value >> n) & 1); }
 
 // Parts are drawn with the boss; the combat drawing leaves boss parts out of pass 1.
 inline constexpr std::uint8_t PART_PASS = 8;
@@ -252,7 +237,10 @@ struct Fight {
     void carry_bow_wave();
     void switch_off_pattern_shells();
     void spawn_trail_puff(combat::CombatObject const& shell);
-    bool owned(combat::CombatObject const& o) const { return o.parent == ctx.instances().current_index() && o.active != 0; }
+    bool owned(combat::CombatObject const& o) const
+    {
+        return o.parent == ctx.instances().current_index() && o.active != 0;
+    }
 
     // The update.
     void tick();

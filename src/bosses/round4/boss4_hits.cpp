@@ -19,7 +19,8 @@ namespace signal = game_types::signal;
 void Fight::take_hits()
 {
     auto baseline = [&] {
-        return hit_target() == Target::Core ? static_cast<std::uint16_t>(std::clamp(own_health() + 1, 1, 0xFFFF)) : SENSOR_HEALTH;
+        return hit_target() == Target::Core ? static_cast<std::uint16_t>(std::clamp(own_health() + 1, 1, 0xFFFF))
+                                            : SENSOR_HEALTH;
     };
     auto const before = baseline();
     switch (enemies::take_pending_hit(ctx, slot)) {
@@ -33,13 +34,15 @@ void Fight::take_hits()
                 auto& hit = part_of(*part);
                 hit.flash = 4;
                 hit.health -= damage;
-                if (hit.health < 0) part->attr &= 0x9FFF;
+                if (hit.health < 0)
+                    part->attr &= 0x9FFF;
             }
         } else {
             set_flash(4);
             palette(palette::FillLine { WHITE, 1 });
             set_own_health(own_health() - damage);
-            if (mode == Target::Core) burn(own_health() & 0xFF);
+            if (mode == Target::Core)
+                burn(own_health() & 0xFF);
             if (mode == Target::Hull && own_health() < 0) {
                 restore_hull_palette();
                 palette(palette::RestoreBase { 2 });
@@ -66,8 +69,7 @@ void Fight::take_hits()
         s.anchor_y = slot.y;
         switch_off_pattern_shells();
         break;
-    default:
-        break;
+    default: break;
     }
 }
 
@@ -76,11 +78,14 @@ void Fight::burn(std::int32_t health)
 {
     for (std::size_t k = 0; k < 4; ++k) {
         auto const [threshold, address] = p.parts.burn_steps[k];
-        if (health >= threshold) continue;
+        if (health >= threshold)
+            continue;
         auto* flame = part_at(k + 4);
-        if (!flame) return;
+        if (!flame)
+            return;
         auto& part = *flame;
-        if (burning(part)) return;
+        if (burning(part))
+            return;
         light(part);
         auto const x = slot.x + part.origin_x;
         auto const y = slot.y + part.origin_y;
@@ -95,7 +100,8 @@ void Fight::burn(std::int32_t health)
 
 void Fight::contact(combat::HitBox const& box, std::uint8_t damage, bool deck_case, std::int32_t y)
 {
-    if (ctx.requests().forced_contact() || !ctx.view().player_box) return;
+    if (ctx.requests().forced_contact() || !ctx.view().player_box)
+        return;
     auto const& player = *ctx.view().player_box;
     if (std::abs(player.x - box.x) >= box.half_w + player.half_w
         || std::abs(player.y - box.y) >= box.half_h + player.half_h)
@@ -104,21 +110,24 @@ void Fight::contact(combat::HitBox const& box, std::uint8_t damage, bool deck_ca
     bool const attacking_anim = anim
         && (*anim == 30 || *anim == 41 || *anim == 42 || *anim == 43 || *anim == 46 || *anim == 54 || *anim == 62
             || *anim >= 64);
-    if (!deck_case || attacking_anim || static_cast<std::uint16_t>(y) < static_cast<std::uint16_t>(ctx.view().player_y)) {
+    if (!deck_case || attacking_anim
+        || static_cast<std::uint16_t>(y) < static_cast<std::uint16_t>(ctx.view().player_y)) {
         ctx.requests().force_contact(damage);
         return;
     }
     // Standing on the deck: the game gets a small random sway instead of a hurt.
-    ctx.requests().set_deck_contact(static_cast<std::int8_t>(static_cast<std::int8_t>(ctx.random().word() & 0xFF) >> 6));
+    ctx.requests().set_deck_contact(
+        static_cast<std::int8_t>(static_cast<std::int8_t>(ctx.random().word() & 0xFF) >> 6));
 }
 
 void Fight::hull_contact()
 {
-    if (quiet(phase())) return;
+    if (quiet(phase()))
+        return;
     auto const wreck = wrecked(phase());
     auto const& b = wreck ? p.wreck_box : p.hull_box;
-    contact(
-        { slot.x + b.dx, slot.y + b.dy, b.half_width, b.half_height }, p.contact_damages[wreck ? 1 : 0], true, slot.y);
+    contact({ slot.x + b.dx, slot.y + b.dy, b.half_width, b.half_height }, p.contact_damages[wreck ? 1 : 0], true,
+            slot.y);
 }
 
 void Fight::target_part(std::size_t n)
@@ -127,14 +136,15 @@ void Fight::target_part(std::size_t n)
     slot.explicit_box
         = combat::BoxOffset { p.wreck_box.dx, p.wreck_box.dy, p.wreck_box.half_width, p.wreck_box.half_height };
     auto* part = part_at(n);
-    if (!part) return;
+    if (!part)
+        return;
     auto const& own = part_of(*part);
     set_own_health(own.health);
-    bool const open
-        = (own.size == size::CLAW && part_phase<ClawPhase>(*part) < ClawPhase::Falling && part_destroyed(1))
+    bool const open = (own.size == size::CLAW && part_phase<ClawPhase>(*part) < ClawPhase::Falling && part_destroyed(1))
         || (own.size == size::GUN && part_phase<GunPhase>(*part) == GunPhase::Armed);
     auto const found = ctx.mappings().find(part->mapping);
-    if (!open || own.health < 0 || found == ctx.mappings().end()) return;
+    if (!open || own.health < 0 || found == ctx.mappings().end())
+        return;
     auto const box = combat::mapping_box(found->second);
     combat::BoxOffset placed;
     placed.dx = part->x - slot.x + (part->flip ? -box.dx : box.dx);

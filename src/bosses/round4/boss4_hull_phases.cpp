@@ -19,7 +19,8 @@ void Fight::start()
     signal(signal::PlaneFill { 64, 64, 0xC000, 0 });
     signal(signal::PackedWordMap { HULL_PLANE_CODE });
     spawn_parts(p.parts.hull_pieces);
-    if (auto* cannon = part_at(1)) cannon->flags |= FLAG_HIDDEN;
+    if (auto* cannon = part_at(1))
+        cannon->flags |= FLAG_HIDDEN;
     set_hit_target(Target::Hull);
     set_own_health(static_cast<std::int32_t>(p.hull_health));
     moor(p.hull_anchor, p.hull_bob);
@@ -63,7 +64,8 @@ void Fight::bow_gun()
     if (s.volley != 0) {
         auto const v = t - 16;
         set_timer(v);
-        if ((v & 0xFF) == 0 && v != 0) fire_bow_gun();
+        if ((v & 0xFF) == 0 && v != 0)
+            fire_bow_gun();
         if (v <= 0) {
             set_timer(32);
             if (s.volley < 0) {
@@ -101,10 +103,12 @@ void Fight::deck_salvo()
     auto const t = timer();
     if (t > 0) {
         set_timer(t - 8);
-        if (((t - 8) & 0xFF) == 0) fire_gun(0, static_cast<std::size_t>(std::clamp((t - 8) >> 8, 0, 2)));
+        if (((t - 8) & 0xFF) == 0)
+            fire_gun(0, static_cast<std::size_t>(std::clamp((t - 8) >> 8, 0, 2)));
         return;
     }
-    if (!waited()) return;
+    if (!waited())
+        return;
     if (parity_odd()) {
         go(Phase::Advance);
     } else {
@@ -173,7 +177,8 @@ void Fight::charge()
     } else if (v == 4 || v == 8) {
         if (auto* plate = part_at(3)) {
             plate->mapping = static_cast<std::uint16_t>(v == 4 ? p.parts.part3_tiles >> 16 : p.parts.part3_tiles);
-            if (v == 8) plate->origin_y = p.parts.part3_dy;
+            if (v == 8)
+                plate->origin_y = p.parts.part3_dy;
         }
     }
 }
@@ -205,14 +210,17 @@ void Fight::cool_down()
             charge(0);
         }
         if (v != 0) {
-            if (v % 2 == 0) s.anchor_x += 1;
+            if (v % 2 == 0)
+                s.anchor_x += 1;
             return;
         }
     }
     auto* cannon = part_at(1);
-    if (cannon) cannon->origin_x = toward(cannon->origin_x, p.parts.cannon_in_x, 1);
+    if (cannon)
+        cannon->origin_x = toward(cannon->origin_x, p.parts.cannon_in_x, 1);
     if (!cannon || cannon->origin_x == p.parts.cannon_in_x) {
-        if (cannon) cannon->flags |= FLAG_HIDDEN;
+        if (cannon)
+            cannon->flags |= FLAG_HIDDEN;
         go(parity_odd() ? Phase::Return : Phase::Advance);
     }
 }
@@ -226,9 +234,11 @@ void Fight::hull_wreck()
     if (v > 0) {
         if (v % 2 == 0 && static_cast<std::uint16_t>(slot.y) < 496) {
             spawn_smoke(slot.x, slot.y, 0);
-            if (v % 16 == 0) sound(p.wreck_smoke_sound);
+            if (v % 16 == 0)
+                sound(p.wreck_smoke_sound);
         }
-        if (v % 8 == 0) spawn_steam(slot.x, slot.y);
+        if (v % 8 == 0)
+            spawn_steam(slot.x, slot.y);
         if ((v & 2) == 0) {
             s.anchor_y += 1;
             s.anchor_x ^= (ctx.random().word() >> 8) & 3;

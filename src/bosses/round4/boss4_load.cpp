@@ -12,10 +12,7 @@ namespace {
 
 using rom::RomBytes;
 
-Result<std::int32_t> sword(RomBytes rom, std::uint64_t at)
-{
-    return rom::read_signed_word(rom, at);
-}
+Result<std::int32_t> sword(RomBytes rom, std::uint64_t at) { return rom::read_signed_word(rom, at); }
 Result<std::uint8_t> high_byte(RomBytes rom, std::uint64_t at)
 {
     return static_cast<std::uint8_t>(TRY(rom::read_word(rom, at)) >> 8);
@@ -30,7 +27,8 @@ Result<std::int32_t> upper_half(RomBytes rom, std::uint64_t at)
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(TRY(rom::read_long_usize(rom, at)))) >> 16;
 }
 
-template<std::size_t N> Result<std::array<std::uint16_t, N>> words(RomBytes rom, std::uint64_t at)
+template <std::size_t N>
+Result<std::array<std::uint16_t, N>> words(RomBytes rom, std::uint64_t at)
 {
     std::array<std::uint16_t, N> out {};
     for (std::size_t i = 0; i < N; ++i)
@@ -38,7 +36,8 @@ template<std::size_t N> Result<std::array<std::uint16_t, N>> words(RomBytes rom,
     return out;
 }
 
-template<std::size_t N> Result<std::array<std::int32_t, N>> swords(RomBytes rom, std::uint64_t at)
+template <std::size_t N>
+Result<std::array<std::int32_t, N>> swords(RomBytes rom, std::uint64_t at)
 {
     std::array<std::int32_t, N> out {};
     for (std::size_t i = 0; i < N; ++i)
@@ -46,8 +45,8 @@ template<std::size_t N> Result<std::array<std::int32_t, N>> swords(RomBytes rom,
     return out;
 }
 
-Result<void> check_all(
-    RomBytes rom, std::initializer_list<std::pair<std::uint64_t, std::uint16_t>> words, std::string_view name)
+Result<void> check_all(RomBytes rom, std::initializer_list<std::pair<std::uint64_t, std::uint16_t>> words,
+                       std::string_view name)
 {
     for (auto [at, expected] : words)
         TRY(check_code_word(rom, at, expected, name));
@@ -56,24 +55,25 @@ Result<void> check_all(
 
 // Like check_code_word, but the whole block shares one message (which may name the position).
 Result<void> check_block(RomBytes rom, std::initializer_list<std::pair<std::uint64_t, std::uint16_t>> words,
-    std::string_view message_with_position)
+                         std::string_view message_with_position)
 {
     for (auto [at, expected] : words)
-        if (TRY(rom::read_word(rom, at)) != expected) return fail(fmt::format(fmt::runtime(message_with_position), at));
+        if (TRY(rom::read_word(rom, at)) != expected)
+            return fail(fmt::format(fmt::runtime(message_with_position), at));
     return {};
 }
 
 Box split_box(std::uint32_t v)
 {
     return { static_cast<std::int8_t>(v >> 24), static_cast<std::int8_t>(v >> 16),
-        static_cast<std::int32_t>(v >> 8 & 0xFF), static_cast<std::int32_t>(v & 0xFF) };
+             static_cast<std::int32_t>(v >> 8 & 0xFF), static_cast<std::int32_t>(v & 0xFF) };
 }
 
 Bob split_bob(std::uint32_t x, std::uint32_t y)
 {
-    return { static_cast<std::int8_t>(x >> 24), static_cast<std::int8_t>(x >> 16),
-        static_cast<std::int32_t>(x & 0xFFFF), static_cast<std::int8_t>(y >> 24), static_cast<std::int8_t>(y >> 16),
-        static_cast<std::int32_t>(y & 0xFFFF) };
+    return { static_cast<std::int8_t>(x >> 24),     static_cast<std::int8_t>(x >> 16),
+             static_cast<std::int32_t>(x & 0xFFFF), static_cast<std::int8_t>(y >> 24),
+             static_cast<std::int8_t>(y >> 16),     static_cast<std::int32_t>(y & 0xFFFF) };
 }
 
 } // namespace
@@ -82,14 +82,22 @@ Result<Boss4Effects> read_boss4_effects(RomBytes rom)
 {
     using namespace op;
     TRY(check_all(rom,
-        { { 0x2DFB2, CMPI_W_D0 }, { 0x2DFB8, ANDI_W_D0 }, { 0x2DFBE, MOVEQ_2B_D0 }, { 0x2DFCC, SUBI_W_D0 },
-            { 0x2DFD8, ADDQ_W_4_D0 }, { 0x2DFE4, ANDI_W_D0 }, { 0x2DFE8, ADDI_W_D0 }, { 0x2E004, MOVE_W_D16_A6 },
-            { 0x2E00A, MOVE_W_D16_A6 }, { 0x2E010, MOVE_W_D16_A6 }, { 0x2E01A, MOVE_W_D16_A6 } },
-        "Func_02DF86's steam"));
+                  { { 0x2DFB2, CMPI_W_D0 },
+                    { 0x2DFB8, ANDI_W_D0 },
+                    { 0x2DFBE, MOVEQ_2B_D0 },
+                    { 0x2DFCC, SUBI_W_D0 },
+                    { 0x2DFD8, ADDQ_W_4_D0 },
+                    { 0x2DFE4, ANDI_W_D0 },
+                    { 0x2DFE8, ADDI_W_D0 },
+                    { 0x2E004, MOVE_W_D16_A6 },
+                    { 0x2E00A, MOVE_W_D16_A6 },
+                    { 0x2E010, MOVE_W_D16_A6 },
+                    { 0x2E01A, MOVE_W_D16_A6 } },
+                  "Func_02DF86's steam"));
     if (TRY(rom::read_word(rom, 0x2E01C)) != 0x000C || TRY(rom::read_word(rom, 0x2E016)) != MOVE_W_D0_D16_A6)
         return fail("Func_02DF86's steam is not a routine-$0C orbit");
-    TRY(check_all(
-        rom, { { 0x2E06A, MOVEQ_0B_D1 }, { 0x2E072, ADDQ_W_8_A1 }, { 0x2E07A, MOVEQ_17_D1 } }, "the charge's flash"));
+    TRY(check_all(rom, { { 0x2E06A, MOVEQ_0B_D1 }, { 0x2E072, ADDQ_W_8_A1 }, { 0x2E07A, MOVEQ_17_D1 } },
+                  "the charge's flash"));
     TRY(check_code_word(rom, 0x2F094, LEA_ABS_A5, "Func_02F08E"));
     TRY(check_code_word(rom, 0x2E190, EORI_L_D5, "Func_02E106's cells"));
     auto const bow_wave = TRY(pointer(rom, 0x2FAC4));
@@ -134,14 +142,22 @@ Result<SplashCode> read_splash_code(RomBytes rom)
 {
     using namespace op;
     TRY(check_block(rom,
-        { { 0x2EEAE, CMPI_W_D0 }, { 0x2EEB4, CMPI_W_D0 }, { 0x2EEBE, ANDI_W_D0 }, { 0x2EEC4, MOVEQ_24_D0 },
-            { 0x2EEC6, BTST_D16_A0 }, { 0x2EEDE, MOVE_W_D16_A6 }, { 0x2EEE8, ANDI_W_D0 }, { 0x2EEFA, ANDI_W_D0 },
-            { 0x2EEFE, ADDI_W_D0 }, { 0x2EF06, MOVE_W_D16_A6 } },
-        "Func_02EE38's splash code differs at ${:05x}"));
+                    { { 0x2EEAE, CMPI_W_D0 },
+                      { 0x2EEB4, CMPI_W_D0 },
+                      { 0x2EEBE, ANDI_W_D0 },
+                      { 0x2EEC4, MOVEQ_24_D0 },
+                      { 0x2EEC6, BTST_D16_A0 },
+                      { 0x2EEDE, MOVE_W_D16_A6 },
+                      { 0x2EEE8, ANDI_W_D0 },
+                      { 0x2EEFA, ANDI_W_D0 },
+                      { 0x2EEFE, ADDI_W_D0 },
+                      { 0x2EF06, MOVE_W_D16_A6 } },
+                    "Func_02EE38's splash code differs at ${:05x}"));
     if (TRY(rom::read_word(rom, 0x2EEE0)) != 0x0010 || TRY(rom::read_word(rom, 0x2EECA)) != 0x003B)
         return fail("Func_02EE38 allocates another splash");
     auto const lsl = TRY(rom::read_word(rom, 0x2EEEC));
-    if (!is_lsl_w_d0(lsl)) return fail(fmt::format("${:04x} at $2EEEC is not lsl.w #n,d0", lsl));
+    if (!is_lsl_w_d0(lsl))
+        return fail(fmt::format("${:04x} at $2EEEC is not lsl.w #n,d0", lsl));
     SplashCode s;
     s.min_y = TRY(sword(rom, 0x2EEB0));
     s.max_y = TRY(sword(rom, 0x2EEB6));
@@ -159,9 +175,14 @@ Result<PlumeCode> read_plume_code(RomBytes rom)
 {
     using namespace op;
     TRY(check_block(rom,
-        { { 0x2E312, CMPI_W_D16_A0 }, { 0x2E31A, CMPI_W_D16_A0 }, { 0x2E326, ANDI_W_D0 }, { 0x2E33C, MOVEQ_24_D0 },
-            { 0x2E346, MOVE_W_D16_A6 }, { 0x2E352, ANDI_W_D0 }, { 0x2E35E, MOVE_W_D16_A6 } },
-        "Func_02E1EA's plume code differs at ${:05x}"));
+                    { { 0x2E312, CMPI_W_D16_A0 },
+                      { 0x2E31A, CMPI_W_D16_A0 },
+                      { 0x2E326, ANDI_W_D0 },
+                      { 0x2E33C, MOVEQ_24_D0 },
+                      { 0x2E346, MOVE_W_D16_A6 },
+                      { 0x2E352, ANDI_W_D0 },
+                      { 0x2E35E, MOVE_W_D16_A6 } },
+                    "Func_02E1EA's plume code differs at ${:05x}"));
     if (!is_moveq_d0(TRY(rom::read_word(rom, 0x2E330))) || TRY(rom::read_word(rom, 0x2E348)) != 0x0008)
         return fail("Func_02E1EA allocates another splash");
     PlumeCode p;
@@ -177,7 +198,8 @@ Result<PlumeCode> read_plume_code(RomBytes rom)
 Result<SmokeDebrisCode> read_smoke_debris_code(RomBytes rom)
 {
     using namespace op;
-    TRY(check_block(rom,
+    TRY(check_block(
+        rom,
         { { 0x2F3B4, MOVEQ_1E_D0 }, { 0x2F198, MOVEQ_2B_D0 }, { 0x2F3E8, MOVE_W_D16_A6 }, { 0x2E36E, SUBI_W_D16_A6 } },
         "Boss4's smoke and debris code differs"));
     SmokeDebrisCode s;
@@ -201,7 +223,8 @@ Result<CramInstall> read_cram_install(RomBytes rom)
         return fail("Func_02EF80 is not where Boss4 installs it");
     auto const displacement = TRY(sword(rom, 0x2EF8C));
     auto const command = TRY(pointer(rom, 0x2EF9A));
-    if (!is_cram_write(command)) return fail(fmt::format("${:08x} is not a CRAM write", command));
+    if (!is_cram_write(command))
+        return fail(fmt::format("${:08x} is not a CRAM write", command));
     CramInstall c;
     c.colours = TRY(rom::read_words<16>(rom, static_cast<std::uint64_t>(0x2EF8C + displacement)));
     c.count = static_cast<std::uint16_t>((count_word & 0xFF) + 1);
@@ -275,9 +298,14 @@ Result<Boss4Parts> build_boss4_parts(RomBytes rom)
 
     for (std::uint64_t k = 0; k < 4; ++k)
         p.pose_regroup.push_back(TRY(read_offset_pair(rom, 0x2E52A + 4 * k)));
-    for (auto [pose, at] : { std::pair { &p.pose_gun_low, 0x2E5F6 }, { &p.pose_gun_high, 0x2E71E },
-             { &p.pose_gun_high_broken, 0x2E728 }, { &p.pose_sink, 0x2E82E }, { &p.pose_sink_broken, 0x2E838 },
-             { &p.pose_ram_ready, 0x2EA54 }, { &p.pose_claw, 0x2EAB6 }, { &p.pose_ram, 0x2EAF8 } })
+    for (auto [pose, at] : { std::pair { &p.pose_gun_low, 0x2E5F6 },
+                             { &p.pose_gun_high, 0x2E71E },
+                             { &p.pose_gun_high_broken, 0x2E728 },
+                             { &p.pose_sink, 0x2E82E },
+                             { &p.pose_sink_broken, 0x2E838 },
+                             { &p.pose_ram_ready, 0x2EA54 },
+                             { &p.pose_claw, 0x2EAB6 },
+                             { &p.pose_ram, 0x2EAF8 } })
         *pose = TRY(read_offset_list(rom, static_cast<std::uint64_t>(at)));
 
     p.claw_drop_0 = { TRY(sword(rom, 0x2E404)), TRY(rom::read_word(rom, 0x2E40C)) };
@@ -316,7 +344,8 @@ Result<Boss4Parts> build_boss4_parts(RomBytes rom)
     p.gun_recoil.first = TRY(sword(rom, 0x2E658));
     p.gun_recoil.second = -TRY(sword(rom, 0x2E65E));
 
-    if (TRY(rom::read_word(rom, 0x2FFDA)) != op::MOVE_B_D16_A3) return fail("Func_02FFBA writes no contact damage");
+    if (TRY(rom::read_word(rom, 0x2FFDA)) != op::MOVE_B_D16_A3)
+        return fail("Func_02FFBA writes no contact damage");
     p.contact_damage = static_cast<std::uint8_t>(TRY(rom::read_word(rom, 0x2FFDC)) & 0xFF);
 
     p.cannon_out_x = TRY(read_moveq_operand(rom, 0x2DF92));
@@ -406,10 +435,17 @@ Result<Boss4> load_boss4(RomBytes rom)
     b.shell_power = TRY(high_byte(rom, 0x2F79C));
     b.wave_flash_mapping = TRY(rom::read_word(rom, 0x2EB8C));
     b.ready_sound = TRY(sound_ids::lookup_sound_row(rom, sound_ids::SoundTable::Voice, 0x2E451));
-    for (auto [sound, at] : { std::pair { &b.bow_sound, 0x2DD9B }, { &b.gun_sound, 0x2F0FB },
-             { &b.mortar_sound, 0x2E667 }, { &b.bomb_sound, 0x2E91D }, { &b.surge_shot_sound, 0x2FB91 },
-             { &b.surge_sound, 0x2EC97 }, { &b.wave_sound, 0x2EB2D }, { &b.wreck_smoke_sound, 0x2E2D9 },
-             { &b.sinking_sound, 0x2ED77 }, { &b.lunge_sound, 0x2DE41 }, { &b.charge_sound, 0x2DF69 } })
+    for (auto [sound, at] : { std::pair { &b.bow_sound, 0x2DD9B },
+                              { &b.gun_sound, 0x2F0FB },
+                              { &b.mortar_sound, 0x2E667 },
+                              { &b.bomb_sound, 0x2E91D },
+                              { &b.surge_shot_sound, 0x2FB91 },
+                              { &b.surge_sound, 0x2EC97 },
+                              { &b.wave_sound, 0x2EB2D },
+                              { &b.wreck_smoke_sound, 0x2E2D9 },
+                              { &b.sinking_sound, 0x2ED77 },
+                              { &b.lunge_sound, 0x2DE41 },
+                              { &b.charge_sound, 0x2DF69 } })
         *sound = TRY(rom::read_byte(rom, static_cast<std::uint64_t>(at)));
     return b;
 }

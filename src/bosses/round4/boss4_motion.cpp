@@ -11,7 +11,6 @@ namespace quillon::bosses::boss4 {
 
 namespace {
 
-
 constexpr std::int32_t NO_X_BEYOND = 432;
 
 } // namespace
@@ -19,7 +18,8 @@ constexpr std::int32_t NO_X_BEYOND = 432;
 std::int32_t Fight::sine(std::int32_t angle) const
 {
     auto const& table = ctx.tables().sine_table;
-    if (table.empty()) return 0;
+    if (table.empty())
+        return 0;
     return table[static_cast<std::size_t>((static_cast<std::uint32_t>(angle) >> 1) & 0x3FF) % table.size()];
 }
 

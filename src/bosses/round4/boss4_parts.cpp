@@ -18,10 +18,7 @@ bool is_part(AmbientObject const& o)
 {
     return o.kind == AmbientKind::BossPart && part_of(o).size != size::LINK && o.live != 0;
 }
-bool is_link(AmbientObject const& o)
-{
-    return o.kind == AmbientKind::BossPart && part_of(o).size == size::LINK;
-}
+bool is_link(AmbientObject const& o) { return o.kind == AmbientKind::BossPart && part_of(o).size == size::LINK; }
 
 } // namespace
 
@@ -29,7 +26,8 @@ std::vector<std::size_t> Fight::live_part_indices() const
 {
     std::vector<std::size_t> ids;
     for (std::size_t i = 0; i < ctx.ambient().size(); ++i)
-        if (is_part(ctx.ambient()[i])) ids.push_back(i);
+        if (is_part(ctx.ambient()[i]))
+            ids.push_back(i);
     return ids;
 }
 
@@ -37,7 +35,8 @@ AmbientObject* Fight::part_at(std::size_t n)
 {
     std::size_t seen = 0;
     for (auto& o : ctx.ambient())
-        if (is_part(o) && seen++ == n) return &o;
+        if (is_part(o) && seen++ == n)
+            return &o;
     return nullptr;
 }
 
@@ -50,7 +49,7 @@ bool Fight::part_destroyed(std::size_t n)
 void Fight::remove_kinds(std::initializer_list<AmbientKind> kinds)
 {
     std::erase_if(ctx.ambient(),
-        [&](AmbientObject const& o) { return std::find(kinds.begin(), kinds.end(), o.kind) != kinds.end(); });
+                  [&](AmbientObject const& o) { return std::find(kinds.begin(), kinds.end(), o.kind) != kinds.end(); });
 }
 
 void Fight::spawn_parts(std::vector<SpritePiece> const& pieces)
@@ -79,8 +78,10 @@ bool Fight::step_parts_toward(Pose const& pose, std::size_t count)
     std::size_t i = 0;
     bool moved = false;
     for (auto& part : ctx.ambient()) {
-        if (i == n) break;
-        if (!is_part(part)) continue;
+        if (i == n)
+            break;
+        if (!is_part(part))
+            continue;
         auto const [x, y] = pose[i++];
         auto const nx = part.origin_x < x ? part.origin_x + 1 : part.origin_x > x ? part.origin_x - 1 : x;
         auto const ny = part.origin_y < y ? part.origin_y + 1 : part.origin_y > y ? part.origin_y - 1 : y;
@@ -94,7 +95,8 @@ bool Fight::step_parts_toward(Pose const& pose, std::size_t count)
 void Fight::throw_claw(std::size_t n)
 {
     auto* claw = part_at(n);
-    if (!claw) return;
+    if (!claw)
+        return;
     set_part_phase(*claw, WreckClawPhase::Thrown);
     auto const& drop = n == 0 ? p.parts.claw_drop_0 : p.parts.claw_drop_1;
     s.claw_target_x = slot.x;
@@ -136,8 +138,10 @@ void Fight::destroy_part(std::size_t index, bool with_overlay)
 void Fight::part_hit_flash(AmbientObject& part)
 {
     auto& flash = part_of(part).flash;
-    if (flash == 0) return;
-    if (--flash == 0) part.attr &= static_cast<std::uint16_t>(~PALETTE_BITS);
+    if (flash == 0)
+        return;
+    if (--flash == 0)
+        part.attr &= static_cast<std::uint16_t>(~PALETTE_BITS);
 }
 
 void Fight::step_parts()
@@ -146,18 +150,21 @@ void Fight::step_parts()
     // parts of the tick are those below the starting size.
     auto const count = ctx.ambient().size();
     for (std::size_t i = 0; i < count; ++i)
-        if (is_part(ctx.ambient()[i])) step_part(i);
+        if (is_part(ctx.ambient()[i]))
+            step_part(i);
 
     for (auto& o : ctx.ambient()) {
-        if (o.kind != AmbientKind::BossPart) continue;
-        if (o.x_frac == 0 && o.y_frac == 0 && o.vx == 0 && o.vy == 0 && o.ax == 0 && o.ay == 0) continue;
+        if (o.kind != AmbientKind::BossPart)
+            continue;
+        if (o.x_frac == 0 && o.y_frac == 0 && o.vx == 0 && o.vy == 0 && o.ax == 0 && o.ay == 0)
+            continue;
         o.vx = saturate<std::int32_t>(std::int64_t { o.vx } + o.ax);
         o.vy = saturate<std::int32_t>(std::int64_t { o.vy } + o.ay);
         set_fixed(o.x, o.x_frac, fixed(o.x, o.x_frac) + o.vx);
         set_fixed(o.y, o.y_frac, fixed(o.y, o.y_frac) + o.vy);
     }
     std::erase_if(ctx.ambient(),
-        [](AmbientObject const& o) { return o.kind == AmbientKind::BossPart && (o.live & 1) == 0; });
+                  [](AmbientObject const& o) { return o.kind == AmbientKind::BossPart && (o.live & 1) == 0; });
     push_extra_boxes();
 }
 
@@ -189,25 +196,30 @@ void Fight::follow(AmbientObject& o) const
 std::optional<combat::HitBox> Fight::placed_box(AmbientObject const& o) const
 {
     auto const found = ctx.mappings().find(o.mapping);
-    if (found == ctx.mappings().end()) return std::nullopt;
+    if (found == ctx.mappings().end())
+        return std::nullopt;
     auto const box = combat::mapping_box(found->second);
     return combat::HitBox { o.x + (o.flip ? -box.dx : box.dx),
-        o.y + ((o.attr & combat::ATTR_VERTICAL_FLIP) ? -box.dy : box.dy), box.half_w, box.half_h };
+                            o.y + ((o.attr & combat::ATTR_VERTICAL_FLIP) ? -box.dy : box.dy), box.half_w, box.half_h };
 }
 
 void Fight::part_contact(AmbientObject const& o)
 {
-    if (quiet(phase())) return;
+    if (quiet(phase()))
+        return;
     auto const damage = p.contact_damages[wrecked(phase()) ? 1 : 0];
-    if (auto const box = placed_box(o)) contact(*box, damage, true, o.y);
+    if (auto const box = placed_box(o))
+        contact(*box, damage, true, o.y);
 }
 
 // A claw touches over its contact size, centred where its mapping box is, and never as deck.
 void Fight::claw_contact(AmbientObject const& o)
 {
-    if (quiet(phase())) return;
+    if (quiet(phase()))
+        return;
     auto box = placed_box(o);
-    if (!box) return;
+    if (!box)
+        return;
     box->half_w = p.parts.claw_contact_size.half_width;
     box->half_h = p.parts.claw_contact_size.half_height;
     contact(*box, p.parts.contact_damage, false, o.y);
@@ -235,14 +247,15 @@ void Fight::add_links(std::size_t claw)
 void Fight::drop_links()
 {
     for (auto& o : ctx.ambient())
-        if (is_link(o)) o.live = 0;
+        if (is_link(o))
+            o.live = 0;
 }
 
 // A point beside the boss, in 16.16 with the anchor's low words as its fractions.
 std::pair<std::int64_t, std::int64_t> Fight::from_boss(std::int32_t dx, std::int32_t dy) const
 {
     return { fixed(slot.x + dx, static_cast<std::uint16_t>(s.anchor_x)),
-        fixed(slot.y + dy, static_cast<std::uint16_t>(s.anchor_y)) };
+             fixed(slot.y + dy, static_cast<std::uint16_t>(s.anchor_y)) };
 }
 
 // The links lie evenly from the claw toward the point it hangs from.
@@ -253,7 +266,8 @@ void Fight::lay_chain(AmbientObject const& claw, std::pair<std::int64_t, std::in
     auto const ex = (target.first - dx) >> 4;
     auto const ey = (target.second - dy) >> 4;
     for (auto& o : ctx.ambient()) {
-        if (!is_link(o)) continue;
+        if (!is_link(o))
+            continue;
         dx += ex;
         dy += ey;
         set_fixed(o.x, o.x_frac, dx);
@@ -272,7 +286,8 @@ void Fight::home_again(AmbientObject& o)
 bool Fight::sink_part(AmbientObject& o)
 {
     o.attr &= static_cast<std::uint16_t>(~PALETTE_BITS);
-    if (o.y < p.parts.sink_line) return false;
+    if (o.y < p.parts.sink_line)
+        return false;
     o.flags |= FLAG_DESTROYED | FLAG_HIDDEN;
     return true;
 }
@@ -287,7 +302,8 @@ void Fight::step_bow_gun(AmbientObject& o)
         break;
     case BowGunPhase::Recoiling:
         o.origin_x -= 1;
-        if (o.origin_x == part_of(o).rest_x) set_part_phase(o, BowGunPhase::Resting);
+        if (o.origin_x == part_of(o).rest_x)
+            set_part_phase(o, BowGunPhase::Resting);
         break;
     default: break;
     }
@@ -304,7 +320,8 @@ void Fight::step_gun(std::size_t i)
     switch (part_phase<GunPhase>(o)) {
     case GunPhase::Armed: armed_gun(i); break;
     case GunPhase::Falling:
-        if (sink_part(o)) set_part_phase(o, GunPhase::Sunk);
+        if (sink_part(o))
+            set_part_phase(o, GunPhase::Sunk);
         break;
     default: follow(o); break;
     }
@@ -322,7 +339,8 @@ void Fight::armed_gun(std::size_t i)
     destroy_part(i, true);
     auto& part = ctx.ambient()[i];
     set_part_phase(part, GunPhase::Falling);
-    if (sink_part(part)) set_part_phase(part, GunPhase::Sunk);
+    if (sink_part(part))
+        set_part_phase(part, GunPhase::Sunk);
 }
 
 void Fight::step_flame(AmbientObject& o)
@@ -340,23 +358,27 @@ void Fight::step_flame(AmbientObject& o)
 
 void Fight::push_extra_boxes()
 {
-    if (quiet(phase())) return;
+    if (quiet(phase()))
+        return;
     auto const mode = hit_target();
     for (auto const& o : ctx.ambient()) {
         if (o.kind != AmbientKind::BossPart || o.live != 1 || (o.flags & (FLAG_DESTROYED | FLAG_HIDDEN)) != 0)
             continue;
         auto const code = part_of(o).size;
         bool const plate = code == size::PLATE || code == size::BOW_GUN || code == size::PLATE_B;
-        if (!plate && code != size::LINK && code != size::WRECK_CLAW) continue;
+        if (!plate && code != size::LINK && code != size::WRECK_CLAW)
+            continue;
         auto const found = ctx.mappings().find(o.mapping);
-        if (found == ctx.mappings().end()) continue;
+        if (found == ctx.mappings().end())
+            continue;
         auto const box = combat::mapping_box(found->second);
         enemies::TargetBox target;
         // The plates are the boss's own boxes while the hull or the core is the target.
-        target.kind = plate && (mode == Target::Hull || mode == Target::Core) ? enemies::TargetKind::WeakPoint : enemies::TargetKind::Guard;
+        target.kind = plate && (mode == Target::Hull || mode == Target::Core) ? enemies::TargetKind::WeakPoint
+                                                                              : enemies::TargetKind::Guard;
         target.slot = ctx.instances().current_index();
         target.box = { o.x + (o.flip ? -box.dx : box.dx),
-            o.y + ((o.attr & combat::ATTR_VERTICAL_FLIP) ? -box.dy : box.dy), box.half_w, box.half_h };
+                       o.y + ((o.attr & combat::ATTR_VERTICAL_FLIP) ? -box.dy : box.dy), box.half_w, box.half_h };
         target.layer = slot.layer;
         ctx.aux_list().push_back(target);
     }

@@ -11,7 +11,6 @@ namespace quillon::bosses::boss4 {
 
 namespace {
 
-
 // The phase table, one row a phase number (0, 4 ... 136): the phase a row
 // turns into before its step (the aliases become the phase they stand for in
 // the same tick) and the step. Any other phase number ends the fight.
@@ -62,13 +61,14 @@ constexpr std::array<PhaseRow, BOSS4_PHASES> PHASE_TABLE { {
 bool Fight::waited() const
 {
     return std::none_of(ctx.combat_objects().begin(), ctx.combat_objects().end(),
-        [](combat::CombatObject const& o) { return o.hostile != 0 && (o.active & 1) != 0; });
+                        [](combat::CombatObject const& o) { return o.hostile != 0 && (o.active & 1) != 0; });
 }
 
 void Fight::phase_step()
 {
     std::size_t const row = slot.phase / 4u;
-    if (slot.phase % 4 != 0 || row >= PHASE_TABLE.size()) return end_fight();
+    if (slot.phase % 4 != 0 || row >= PHASE_TABLE.size())
+        return end_fight();
     auto const& [becomes, step] = PHASE_TABLE[row];
     go(becomes);
     (this->*step)();

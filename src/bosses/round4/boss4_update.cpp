@@ -42,19 +42,21 @@ void Fight::tick()
         remove_kinds({ AmbientKind::OrbitingSpark, AmbientKind::Ember, AmbientKind::BossPart });
     else
         tail();
-    if (slot.state == enemies::STATE_HURT) slot.state = enemies::STATE_ACTIVE;
+    if (slot.state == enemies::STATE_HURT)
+        slot.state = enemies::STATE_ACTIVE;
 }
 
 void Fight::tail()
 {
     if (flash() > 0) {
         set_flash(flash() - 1);
-        if (flash() == 0 && (hit_target() == Target::Hull || hit_target() == Target::Core)) restore_hull_palette();
+        if (flash() == 0 && (hit_target() == Target::Hull || hit_target() == Target::Core))
+            restore_hull_palette();
     }
     motion();
     if ((ticks() & 0x1FF) == 0)
-        signal(signal::SpawnPickup {
-            p.wake_pickup.x, p.wake_pickup.ys[(ticks() >> 9) & 3], p.parts.debris.pickup_value, p.wake_pickup.kind, 0 });
+        signal(signal::SpawnPickup { p.wake_pickup.x, p.wake_pickup.ys[(ticks() >> 9) & 3], p.parts.debris.pickup_value,
+                                     p.wake_pickup.kind, 0 });
 
     auto const& spray = p.wake_spray;
     auto const y16 = static_cast<std::int32_t>(static_cast<std::uint16_t>(slot.y));
@@ -102,20 +104,18 @@ void Fight::tail()
     carry_bow_wave();
     step_parts();
     hit_box();
-    bool const near = ctx.view().camera_x + ctx.view().view_left - 96 < slot.x && slot.x < ctx.view().camera_x + ctx.view().view_right + 96
+    bool const near = ctx.view().camera_x + ctx.view().view_left - 96 < slot.x
+        && slot.x < ctx.view().camera_x + ctx.view().view_right + 96
         && std::abs(ctx.view().camera_y - slot.y + 112) < 256;
     slot.off_screen = near ? 0 : 1;
 }
 
 } // namespace boss4
 
-std::string Boss4Handler::name() const
-{
-    return fmt::format("Boss4 ${:05X}", BOSS4_ROUTINE);
-}
+std::string Boss4Handler::name() const { return fmt::format("Boss4 ${:05X}", BOSS4_ROUTINE); }
 
-void Boss4Handler::update(
-    enemies::EnemyCtx& ctx, enemies::EnemySlot& slot, combat::SpawnRecord const&, assets::CollisionMap const&) const
+void Boss4Handler::update(enemies::EnemyCtx& ctx, enemies::EnemySlot& slot, combat::SpawnRecord const&,
+                          assets::CollisionMap const&) const
 {
     boss4::Fight { m_params, ctx, slot }.tick();
 }
@@ -124,12 +124,16 @@ std::uint8_t Boss4Handler::hit_class(enemies::EnemySlot const& slot, std::uint16
 {
     using boss4::Target;
     auto const phase = phase_of<Boss4Phase>(slot);
-    if (boss4::quiet(phase)) return 0;
+    if (boss4::quiet(phase))
+        return 0;
     auto const& s = slot.type_state.read<Boss4State>();
     bool const on_part = s.hit_target == Target::Gun || s.hit_target == Target::Claw;
-    if (on_part && s.box_is_part == 0) return 2;
-    if (s.flash > 0) return 1;
-    if (phase == Boss4Phase::WreckRise && !on_part) return 2;
+    if (on_part && s.box_is_part == 0)
+        return 2;
+    if (s.flash > 0)
+        return 1;
+    if (phase == Boss4Phase::WreckRise && !on_part)
+        return 2;
     return 3;
 }
 

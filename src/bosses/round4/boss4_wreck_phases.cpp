@@ -30,12 +30,15 @@ void Fight::wreck_rise()
         auto const* claw = part_at(t == 4 ? 0 : 1);
         auto const claw_phase = claw ? part_phase<WreckClawPhase>(*claw) : WreckClawPhase::Attached;
         if (claw_phase == WreckClawPhase::Reaching) {
-            if (ticks() % 4 == 0) s.anchor_y -= 1;
+            if (ticks() % 4 == 0)
+                s.anchor_y -= 1;
         } else if (claw_phase == WreckClawPhase::Reeling) {
-            if (ticks() % 2 == 0) s.anchor_y += 1;
+            if (ticks() % 2 == 0)
+                s.anchor_y += 1;
         } else if (claw_phase == WreckClawPhase::Attached) {
             ctx.sounds().push_back(p.ready_sound);
-            if (t == 4) throw_claw(1);
+            if (t == 4)
+                throw_claw(1);
             set_timer(t + 4);
         }
         break;
@@ -46,35 +49,33 @@ void Fight::wreck_rise()
                 part_of(*claw).size = size::CLAW;
                 part_of(*claw).health = p.claw_health;
             }
-            if (auto* gun = part_at(1)) part_of(*gun).size = size::GUN;
+            if (auto* gun = part_at(1))
+                part_of(*gun).size = size::GUN;
             set_timer(16);
             sound(p.regroup_sound);
         }
         break;
     case 16:
-        if (step_parts_toward(p.parts.pose_regroup, 3)) break;
-        if (step_parts_toward(p.parts.pose_regroup, p.parts.pose_regroup.size())) break;
+        if (step_parts_toward(p.parts.pose_regroup, 3))
+            break;
+        if (step_parts_toward(p.parts.pose_regroup, p.parts.pose_regroup.size()))
+            break;
         set_timer(20);
         break;
     case 20: {
         set_amplitude(s.bob_x, toward(s.bob_x.amplitude, 8, 1));
         set_amplitude(s.bob_y, toward(s.bob_y.amplitude, 32, 1));
         s.anchor_y = toward(s.anchor_y, 320, 1);
-        if (s.bob_x.amplitude == 8 && s.bob_y.amplitude == 32 && s.anchor_y == 320) set_timer(24);
+        if (s.bob_x.amplitude == 8 && s.bob_y.amplitude == 32 && s.anchor_y == 320)
+            set_timer(24);
         break;
     }
     default: {
         auto const odd = parity_odd();
         switch (hit_target()) {
-        case Target::Claw:
-            go(odd ? Phase::RamApproach : Phase::RamShortA);
-            break;
-        case Target::Core:
-            go(Phase::Sink);
-            break;
-        default:
-            go(Phase::GunAim);
-            break;
+        case Target::Claw: go(odd ? Phase::RamApproach : Phase::RamShortA); break;
+        case Target::Core: go(Phase::Sink); break;
+        default: go(Phase::GunAim); break;
         }
         break;
     }
@@ -84,7 +85,8 @@ void Fight::wreck_rise()
 void Fight::gun_aim()
 {
     s.anchor_y = toward(s.anchor_y, 336, 2);
-    if (!waited()) return;
+    if (!waited())
+        return;
     if (!step_parts_toward(p.parts.pose_gun_low, SIZE_MAX)) {
         ctx.sounds().push_back(p.ready_sound);
         set_timer(544);
@@ -133,7 +135,8 @@ void Fight::settle_or_withdraw()
             set_amplitude(s.bob_y, s.bob_y.amplitude - 1);
         }
         s.anchor_y = toward(s.anchor_y, 352, 2);
-        if (step_parts_toward(pose, SIZE_MAX)) return;
+        if (step_parts_toward(pose, SIZE_MAX))
+            return;
         set_timer(t - 1);
         if (t - 1 <= 0) {
             set_timer(1808);
@@ -141,7 +144,8 @@ void Fight::settle_or_withdraw()
         }
         return;
     }
-    if (step_parts_toward(pose, SIZE_MAX)) return;
+    if (step_parts_toward(pose, SIZE_MAX))
+        return;
     if (s.anchor_y >= 321) {
         s.anchor_y -= 2;
     } else if (s.anchor_x < 256) {
@@ -165,17 +169,20 @@ void Fight::gun_salvo()
             fire_gun(gun, static_cast<std::size_t>(std::clamp(h < 5 ? h : h - 5, 0, 2)));
         return;
     }
-    if (waited()) go(gun == 1 ? Phase::Sink : Phase::Withdraw);
+    if (waited())
+        go(gun == 1 ? Phase::Sink : Phase::Withdraw);
 }
 
 void Fight::sink()
 {
-    if (!waited()) return;
+    if (!waited())
+        return;
     if (s.anchor_y < 448) {
         s.anchor_y += 1;
         return;
     }
-    if (step_parts_toward(part_destroyed(1) ? p.parts.pose_sink_broken : p.parts.pose_sink, SIZE_MAX)) return;
+    if (step_parts_toward(part_destroyed(1) ? p.parts.pose_sink_broken : p.parts.pose_sink, SIZE_MAX))
+        return;
     if (s.anchor_x >= 65) {
         s.anchor_x -= 3;
         return;
@@ -203,10 +210,14 @@ void Fight::ram_approach()
     auto const ax = s.bob_x.amplitude;
     auto const ay = s.bob_y.amplitude;
     if (ax != 0 || ay > 15) {
-        if (ax != 0) set_amplitude(s.bob_x, toward(ax, 0, 1));
-        if (ay > 15) set_amplitude(s.bob_y, ay - 1);
-        if (s.anchor_x != 304) s.anchor_x += 1;
-        if (s.anchor_y != 320) s.anchor_y -= 1;
+        if (ax != 0)
+            set_amplitude(s.bob_x, toward(ax, 0, 1));
+        if (ay > 15)
+            set_amplitude(s.bob_y, ay - 1);
+        if (s.anchor_x != 304)
+            s.anchor_x += 1;
+        if (s.anchor_y != 320)
+            s.anchor_y -= 1;
         return;
     }
     if (s.anchor_x != 304) {
@@ -217,7 +228,8 @@ void Fight::ram_approach()
         s.anchor_y = toward(s.anchor_y, 320, 1);
         return;
     }
-    if (!part_destroyed(0) && step_parts_toward(p.parts.pose_ram_ready, SIZE_MAX)) return;
+    if (!part_destroyed(0) && step_parts_toward(p.parts.pose_ram_ready, SIZE_MAX))
+        return;
     set_timer(320);
     go(Phase::ClawStrike);
 }
@@ -242,7 +254,8 @@ void Fight::claw_strike()
             sound(p.parts.claw_sound);
         }
     }
-    if (low <= 31) step_parts_toward(p.parts.pose_claw, SIZE_MAX);
+    if (low <= 31)
+        step_parts_toward(p.parts.pose_claw, SIZE_MAX);
 }
 
 void Fight::ram()
@@ -252,7 +265,8 @@ void Fight::ram()
         s.anchor_y -= 1;
         return;
     }
-    if (step_parts_toward(p.parts.pose_ram, SIZE_MAX)) return;
+    if (step_parts_toward(p.parts.pose_ram, SIZE_MAX))
+        return;
     set_timer(t - 1);
     if (t - 1 <= 0 || part_destroyed(0)) {
         set_timer(192);
@@ -269,7 +283,8 @@ void Fight::back_water()
     set_timer(v);
     auto* claw = part_at(0);
     if (v > 0 && (!claw || part_phase<ClawPhase>(*claw) == ClawPhase::Attached)) {
-        if (v % 4 == 0) send_wave();
+        if (v % 4 == 0)
+            send_wave();
         claw = part_at(0);
         if (v % 2 == 0 && claw) {
             claw->origin_x ^= 2;
@@ -291,12 +306,14 @@ void Fight::ram_short()
 void Fight::core_charge()
 {
     auto const t = timer();
-    if (!waited()) return;
+    if (!waited())
+        return;
     if (s.anchor_y < 416) {
         s.anchor_y += 1;
         return;
     }
-    if (s.bob_y.amplitude > 15) set_amplitude(s.bob_y, s.bob_y.amplitude - 1);
+    if (s.bob_y.amplitude > 15)
+        set_amplitude(s.bob_y, s.bob_y.amplitude - 1);
     set_timer(t - 1);
     if (t - 1 <= 0) {
         set_timer(256);
@@ -315,8 +332,10 @@ void Fight::core_surge()
         release_surge();
         fire_surge_shots();
     }
-    if (t >= 80 && t <= 143) s.anchor_x += (288 - s.anchor_x) >> 4;
-    if (v >= 144 && v % 4 == 0) spawn_orbit_spark();
+    if (t >= 80 && t <= 143)
+        s.anchor_x += (288 - s.anchor_x) >> 4;
+    if (v >= 144 && v % 4 == 0)
+        spawn_orbit_spark();
     if (v <= 0) {
         set_timer(24);
         go(Phase::WreckRise);
@@ -346,7 +365,8 @@ void Fight::sinking()
         s.drift = s.drift - 1;
         s.anchor_y += 1;
     }
-    if ((v & 3) == 0) spawn_smoke(slot.x, slot.y, 0);
+    if ((v & 3) == 0)
+        spawn_smoke(slot.x, slot.y, 0);
 }
 
 void Fight::end_fight()
@@ -355,8 +375,10 @@ void Fight::end_fight()
     ctx.requests().set_player_effect(PLAYER_EFFECT_HOLD);
     auto const v = t - 1;
     set_timer(v);
-    if ((v & 7) == 0) palette(palette::FadeToBase { 2 });
-    if (v <= 0) finish();
+    if ((v & 7) == 0)
+        palette(palette::FadeToBase { 2 });
+    if (v <= 0)
+        finish();
 }
 
 void Fight::finish()
@@ -376,7 +398,8 @@ void Fight::wreck()
     push_wreck_planes();
     spawn_parts(p.parts.wreck_pieces);
     // The core's flame burns from the start.
-    if (auto* part = part_at(8)) set_part_phase(*part, FlamePhase::Burning);
+    if (auto* part = part_at(8))
+        set_part_phase(*part, FlamePhase::Burning);
     switch_off_pattern_shells();
     set_hit_target(Target::Gun);
     set_own_health(p.parts.gun_health);

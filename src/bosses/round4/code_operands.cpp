@@ -16,7 +16,8 @@ Result<void> check_code_word(rom::RomBytes rom, std::uint64_t position, std::uin
 Result<std::int32_t> read_moveq_operand(rom::RomBytes rom, std::uint64_t position)
 {
     auto const word = TRY(rom::read_word(rom, position));
-    if ((word & 0xF100) != 0x7000) return fail(fmt::format("${:04x} at ${:05x} is not moveq", word, position));
+    if ((word & 0xF100) != 0x7000)
+        return fail(fmt::format("${:04x} at ${:05x} is not moveq", word, position));
     return static_cast<std::int32_t>(static_cast<std::int8_t>(word & 0xFF));
 }
 

@@ -37,17 +37,8 @@ Result<std::pair<std::int32_t, std::int32_t>> read_burn_call(rom::RomBytes rom, 
 Result<std::pair<std::int32_t, std::int32_t>> read_hull_offsets(rom::RomBytes rom, std::uint64_t base);
 
 // MOVEQ #n,D0 only.
-inline bool is_moveq_d0(std::uint16_t word)
-{
-    return (word & 0xFF00) == 0x7000;
-}
-inline bool is_lsl_w_d0(std::uint16_t word)
-{
-    return (word & 0xF1FF) == 0xE148;
-}
-inline bool is_cram_write(std::uint32_t command)
-{
-    return (command & 0xC00000F0u) == 0xC0000000u;
-}
+inline bool is_moveq_d0(std::uint16_t word) { return (word & 0xFF00) == 0x7000; }
+inline bool is_lsl_w_d0(std::uint16_t word) { return (word & 0xF1FF) == 0xE148; }
+inline bool is_cram_write(std::uint32_t command) { return (command & 0xC00000F0u) == 0xC0000000u; }
 
 } // namespace quillon::bosses

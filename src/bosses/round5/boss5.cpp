@@ -23,7 +23,8 @@ Result<std::vector<std::uint8_t>> read_bank(RomBytes rom, std::uint64_t n)
     std::vector<std::uint8_t> bank;
     for (std::size_t i = 0; i < BANK_LIMIT; ++i) {
         auto const phase = TRY(rom::read_byte(rom, at + i));
-        if (phase == BANK_END) break;
+        if (phase == BANK_END)
+            break;
         bank.push_back(phase);
     }
     return bank;
@@ -78,8 +79,11 @@ std::uint8_t Boss5Handler::hit_class(enemies::EnemySlot const& slot, std::uint16
     // The core is open to damage only in its fighting banks and never while it flashes.
     auto const& core = slot.type_state.read<Boss5State>();
     switch (core.bank_step / 256) {
-    case 0: case 2: case 5: return 2;
-    case 1: case 4: return core.flash_timer <= 0 ? 3 : 2;
+    case 0:
+    case 2:
+    case 5: return 2;
+    case 1:
+    case 4: return core.flash_timer <= 0 ? 3 : 2;
     default: return 0;
     }
 }
@@ -88,9 +92,11 @@ Result<FrameList> read_animation_list(RomBytes rom, std::uint64_t at)
 {
     FrameList list;
     for (std::size_t i = 0;; ++i) {
-        if (i == LIST_LIMIT) return fail("unterminated animation list");
+        if (i == LIST_LIMIT)
+            return fail("unterminated animation list");
         auto const limit = TRY(rom::read_word(rom, at + 4 * i));
-        if (limit == LIST_END) return list;
+        if (limit == LIST_END)
+            return list;
         list.emplace_back(limit, TRY(rom::read_word(rom, at + 4 * i + 2)));
     }
 }
@@ -98,7 +104,8 @@ Result<FrameList> read_animation_list(RomBytes rom, std::uint64_t at)
 std::optional<std::uint16_t> frame_for(FrameList const& list, std::uint32_t value)
 {
     for (auto const& [limit, mapping] : list)
-        if (limit >= value) return mapping;
+        if (limit >= value)
+            return mapping;
     return std::nullopt;
 }
 

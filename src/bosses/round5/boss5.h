@@ -142,7 +142,7 @@ enum class Boss5Phase : std::uint16_t {
 // The core's own state. The parts read its two command words: the low four
 // bits are the command, the count above them tells a repeated command apart.
 struct Boss5State {
-    std::int32_t base_x;      // where the core stands; the slot hangs below it
+    std::int32_t base_x; // where the core stands; the slot hangs below it
     std::int32_t base_y;
     std::int32_t hop_step;    // ticks into the current hop
     std::int32_t hop_rest;    // ticks to rest before the next hop
@@ -152,10 +152,10 @@ struct Boss5State {
     std::uint32_t lower_command;
     std::int32_t damage_level; // reddens the hit flash
     std::int32_t flash_timer;
-    bool sweep_facing_left;    // which way the core faced when the sweep began
-    std::uint32_t bank_ticks;  // paces the health bar's colour cycling
-    std::int32_t shake;        // ticks left of the screen shake
-    std::uint16_t fade_ticks;  // the defeat's last fade
+    bool sweep_facing_left;   // which way the core faced when the sweep began
+    std::uint32_t bank_ticks; // paces the health bar's colour cycling
+    std::int32_t shake;       // ticks left of the screen shake
+    std::uint16_t fade_ticks; // the defeat's last fade
 
     bool operator==(Boss5State const&) const = default;
 };
@@ -164,12 +164,12 @@ struct Boss5State {
 enum class Boss5PartPhase : std::uint16_t { Upper = 0, Lower = 48 };
 
 struct Boss5PartState {
-    std::uint32_t command_seen;  // the core's command word as last acted on
-    std::int32_t command_ticks;  // ticks since it changed
+    std::uint32_t command_seen; // the core's command word as last acted on
+    std::int32_t command_ticks; // ticks since it changed
     std::int32_t sweep_point;
-    std::int32_t sweep_stage;    // 3 once the sweep is over
+    std::int32_t sweep_stage; // 3 once the sweep is over
     std::uint32_t shot_counter;
-    bool command_facing_left;    // the core's facing when the command came
+    bool command_facing_left; // the core's facing when the command came
 
     bool operator==(Boss5PartState const&) const = default;
 };
@@ -197,7 +197,9 @@ struct Boss5RockState {
 class Boss5Handler final : public BossFamilyHandler {
 public:
     explicit Boss5Handler(Boss5 params)
-        : m_params(std::move(params)) { }
+        : m_params(std::move(params))
+    {
+    }
 
     Boss5 const& params() const { return m_params; }
 
@@ -214,7 +216,9 @@ private:
 class Enemy7CHandler final : public BossFamilyHandler {
 public:
     explicit Enemy7CHandler(Enemy7C params)
-        : m_params(std::move(params)) { }
+        : m_params(std::move(params))
+    {
+    }
 
     Enemy7C const& params() const { return m_params; }
 

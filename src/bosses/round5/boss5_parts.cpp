@@ -43,7 +43,8 @@ struct Part : BossTick<Enemy7C> {
     // True when the command word changed this tick.
     bool see_command(std::uint32_t c)
     {
-        if (c == s.command_seen) return false;
+        if (c == s.command_seen)
+            return false;
         s.command_seen = c;
         s.command_facing_left = core.facing_left != 0;
         s.command_ticks = 0;
@@ -82,7 +83,10 @@ void Part::upper(std::uint32_t c)
     slot.facing_left = core.facing_left;
     s.command_ticks = t + 1;
     switch (k) {
-    case 1: slot.box_id = t < 60 ? frame_for(p.attack_frames, static_cast<std::uint32_t>(t)).value_or(p.idle_box_id) : p.idle_box_id; break;
+    case 1:
+        slot.box_id = t < 60 ? frame_for(p.attack_frames, static_cast<std::uint32_t>(t)).value_or(p.idle_box_id)
+                             : p.idle_box_id;
+        break;
     case 2:
         if (t < 59) {
             slot.box_id = frame_for(p.attack_frames, static_cast<std::uint32_t>(t)).value_or(p.idle_box_id);
@@ -134,8 +138,10 @@ void Part::sweep(std::int32_t t, std::int32_t n)
         }
     }
     slot.facing_left = point < 256 ? 1 : 0;
-    if (walk.stage >= 2) return;
-    if (s.shot_counter++ % 4 == 0) fire_shot(point);
+    if (walk.stage >= 2)
+        return;
+    if (s.shot_counter++ % 4 == 0)
+        fire_shot(point);
 }
 
 void Part::fire_shot(std::int32_t point)
@@ -156,7 +162,8 @@ void Part::steer_shots()
 {
     std::vector<Point32> splashes;
     for (auto& o : ctx.combat_objects()) {
-        if (!owned::by_current(ctx, o) || o.active == 0) continue;
+        if (!owned::by_current(ctx, o) || o.active == 0)
+            continue;
         auto const frame = frame_for(p.shot_frames, o.age);
         if (!frame) {
             o.active = 0;
@@ -221,9 +228,11 @@ BallEvents Part::move_balls()
     enemies::TerrainView const view(terrain, ctx.instances().current_layer());
     BallEvents events;
     for (auto& o : ctx.combat_objects()) {
-        if (!owned::by_current(ctx, o) || o.active == 0) continue;
+        if (!owned::by_current(ctx, o) || o.active == 0)
+            continue;
         auto const* ball = o.kind_state.find<Boss5BallState>();
-        if (ball == nullptr) continue;
+        if (ball == nullptr)
+            continue;
         std::int32_t const age = o.age;
         o.mapping = p.ball_mappings[age % 3 == 2 ? 1 : 0];
         if (!ball->flying) {
@@ -232,8 +241,10 @@ BallEvents Part::move_balls()
             o.x = home.x;
             o.y = home.y;
             auto const wait = std::int32_t { p.balls[i].wait };
-            if ((wait - age) % 8 == 0) events.points.push_back(home);
-            if (age + 1 < wait) continue;
+            if ((wait - age) % 8 == 0)
+                events.points.push_back(home);
+            if (age + 1 < wait)
+                continue;
             launch(o, age);
             ++events.launches;
         }
@@ -287,14 +298,15 @@ void Part::lower(std::uint32_t c)
     slot.y = wrap32(std::int64_t { core.y } + 56);
     slot.box_id = 0;
     slot.facing_left = core.facing_left;
-    if (see_command(c) && (c & 15) == 1) spawn_balls();
+    if (see_command(c) && (c & 15) == 1)
+        spawn_balls();
     show(move_balls());
 
     auto const [reach, back] = p.arm_offsets;
     auto const y = wrap32(std::int64_t { slot.y } - 8);
     auto const side = slot.facing_left != 0 ? -1 : 1;
-    ctx.signals().push_back(game_types::signal::PinDevice {
-        1, wrap32(std::int64_t { slot.x } + side * reach), y, wrap32(std::int64_t { slot.x } + side * back), y });
+    ctx.signals().push_back(game_types::signal::PinDevice { 1, wrap32(std::int64_t { slot.x } + side * reach), y,
+                                                            wrap32(std::int64_t { slot.x } + side * back), y });
 }
 
 } // namespace
@@ -304,7 +316,8 @@ void Enemy7CHandler::update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord 
 {
     // A part lives only as long as its core.
     ParentSnapshot const* core = nullptr;
-    if (slot.parent && *slot.parent < ctx.instances().parents().size()) core = &ctx.instances().parents()[*slot.parent];
+    if (slot.parent && *slot.parent < ctx.instances().parents().size())
+        core = &ctx.instances().parents()[*slot.parent];
     auto const* commands = core ? core->type_state.find<Boss5State>() : nullptr;
     if (!commands || core->live == 0 || core->layer == 2) {
         slot.state = enemies::STATE_DEFEATED;

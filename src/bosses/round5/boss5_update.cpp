@@ -101,15 +101,18 @@ struct Core : BossTick<Boss5> {
     {
         ctx.signals().push_back(signal::HeadCopy { slot.facing_left, base_x(), base_y() });
         auto const bank = this->bank();
-        if (bank < 1 || bank > 6) return;
+        if (bank < 1 || bank > 6)
+            return;
         auto const ticks = ++s.bank_ticks;
-        if (ticks % 8 != 0) return;
+        if (ticks % 8 != 0)
+            return;
         auto const rotate = palette::RotateRight { HEALTH_LINE, 13, 3 };
         ctx.signals().push_back(signal::Palette { rotate });
         ctx.signals().push_back(signal::Palette { rotate });
         // A triangle 0..15..0 over 128 ticks.
         auto v = static_cast<std::uint16_t>((slot.age >> 2) & 15);
-        if ((slot.age & 64) != 0) v ^= 15;
+        if ((slot.age & 64) != 0)
+            v ^= 15;
         ctx.signals().push_back(signal::Palette { palette::SetEntry { v, HEALTH_LINE, 12 } });
     }
 
@@ -128,7 +131,8 @@ struct Core : BossTick<Boss5> {
         rock.attr = 0x2000;
         rock.power = p.rock_damage;
         rock.kind_state.start(Boss5RockState { .delay = delay });
-        if (delay == 0) rock.ay = ROCK_GRAVITY;
+        if (delay == 0)
+            rock.ay = ROCK_GRAVITY;
         enemies::spawn_combat_object_on_layer(ctx, rock, p.rock_layer_word, ROCK_LIMIT);
     }
 
@@ -170,7 +174,8 @@ struct Core : BossTick<Boss5> {
     void shake()
     {
         auto& left = s.shake;
-        if (left > 0) --left;
+        if (left > 0)
+            --left;
         std::int32_t v = 0;
         if (left > 0 && left % 2 == 0 && static_cast<std::size_t>(left) < p.shake_table.size())
             v = p.shake_table[static_cast<std::size_t>(left)];
@@ -180,8 +185,10 @@ struct Core : BossTick<Boss5> {
     void flash()
     {
         auto& t = s.flash_timer;
-        if (t <= 0) return;
-        if (--t % 4 != 0) return;
+        if (t <= 0)
+            return;
+        if (--t % 4 != 0)
+            return;
         // The hit flash reddens the core more as it loses health.
         auto colours = p.core_palette;
         auto const redden = std::clamp<std::int64_t>(2 * std::int64_t { s.damage_level }, 0, 15);
@@ -202,7 +209,8 @@ struct Core : BossTick<Boss5> {
             set_phase(slot, Phase::Defeat);
             return;
         }
-        if (taken != enemies::HIT_HURT) return;
+        if (taken != enemies::HIT_HURT)
+            return;
         // A hurt does not interrupt the phase list.
         slot.phase = slot.prev_phase;
         if (bank() == 1 && slot.health < 11) {
@@ -217,10 +225,12 @@ struct Core : BossTick<Boss5> {
         s.flash_timer = FLASH_TICKS;
         auto const h = saturate<std::uint16_t>(std::uint32_t { slot.health } + slot.damage_taken);
         auto const level = s.damage_level;
-        auto const t = std::max<std::int64_t>(
-            std::int64_t { p.damage_threshold } - std::int64_t { level } * p.damage_step, 0);
-        if ((h == 0 ? 0 : h - 1) < t) s.damage_level = level + 1;
-        if (!owned::any_enemy_object_live(ctx)) command(s.lower_command, 1);
+        auto const t
+            = std::max<std::int64_t>(std::int64_t { p.damage_threshold } - std::int64_t { level } * p.damage_step, 0);
+        if ((h == 0 ? 0 : h - 1) < t)
+            s.damage_level = level + 1;
+        if (!owned::any_enemy_object_live(ctx))
+            command(s.lower_command, 1);
     }
 
     void land_rocks()
@@ -229,9 +239,12 @@ struct Core : BossTick<Boss5> {
         std::size_t landed = 0;
         for (auto& o : ctx.combat_objects()) {
             auto* rock = o.kind_state.find<Boss5RockState>();
-            if (!owned::by_current(ctx, o) || o.active == 0 || rock == nullptr) continue;
-            if (rock->delay > 0) --rock->delay;
-            if (rock->delay != 0) continue;
+            if (!owned::by_current(ctx, o) || o.active == 0 || rock == nullptr)
+                continue;
+            if (rock->delay > 0)
+                --rock->delay;
+            if (rock->delay != 0)
+                continue;
             o.ay = ROCK_GRAVITY;
             if (!rock->landed && view.is_solid(o.x, o.y)) {
                 // A small bounce up off the ground.
@@ -247,9 +260,11 @@ struct Core : BossTick<Boss5> {
 
     void stage_event()
     {
-        if (bank() != 1 || ctx.view().enemy_tick_flag == 0 || owned::any_enemy_object_live(ctx)) return;
+        if (bank() != 1 || ctx.view().enemy_tick_flag == 0 || owned::any_enemy_object_live(ctx))
+            return;
         auto const phase = phase_of<Phase>(slot);
-        if (phase == Phase::Sweep || phase == Phase::SweepAgain || phase == Phase::SweepLast) return;
+        if (phase == Phase::Sweep || phase == Phase::SweepAgain || phase == Phase::SweepLast)
+            return;
         auto const old = ctx.random().word();
         ctx.random().step_slow();
         goto_phase((old & 1) != 0 ? Phase::LowerAttack : Phase::Sweep);
@@ -293,19 +308,24 @@ struct Core : BossTick<Boss5> {
     void approach();
     void lower_attack(std::int32_t count)
     {
-        if (count == 0) command(s.lower_command, 1);
+        if (count == 0)
+            command(s.lower_command, 1);
         set_facing(slot.x < ctx.view().player_x);
-        if (count > 225) advance();
+        if (count > 225)
+            advance();
     }
     void wait(std::int32_t ticks)
     {
         ctx.requests().set_player_effect(6);
-        if (ticks >= p.difficulty_waits[ctx.view().difficulty & 3]) advance();
+        if (ticks >= p.difficulty_waits[ctx.view().difficulty & 3])
+            advance();
     }
     void sparks(std::int32_t count)
     {
-        if (count > 0 && count <= 56 && count % 4 == 0) spawn_boss5_sparks(ctx, slot.x, slot.y, 1);
-        if (count >= 60) advance();
+        if (count > 0 && count <= 56 && count % 4 == 0)
+            spawn_boss5_sparks(ctx, slot.x, slot.y, 1);
+        if (count >= 60)
+            advance();
     }
     void pick()
     {
@@ -345,9 +365,11 @@ void Core::start()
 // The core turns with the upper part's sweep: the same walk of a point, 4 pixels a step.
 void Core::sweep_follow(std::int32_t count)
 {
-    if (count < 59 || count >= 249) return;
+    if (count < 59 || count >= 249)
+        return;
     auto const walk = sweep_walk(s.sweep_facing_left, count - 58);
-    if (!walk.home) set_facing(walk.point < 256);
+    if (!walk.home)
+        set_facing(walk.point < 256);
 }
 
 void Core::defeat(std::int32_t count)
@@ -364,7 +386,8 @@ void Core::defeat(std::int32_t count)
     // The core sinks one pixel every eight ticks.
     auto const was = slot.y_frac;
     slot.y_frac = static_cast<std::uint16_t>(slot.y_frac + 0x2000);
-    if (slot.y_frac < was) ++s.base_y;
+    if (slot.y_frac < was)
+        ++s.base_y;
     place_slot();
     publish();
     if (count < 128 && count % 8 == 7) {
@@ -386,14 +409,18 @@ void Core::defeat(std::int32_t count)
         }
         s.shake = SHAKE_START;
     }
-    if (count == 31 || count == 63 || count == 95) queue(p.sinking_sound);
-    if (count == 127) queue(p.final_sound);
+    if (count == 31 || count == 63 || count == 95)
+        queue(p.sinking_sound);
+    if (count == 127)
+        queue(p.final_sound);
     if (slot.stun != 0) {
         --slot.stun;
-        if (slot.stun > 0) return;
+        if (slot.stun > 0)
+            return;
     }
     auto& fade = s.fade_ticks;
-    if (fade > 0) --fade;
+    if (fade > 0)
+        --fade;
     if (fade % 8 == 0) {
         for (std::uint8_t line = 1; line <= 3; ++line)
             ctx.signals().push_back(signal::Palette { palette::FadeTo { p.final_palettes[line - 1u], line } });
@@ -414,30 +441,37 @@ void Core::glow(std::int32_t ticks)
         else
             ctx.signals().push_back(signal::Palette { palette::FadeTo { p.core_palette, HEALTH_LINE } });
     }
-    if (ticks >= 60) advance();
+    if (ticks >= 60)
+        advance();
 }
 
 void Core::charge(std::int32_t count)
 {
-    if (count == 0) begin_attack(1);
+    if (count == 0)
+        begin_attack(1);
     ctx.requests().set_player_effect(6);
-    if (count > 0 && count % 4 == 0) ctx.signals().push_back(signal::Palette { palette::FadeTo { p.charge_palette, 3 } });
-    if (count >= 60) advance();
+    if (count > 0 && count % 4 == 0)
+        ctx.signals().push_back(signal::Palette { palette::FadeTo { p.charge_palette, 3 } });
+    if (count >= 60)
+        advance();
 }
 
 void Core::sweep(std::int32_t count)
 {
-    if (count == 0) begin_attack(2);
+    if (count == 0)
+        begin_attack(2);
     sweep_follow(count);
     auto const end = s.sweep_facing_left ? 249 : 250;
-    if (count >= end) advance();
+    if (count >= end)
+        advance();
 }
 
 void Core::chase_start()
 {
     clear_hop();
     set_phase(slot, Phase::Chase);
-    if (column(slot.x) == column(ctx.view().player_x)) advance();
+    if (column(slot.x) == column(ctx.view().player_x))
+        advance();
 }
 
 // Hops toward the player's column and moves on once it has landed there.
@@ -459,7 +493,8 @@ void Core::approach_start(Phase next)
     set_phase(slot, next);
     set_facing(ctx.view().player_x > slot.x);
     auto const d = std::int64_t { ctx.view().player_x } - slot.x;
-    if (std::llabs(d) > 127 || base_x() < 64 || base_x() > 254) advance();
+    if (std::llabs(d) > 127 || base_x() < 64 || base_x() > 254)
+        advance();
 }
 
 // Hops about near the player, within its bounds, until the player is far or it has left them.
@@ -471,7 +506,8 @@ void Core::approach()
     if (std::llabs(d) < 128) {
         if (air) {
             set_facing(d > 0);
-            if (inside) s.base_x += d < 1 ? 1 : -1;
+            if (inside)
+                s.base_x += d < 1 ? 1 : -1;
         } else if (!inside) {
             advance();
         }

@@ -23,7 +23,8 @@ Result<std::array<std::uint16_t, N>> frames(RomBytes rom, std::uint64_t at, std:
 }
 
 template <std::size_t N>
-Result<std::array<Boss6::Offset, N>> byte_pairs(RomBytes rom, std::uint64_t x_at, std::uint64_t y_at, std::uint64_t stride)
+Result<std::array<Boss6::Offset, N>> byte_pairs(RomBytes rom, std::uint64_t x_at, std::uint64_t y_at,
+                                                std::uint64_t stride)
 {
     std::array<Boss6::Offset, N> out {};
     for (std::size_t i = 0; i < N; ++i) {
@@ -103,7 +104,8 @@ std::string Boss6Handler::name() const { return fmt::format("Boss6 ${:05X}", BOS
 std::uint8_t Boss6Handler::hit_class(enemies::EnemySlot const& slot, std::uint16_t, std::uint8_t) const
 {
     auto const& fight = slot.type_state.read<Boss6State>();
-    if (slot.box_id == 0 || fight.invulnerable > 0) return 0;
+    if (slot.box_id == 0 || fight.invulnerable > 0)
+        return 0;
     bool const second_form = fight.form >= 2;
     switch (phase_of<Boss6Phase>(slot)) {
     case Boss6Phase::Stand: return 3;

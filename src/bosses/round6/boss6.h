@@ -92,20 +92,20 @@ enum class Boss6Phase : std::uint16_t {
 
 // The fight's own state.
 struct Boss6State {
-    std::int32_t door;            // the door it is at
-    std::int32_t second_door;     // the second form's other door; negative: none
-    std::int32_t invulnerable;    // ticks left
+    std::int32_t door;         // the door it is at
+    std::int32_t second_door;  // the second form's other door; negative: none
+    std::int32_t invulnerable; // ticks left
     std::int32_t second_facing;
-    std::int32_t defeated;        // not 0 once defeated
+    std::int32_t defeated; // not 0 once defeated
     std::int32_t last_door;
-    std::int32_t timer;           // ticks in the phase
+    std::int32_t timer; // ticks in the phase
     std::int32_t risen;
-    std::uint32_t flash;          // the health palette's flash
+    std::uint32_t flash; // the health palette's flash
     std::int32_t decoy_open;
     std::int32_t decoy_countdown;
     std::int32_t petal_counter;
     std::int32_t spark_counter;
-    std::uint8_t form;            // 1 first, 2 second
+    std::uint8_t form; // 1 first, 2 second
 
     bool operator==(Boss6State const&) const = default;
 };
@@ -135,7 +135,9 @@ inline constexpr std::size_t BOSS6_OBJECT_LIMIT = 31;
 class Boss6Handler final : public BossFamilyHandler {
 public:
     explicit Boss6Handler(Boss6 params)
-        : m_params(std::move(params)) { }
+        : m_params(std::move(params))
+    {
+    }
 
     Boss6 const& params() const { return m_params; }
 

@@ -58,12 +58,14 @@ struct Fight : BossTick<Boss6> {
     std::uint8_t door_facing(std::int32_t door) const
     {
         auto const rule = p.door_facing[door_index(door)];
-        if (rule == 0xFF) return ctx.view().player_x >= door_x(door) ? 1 : 0;
+        if (rule == 0xFF)
+            return ctx.view().player_x >= door_x(door) ? 1 : 0;
         return rule == 1 ? 1 : 0;
     }
     void door_signal(std::int32_t door, std::int32_t frame)
     {
-        ctx.signals().push_back(signal::KabukiDoor { static_cast<std::uint8_t>(door), static_cast<std::uint8_t>(frame) });
+        ctx.signals().push_back(
+            signal::KabukiDoor { static_cast<std::uint8_t>(door), static_cast<std::uint8_t>(frame) });
     }
     void fade_line(combat::Palette const& colours, std::uint8_t line)
     {
@@ -74,7 +76,8 @@ struct Fight : BossTick<Boss6> {
     std::optional<combat::BoxOffset> box_entry() const
     {
         auto const found = ctx.mappings().find(slot.box_id);
-        if (found == ctx.mappings().end()) return std::nullopt;
+        if (found == ctx.mappings().end())
+            return std::nullopt;
         return combat::mapping_box(found->second);
     }
 

@@ -10,27 +10,29 @@ namespace quillon::bosses::boss6 {
 
 void Fight::check_decoy()
 {
-    bool const standing = std::any_of(ctx.combat_objects().begin(), ctx.combat_objects().end(), [&](CombatObject const& o) {
-        return owned::by_current(ctx, o) && is_boss6_decoy(o) && o.active == 1;
-    });
+    bool const standing
+        = std::any_of(ctx.combat_objects().begin(), ctx.combat_objects().end(), [&](CombatObject const& o) {
+              return owned::by_current(ctx, o) && is_boss6_decoy(o) && o.active == 1;
+          });
     // A decoy struck down last tick is gone from the list: it is dropped after a blink.
     if (!standing && s.decoy_open != 0 && s.second_door >= 0)
         s.decoy_countdown = DECOY_DROP_TICKS;
     s.decoy_open = 0;
-    std::erase_if(ctx.combat_objects(), [&](CombatObject const& o) {
-        return owned::by_current(ctx, o) && is_boss6_decoy(o);
-    });
+    std::erase_if(ctx.combat_objects(),
+                  [&](CombatObject const& o) { return owned::by_current(ctx, o) && is_boss6_decoy(o); });
 }
 
 void Fight::take_hits()
 {
     auto const taken = enemies::take_pending_hit(ctx, slot);
-    if (taken != enemies::HIT_HURT && taken != enemies::HIT_DEFEATED) return;
+    if (taken != enemies::HIT_HURT && taken != enemies::HIT_DEFEATED)
+        return;
     s.flash = p.flash_length;
     if (phase() == Phase::Defeat && taken == enemies::HIT_DEFEATED) {
         s.defeated = 1;
         s.invulnerable = 20;
-        if (!first_form()) return resume();
+        if (!first_form())
+            return resume();
         s.second_door = -1;
         go(Phase::Blink);
     } else if (phase() == Phase::Hurt && taken == enemies::HIT_HURT) {
@@ -60,9 +62,11 @@ void Fight::contact(std::int32_t n)
     case Phase::Recover: test = !first_form(); break;
     default: break;
     }
-    if (!test) return;
+    if (!test)
+        return;
     auto const box = box_entry();
-    if (!box || ctx.requests().forced_contact() || !ctx.view().player_box) return;
+    if (!box || ctx.requests().forced_contact() || !ctx.view().player_box)
+        return;
     bool const turned_over = slot.attr_override && (*slot.attr_override & combat::ATTR_VERTICAL_FLIP) != 0;
     auto const cx = std::int64_t { slot.x } + (facing() ? -box->dx : box->dx);
     auto const cy = std::int64_t { slot.y } + (turned_over ? 16 - box->dy : box->dy - 16);
@@ -78,17 +82,22 @@ void Fight::hit_box_and_decoy()
 {
     auto const box = box_entry();
     auto const extra = phase() == Phase::Leap ? 16 : 0;
-    if (box) slot.explicit_box = combat::BoxOffset { box->dx, box->dy - 16, box->half_w, box->half_h + extra };
-    else slot.explicit_box.reset();
+    if (box)
+        slot.explicit_box = combat::BoxOffset { box->dx, box->dy - 16, box->half_w, box->half_h + extra };
+    else
+        slot.explicit_box.reset();
 
     auto const second = s.second_door;
-    if (!first_form() || second < 0 || phase() == Phase::Blink) return;
+    if (!first_form() || second < 0 || phase() == Phase::Blink)
+        return;
     auto const k2 = std::min(second, 5);
     auto y = door_y(k2);
     auto const timer = s.timer;
     // The decoy rises with the boss, a pixel a tick.
-    if (phase() == Phase::Rise && timer <= p.rise_time) y = wrap32(std::int64_t { y } + p.rise_time - timer);
-    if (slot.box_id == 0) return;
+    if (phase() == Phase::Rise && timer <= p.rise_time)
+        y = wrap32(std::int64_t { y } + p.rise_time - timer);
+    if (slot.box_id == 0)
+        return;
     auto const countdown = s.decoy_countdown;
     bool vulnerable = false;
     if (countdown > 0) {
@@ -134,8 +143,10 @@ void Fight::push_decoy(std::int32_t k2, std::int32_t y, std::optional<combat::Bo
     decoy.body_contact = 1;
     decoy.hidden = blink ? 1 : 0;
     // Open, the player's weapons break it; closed, they pass through and it cannot hurt.
-    if (vulnerable) decoy.break_effect.effect_kind = combat::BreakKind::Debris;
-    else decoy.harmless = 1;
+    if (vulnerable)
+        decoy.break_effect.effect_kind = combat::BreakKind::Debris;
+    else
+        decoy.harmless = 1;
     enemies::push_combat_object(ctx, std::move(decoy));
 }
 

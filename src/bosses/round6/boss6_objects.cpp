@@ -10,7 +10,8 @@ using combat::AmbientKind;
 
 void Fight::petals()
 {
-    if (first_form() || defeated() || phase() == Phase::Change) return;
+    if (first_form() || defeated() || phase() == Phase::Change)
+        return;
     auto counter = s.petal_counter + 1;
     if (counter < 32) {
         s.petal_counter = counter;
@@ -36,7 +37,8 @@ void Fight::petals()
 
 void Fight::aim_orb(CombatObject& orb) const
 {
-    auto const d = enemies::direction_ratio(orb.x, orb.y, ctx.view().player_x, wrap32(std::int64_t { ctx.view().player_y } - 16));
+    auto const d = enemies::direction_ratio(orb.x, orb.y, ctx.view().player_x,
+                                            wrap32(std::int64_t { ctx.view().player_y } - 16));
     orb.vx = wrap32(std::int64_t { d.ux } * 4);
     orb.vy = wrap32(std::int64_t { d.uy } * 4);
 }
@@ -47,7 +49,8 @@ void Fight::steer_rising_orb(CombatObject& o, Boss6Object& mark)
     auto const top = static_cast<std::uint16_t>(slot.y - 160);
     auto const next
         = static_cast<std::uint16_t>((std::int64_t { o.y } * 65536 + o.y_frac + std::int64_t { o.vy } + o.ay) >> 16);
-    if (next > top) return;
+    if (next > top)
+        return;
     o.y = wrap32(std::int64_t { slot.y } - 160);
     o.vx = o.vy = o.ax = o.ay = 0;
     o.x_frac = o.y_frac = 0;
@@ -85,30 +88,38 @@ void Fight::steer_stopped_orb(CombatObject& o, Boss6Object const& mark, std::vec
 void Fight::steer_pillar(CombatObject& o, Boss6Object const& mark)
 {
     auto const delay = mark.wait;
-    if (o.age < delay || o.vy != 0) return;
+    if (o.age < delay || o.vy != 0)
+        return;
     auto const n = o.age - delay;
     o.x_frac = 1;
     // Up from below the stage ten pixels a tick, to stand at 216, then sink.
     o.y = wrap32(std::max<std::int64_t>(std::int64_t { ctx.view().camera_y } + 216,
                                         std::int64_t { ctx.view().camera_y } + 288 - 10 * n));
-    if (n >= 38) o.vy = 0x12000;
+    if (n >= 38)
+        o.vy = 0x12000;
 }
 
 void Fight::steer_objects()
 {
     std::vector<std::uint8_t> sounds;
     for (auto& o : ctx.combat_objects()) {
-        if (!owned::by_current(ctx, o)) continue;
+        if (!owned::by_current(ctx, o))
+            continue;
         auto const screen_y = std::int64_t { o.y } - ctx.view().camera_y;
-        bool const piece = std::find(p.piece_mappings.begin(), p.piece_mappings.end(), o.mapping) != p.piece_mappings.end();
+        bool const piece
+            = std::find(p.piece_mappings.begin(), p.piece_mappings.end(), o.mapping) != p.piece_mappings.end();
         // Pieces fly through the band of the door sills.
-        if (piece && screen_y >= 104 && screen_y <= 127) o.hit_terrain = 0;
+        if (piece && screen_y >= 104 && screen_y <= 127)
+            o.hit_terrain = 0;
         auto* mark = o.kind_state.find<Boss6Object>();
-        if (mark == nullptr) continue;
+        if (mark == nullptr)
+            continue;
         switch (mark->kind) {
         case Boss6ObjectKind::Orb:
-            if (mark->stopped) steer_stopped_orb(o, *mark, sounds);
-            else steer_rising_orb(o, *mark);
+            if (mark->stopped)
+                steer_stopped_orb(o, *mark, sounds);
+            else
+                steer_rising_orb(o, *mark);
             break;
         case Boss6ObjectKind::Pillar: steer_pillar(o, *mark); break;
         case Boss6ObjectKind::Decoy: break;
@@ -125,10 +136,8 @@ void Fight::throw_orbs()
     bool const rising = static_cast<std::uint16_t>(slot.y - 160) < static_cast<std::uint16_t>(slot.y - 57);
     for (std::uint16_t j = 0; j < 3; ++j) {
         auto orb = owned::object(ctx, wrap32(std::int64_t { slot.x } + 32 * d), 0);
-        orb.kind_state.start(Boss6Object { .kind = Boss6ObjectKind::Orb,
-                                           .orb_index = static_cast<std::uint8_t>(j),
-                                           .stopped = !rising,
-                                           .wait = 0 });
+        orb.kind_state.start(Boss6Object {
+            .kind = Boss6ObjectKind::Orb, .orb_index = static_cast<std::uint8_t>(j), .stopped = !rising, .wait = 0 });
         if (rising) {
             orb.lifetime = static_cast<std::uint16_t>(ORB_RISING_LIFETIME + j);
             orb.y = wrap32(std::int64_t { slot.y } - 56);
@@ -142,7 +151,8 @@ void Fight::throw_orbs()
         orb.attr = 0x4000;
         orb.power = p.orb_power;
         orb.box_mode = combat::BoxMode::CurrentPose;
-        if (!enemies::spawn_combat_object(ctx, orb, BOSS6_OBJECT_LIMIT)) return;
+        if (!enemies::spawn_combat_object(ctx, orb, BOSS6_OBJECT_LIMIT))
+            return;
         queue(p.orb_sound);
     }
 }
@@ -152,7 +162,7 @@ void Fight::raise_pillars()
     static constexpr std::array<std::uint16_t, 3> DELAYS = { 20, 70, 120 };
     for (std::size_t i = 0; i < 3; ++i) {
         auto pillar = owned::object(ctx, door_x(static_cast<std::int32_t>(i)),
-                                          wrap32(std::int64_t { ctx.view().camera_y } + 288));
+                                    wrap32(std::int64_t { ctx.view().camera_y } + 288));
         auto const delay = slot.facing_left != 0 ? DELAYS[i] : DELAYS[2 - i];
         pillar.lifetime = static_cast<std::uint16_t>(PILLAR_LIFETIME + delay);
         pillar.kind_state.start(Boss6Object { .kind = Boss6ObjectKind::Pillar, .wait = delay });
@@ -197,13 +207,13 @@ void Fight::dying_puffs(std::int32_t t)
 {
     std::int32_t cx = slot.x, cy = wrap32(std::int64_t { slot.y } - 16);
     if (slot.explicit_box || ctx.mappings().contains(slot.box_id)) {
-        auto const centre = combat::object_hit_box(
-            ctx.mappings(), { .x = slot.x,
-                            .y = slot.y,
-                            .facing = facing() ? combat::Facing::Left : combat::Facing::Right,
-                            .box_id = slot.box_id,
-                            .explicit_box = slot.explicit_box,
-                            .attr_override = slot.attr_override });
+        auto const centre = combat::object_hit_box(ctx.mappings(),
+                                                   { .x = slot.x,
+                                                     .y = slot.y,
+                                                     .facing = facing() ? combat::Facing::Left : combat::Facing::Right,
+                                                     .box_id = slot.box_id,
+                                                     .explicit_box = slot.explicit_box,
+                                                     .attr_override = slot.attr_override });
         cx = centre.x;
         cy = centre.y;
     }

@@ -39,16 +39,20 @@ void Fight::phase_rise(std::int32_t t)
         return;
     }
     auto const u = t - p.rise_time;
-    if (u == 30) queue(p.rise_sound);
-    if (u < 88) slot.box_id = p.entrance_frames[static_cast<std::size_t>(u)];
-    else go(Phase::Exit);
+    if (u == 30)
+        queue(p.rise_sound);
+    if (u < 88)
+        slot.box_id = p.entrance_frames[static_cast<std::size_t>(u)];
+    else
+        go(Phase::Exit);
 }
 
 void Fight::phase_exit(std::int32_t t)
 {
     bool const first = first_form();
     auto const door = s.door, second = s.second_door;
-    if (t < 24) fade_line(BLACK, HEALTH_LINE);
+    if (t < 24)
+        fade_line(BLACK, HEALTH_LINE);
     if (t == 0) {
         if (first) {
             toggle_facing();
@@ -56,23 +60,28 @@ void Fight::phase_exit(std::int32_t t)
         }
         queue(p.door_sound);
         door_signal(door, slot.facing_left * 4 + 1);
-        if (first && second >= 0) door_signal(second, s.second_facing != 0 ? 5 : 1);
+        if (first && second >= 0)
+            door_signal(second, s.second_facing != 0 ? 5 : 1);
     }
     // The panel turns through frames 1..5 and back to 0, one every 8 ticks.
     if (t >= 8 && t <= 40 && t % 8 == 0) {
         auto const f = t / 8;
         door_signal(door, facing() ? 5 - f : (f + 1) % 6);
-        if (first && second >= 0) door_signal(second, s.second_facing != 0 ? 5 - f : (f + 1) % 6);
+        if (first && second >= 0)
+            door_signal(second, s.second_facing != 0 ? 5 - f : (f + 1) % 6);
     }
     slot.box_id = t < 24 ? p.exit_frames[static_cast<std::size_t>(t)] : 0;
-    if (first ? (t == 23 || t == 38) : (t == 24 || t == 39)) queue(p.close_sound);
-    if (t + 1 >= (first ? 43 : 48)) go(Phase::Hidden);
+    if (first ? (t == 23 || t == 38) : (t == 24 || t == 39))
+        queue(p.close_sound);
+    if (t + 1 >= (first ? 43 : 48))
+        go(Phase::Hidden);
 }
 
 void Fight::phase_hidden(std::int32_t n)
 {
     slot.box_id = 0;
-    if (n < 64) return;
+    if (n < 64)
+        return;
     auto const k = defeated() ? std::int32_t { 1 } : std::int32_t { choose_boss6_attack(p, ctx, s.last_door) };
     s.door = k;
     s.last_door = k;
@@ -95,7 +104,8 @@ void Fight::phase_enter(std::int32_t t)
         auto const f = t / 8;
         door_signal(s.door, slot.facing_left == 1 ? (f + 1) % 6 : 5 - f);
         auto const second = s.second_door;
-        if (first && second >= 0) door_signal(second, s.second_facing != 0 ? (f + 1) % 6 : 5 - f);
+        if (first && second >= 0)
+            door_signal(second, s.second_facing != 0 ? (f + 1) % 6 : 5 - f);
     }
     if (t >= 16 && !first) {
         combat::fade_to_health_palette(p.health_palette, ctx.signals(), health_index());
@@ -103,11 +113,16 @@ void Fight::phase_enter(std::int32_t t)
         for (int i = 0; i < (first ? 3 : 1); ++i)
             queue(p.door_sound);
     }
-    if (defeated()) smoke_puff();
-    if (t < 16) slot.box_id = 0;
-    else if (t - 16 < 36) slot.box_id = p.appear_frames[static_cast<std::size_t>(t - 16)];
-    else slot.box_id = p.base_mapping;
-    if (t + 1 < 52) return;
+    if (defeated())
+        smoke_puff();
+    if (t < 16)
+        slot.box_id = 0;
+    else if (t - 16 < 36)
+        slot.box_id = p.appear_frames[static_cast<std::size_t>(t - 16)];
+    else
+        slot.box_id = p.base_mapping;
+    if (t + 1 < 52)
+        return;
     if (first) {
         go(Phase::Burst);
     } else if (defeated()) {
@@ -121,10 +136,13 @@ void Fight::phase_enter(std::int32_t t)
 
 void Fight::phase_burst(std::int32_t t)
 {
-    if (t == 0) queue(p.rise_sound);
-    if (t < 44) slot.box_id = p.burst_frames[static_cast<std::size_t>(t)];
+    if (t == 0)
+        queue(p.rise_sound);
+    if (t < 44)
+        slot.box_id = p.burst_frames[static_cast<std::size_t>(t)];
     if (!first_form()) {
-        if (t % 5 == 0 && t <= 35) spawn_boss6_burst(p, ctx, slot.x, slot.y, p.burst_codes[static_cast<std::size_t>(t / 5)]);
+        if (t % 5 == 0 && t <= 35)
+            spawn_boss6_burst(p, ctx, slot.x, slot.y, p.burst_codes[static_cast<std::size_t>(t / 5)]);
     } else if (t == 24) {
         auto const tx = ctx.view().player_x, ty = wrap32(std::int64_t { ctx.view().player_y } - 16);
         spawn_boss6_burst(p, ctx, slot.x, slot.y, boss6_aim(p, slot.x, wrap32(std::int64_t { slot.y } - 24), tx, ty));
@@ -152,7 +170,8 @@ void Fight::phase_climb(std::int32_t t)
         }
         return;
     }
-    if (t == 29) queue(p.rise_sound);
+    if (t == 29)
+        queue(p.rise_sound);
     if (t < 88) {
         slot.box_id = p.entrance_frames[static_cast<std::size_t>(t)];
         return;
@@ -164,8 +183,10 @@ void Fight::phase_climb(std::int32_t t)
 
 void Fight::phase_throw(std::int32_t t)
 {
-    if (t < 56) slot.box_id = p.throw_frames[static_cast<std::size_t>(t)];
-    if (t == 31) throw_orbs();
+    if (t < 56)
+        slot.box_id = p.throw_frames[static_cast<std::size_t>(t)];
+    if (t == 31)
+        throw_orbs();
     if (t + 1 >= 56) {
         slot.box_id = p.base_mapping;
         go(Phase::Stand);
@@ -181,17 +202,21 @@ void Fight::phase_leap(std::int32_t t)
         raise_pillars();
     }
     auto const sx = std::int64_t { slot.x } - ctx.view().camera_x;
-    if ((slot.vx > 0 && sx >= 256) || (slot.vx < 0 && sx < 64)) slot.vx = 0;
+    if ((slot.vx > 0 && sx >= 256) || (slot.vx < 0 && sx < 64))
+        slot.vx = 0;
     bool const high = std::int64_t { slot.y } - ctx.view().camera_y < 72;
     slot.box_id = static_cast<std::uint16_t>(p.base_mapping + (high ? 2 : 1));
     if (high) {
         auto const count = s.spark_counter + 1;
         s.spark_counter = count >= 16 ? 0 : count;
-        if (count >= 16) spark();
+        if (count >= 16)
+            spark();
     }
-    if (t < 1 || slot.vy < 0) return;
+    if (t < 1 || slot.vy < 0)
+        return;
     auto const floor = door_y(s.door);
-    if (!terrain.is_solid(slot.x, slot.y) && slot.y < floor) return;
+    if (!terrain.is_solid(slot.x, slot.y) && slot.y < floor)
+        return;
     slot.y = slot.y >= floor ? floor : (slot.y & ~7);
     if (slot.vx != 0) {
         slot.vy = -0x60000; // another hop
@@ -211,7 +236,8 @@ void Fight::phase_end(std::int32_t t)
         cloud();
         queue(CLOUD_SOUND);
     }
-    if (t + 1 < 180) return;
+    if (t + 1 < 180)
+        return;
     leave_fight();
 }
 
@@ -219,7 +245,8 @@ void Fight::phase_change(std::int32_t t)
 {
     auto const n = t + 1;
     auto const anim = ctx.view().player_anim.value_or(0);
-    if (!ctx.view().player_anim || (anim != 41 && anim != 42 && anim != 43 && anim != 46)) ctx.requests().set_player_effect(5);
+    if (!ctx.view().player_anim || (anim != 41 && anim != 42 && anim != 43 && anim != 46))
+        ctx.requests().set_player_effect(5);
     bool settle = true;
     if (t < 52 && n % 4 == 0) {
         fade_line(BLACK, HEALTH_LINE);
@@ -231,10 +258,12 @@ void Fight::phase_change(std::int32_t t)
         settle = false;
     }
     slot.box_id = 0;
-    if (!settle || n < 314) return;
+    if (!settle || n < 314)
+        return;
     combat::set_health_palette(p.health_palette, ctx.signals(), 3);
     s.form = SECOND_FORM;
-    if (!defeated()) slot.health = p.form_health;
+    if (!defeated())
+        slot.health = p.form_health;
     s.door = 4;
     s.last_door = -1;
     slot.x = door_x(4);

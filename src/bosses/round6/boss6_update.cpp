@@ -23,8 +23,10 @@ void Fight::step(std::int32_t t)
     case Phase::Start: phase_start(); break;
     case Phase::Rise: phase_rise(t); break;
     case Phase::Stand:
-        if (first_form()) slot.box_id = p.base_mapping;
-        if (n < 32) break;
+        if (first_form())
+            slot.box_id = p.base_mapping;
+        if (n < 32)
+            break;
         if (!first_form()) {
             toggle_facing();
             slot.box_id = p.exit_frames[0];
@@ -39,14 +41,16 @@ void Fight::step(std::int32_t t)
     case Phase::Throw: phase_throw(t); break;
     case Phase::Leap: phase_leap(t); break;
     case Phase::Recover:
-        if (n < 60) break;
+        if (n < 60)
+            break;
         toggle_facing();
         slot.box_id = p.exit_frames[0];
         go(Phase::Exit);
         break;
     case Phase::Dying:
         ctx.requests().set_player_effect(6);
-        if (n % 15 == 0) queue(p.death_sound);
+        if (n % 15 == 0)
+            queue(p.death_sound);
         dying_puffs(t);
         if (n >= 120) {
             slot.box_id = 0;
@@ -63,7 +67,8 @@ void Fight::step(std::int32_t t)
         }
         break;
     case Phase::Recoil:
-        if (n >= 20) go(Phase::Exit);
+        if (n >= 20)
+            go(Phase::Exit);
         break;
     default: go(Phase::Stand); break;
     }
@@ -81,10 +86,12 @@ std::uint8_t choose_boss6_attack(Boss6 const& p, EnemyCtx& ctx, std::int32_t pre
     auto const sx = std::int64_t { ctx.view().player_x } - ctx.view().camera_x;
     auto const sy = std::int64_t { ctx.view().player_y } - ctx.view().camera_y;
     std::size_t row = sx < 112 ? 2 : sx >= 208 ? 4 : 0;
-    if (sy >= 112) ++row;
+    if (sy >= 112)
+        ++row;
     auto const c = ctx.random().step_slow() % 5u;
     auto v = p.attack_rows[row][c];
-    if (v == previous) v = p.attack_rows[row][(c + 1) % 5];
+    if (v == previous)
+        v = p.attack_rows[row][(c + 1) % 5];
     return v;
 }
 
@@ -105,8 +112,10 @@ void spawn_boss6_burst(Boss6 const& p, EnemyCtx& ctx, std::int32_t x, std::int32
     auto const [ex, ey] = p.direction_table[(code % 8u) * 8u];
     std::int64_t vx = std::int64_t { ex } * 16, vy = std::int64_t { ey } * 16;
     // Codes 8 to 15 point opposite to codes 0 to 7.
-    if ((code & 8) != 0) vx = -vx;
-    else vy = -vy;
+    if ((code & 8) != 0)
+        vx = -vx;
+    else
+        vy = -vy;
     auto const flags = p.piece_flags[code % 16u];
     auto const mapping = p.piece_mappings[code % 16u];
     auto const ox = 3 * (vx >> 13), oy = 3 * (vy >> 13);
@@ -121,8 +130,10 @@ void spawn_boss6_burst(Boss6 const& p, EnemyCtx& ctx, std::int32_t x, std::int32
         piece.lifetime = BURST_PIECE_LIFETIME;
         piece.power = p.burst_power;
         piece.box_mode = combat::BoxMode::Explicit;
-        if (!enemies::spawn_combat_object(ctx, piece, BOSS6_OBJECT_LIMIT)) return;
-        if (n == 0) ctx.sounds().push_back(p.burst_sound);
+        if (!enemies::spawn_combat_object(ctx, piece, BOSS6_OBJECT_LIMIT))
+            return;
+        if (n == 0)
+            ctx.sounds().push_back(p.burst_sound);
     }
 }
 
@@ -134,10 +145,11 @@ void Boss6Handler::update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord co
     f.petals();
     auto flash = f.s.flash;
     combat::flash_health_palette(m_params.flash_palette, ctx.signals(), flash, m_params.health_palette,
-                         f.first_form() ? 3 : f.health_index());
+                                 f.first_form() ? 3 : f.health_index());
     f.s.flash = flash;
     f.take_hits();
-    if (auto const left = f.s.invulnerable; left > 0) f.s.invulnerable = left - 1;
+    if (auto const left = f.s.invulnerable; left > 0)
+        f.s.invulnerable = left - 1;
     f.steer_objects();
     auto const t = f.s.timer;
     f.s.timer = t + 1;
@@ -147,4 +159,3 @@ void Boss6Handler::update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord co
 }
 
 } // namespace quillon::bosses
-

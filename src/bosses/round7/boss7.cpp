@@ -23,7 +23,8 @@ std::optional<std::uint16_t> frame_at(Boss7Animation const& animation, std::uint
     std::uint64_t sum = 0;
     for (auto const& frame : animation) {
         sum += frame.ticks;
-        if (sum > u) return frame.box;
+        if (sum > u)
+            return frame.box;
     }
     return std::nullopt;
 }
@@ -71,7 +72,8 @@ void Fight::step_animation()
         }
     } else {
         --left;
-        if (index < frames.size()) slot.box_id = frames[index].box;
+        if (index < frames.size())
+            slot.box_id = frames[index].box;
     }
     s.animation.frame = static_cast<std::uint8_t>(index);
     s.animation.ticks_left = static_cast<std::uint8_t>(left);
@@ -107,10 +109,7 @@ void Fight::start_effect(Boss7Effect kind, bool facing_bit, std::int32_t ox, std
     s.effect_ticks = 0;
 }
 
-bool Fight::player_casts() const
-{
-    return player_is(41) || player_is(42) || player_is(43) || player_is(46);
-}
+bool Fight::player_casts() const { return player_is(41) || player_is(42) || player_is(43) || player_is(46); }
 
 std::int32_t Fight::player_distance() const
 {
@@ -132,7 +131,8 @@ void Fight::clamp_velocity()
 // Jumps and dives cap the horizontal speed both ways but only the fall.
 void Fight::clamp_falling()
 {
-    if (slot.vy < 0) return;
+    if (slot.vy < 0)
+        return;
     if (slot.vx > SPEED_CAP || slot.vx < -SPEED_CAP) {
         slot.vx = slot.vx < 0 ? -SPEED_CAP : SPEED_CAP;
         slot.ax = 0;
@@ -175,7 +175,8 @@ void Fight::start_walk()
 
 void Fight::start()
 {
-    if (!player_casts()) ctx.requests().set_player_effect(5);
+    if (!player_casts())
+        ctx.requests().set_player_effect(5);
     s = {};
     s.roam_left = wrap32(std::int64_t { ctx.view().camera_x } + p.home_offset_x);
     slot.y = ctx.view().camera_y;
@@ -197,32 +198,39 @@ void Fight::contact_test()
 {
     bool const excluded = s.flags.final_fall || s.flags.anti_air;
     if (second_form() && phase() == Phase::Attack) {
-        if (sub_state() == at::LAUNCH_OR_ANTI_AIR) return;
+        if (sub_state() == at::LAUNCH_OR_ANTI_AIR)
+            return;
         // The pounce's last wind-up frames are a leap over the player, not a body to touch.
         auto const last = pounce_windup_last_box();
-        if (slot.box_id == last || slot.box_id == static_cast<std::uint16_t>(last - 1) || excluded) return;
+        if (slot.box_id == last || slot.box_id == static_cast<std::uint16_t>(last - 1) || excluded)
+            return;
     } else if (phase() == Phase::Transform || excluded) {
         return;
     }
-    if (!slot.live()) return;
-    auto const body = combat::object_hit_box(ctx.mappings(), { .x = slot.x,
-                                                             .y = slot.y,
-                                                             .facing = facing() ? combat::Facing::Left
-                                                                                : combat::Facing::Right,
-                                                             .box_id = slot.box_id });
-    if (ctx.requests().forced_contact() || !ctx.view().player_box || !combat::overlaps(*ctx.view().player_box, body)) return;
+    if (!slot.live())
+        return;
+    auto const body = combat::object_hit_box(ctx.mappings(),
+                                             { .x = slot.x,
+                                               .y = slot.y,
+                                               .facing = facing() ? combat::Facing::Left : combat::Facing::Right,
+                                               .box_id = slot.box_id });
+    if (ctx.requests().forced_contact() || !ctx.view().player_box || !combat::overlaps(*ctx.view().player_box, body))
+        return;
     bool const heavy = slot.box_id == static_cast<std::uint16_t>(p.dash_end_box + 1)
-                       || slot.box_id == static_cast<std::uint16_t>(p.dash_end_box + 2);
+        || slot.box_id == static_cast<std::uint16_t>(p.dash_end_box + 2);
     ctx.requests().force_contact(heavy ? 2 : 1);
 }
 
 void Fight::pending_hit()
 {
     auto const taken = std::exchange(slot.pending_hit, enemies::HIT_NONE);
-    if (taken == enemies::HIT_NONE) return;
-    if (slot.state == enemies::STATE_HURT) slot.state = enemies::STATE_ACTIVE;
+    if (taken == enemies::HIT_NONE)
+        return;
+    if (slot.state == enemies::STATE_HURT)
+        slot.state = enemies::STATE_ACTIVE;
     if (taken == enemies::HIT_DEFLECTED) {
-        if (phase() == Phase::Idle) face_player();
+        if (phase() == Phase::Idle)
+            face_player();
         if (deflect_cooldown() == 0) {
             set_deflect_cooldown(static_cast<std::uint32_t>(p.deflect_cooldown));
             enemies::spawn_hit_effect(ctx, slot, false);
@@ -232,7 +240,8 @@ void Fight::pending_hit()
             go(Phase::Deflect);
             face_player();
             s.push_ticks = 30;
-            bool const grows = ctx.view().player_anim && (*ctx.view().player_anim == 20 || flagged(*ctx.view().player_anim, 1));
+            bool const grows
+                = ctx.view().player_anim && (*ctx.view().player_anim == 20 || flagged(*ctx.view().player_anim, 1));
             set_deflect_streak(deflect_streak() + (grows ? 1 : 0));
             if (deflect_streak() > 1) {
                 start_animation(p.counter_animation);
@@ -244,8 +253,10 @@ void Fight::pending_hit()
                 std::optional<enemies::AttackPoint> nearest;
                 std::int64_t best = 0;
                 for (auto const& point : ctx.view().player_attacks) {
-                    if (point.layer != layer) continue;
-                    auto const d = std::llabs(std::int64_t { point.x } - slot.x) + std::llabs(std::int64_t { point.y } - slot.y);
+                    if (point.layer != layer)
+                        continue;
+                    auto const d
+                        = std::llabs(std::int64_t { point.x } - slot.x) + std::llabs(std::int64_t { point.y } - slot.y);
                     if (!nearest || d < best) {
                         nearest = point;
                         best = d;
@@ -260,29 +271,35 @@ void Fight::pending_hit()
         return;
     }
     // A hurt or a defeat.
-    std::int64_t const damage = s.flags.second_life
-                                    ? std::int64_t { s.hit_points_left } - slot.health + 1
-                                    : std::int64_t { HEALTH_SENSOR } - slot.health;
+    std::int64_t const damage = s.flags.second_life ? std::int64_t { s.hit_points_left } - slot.health + 1
+                                                    : std::int64_t { HEALTH_SENSOR } - slot.health;
     s.push_ticks = 15;
     slot.timer = slot.box_id == p.guard_box ? p.hurt_ticks_guarded : p.hurt_ticks;
-    if (s.flags.transform_pending) return;
-    if (s.flags.second_life) s.hit_points_left = std::int32_t { slot.health } - 1;
-    else s.hit_points_left = wrap32(std::int64_t { s.hit_points_left } - std::max<std::int64_t>(damage, 0));
+    if (s.flags.transform_pending)
+        return;
+    if (s.flags.second_life)
+        s.hit_points_left = std::int32_t { slot.health } - 1;
+    else
+        s.hit_points_left = wrap32(std::int64_t { s.hit_points_left } - std::max<std::int64_t>(damage, 0));
     if (s.hit_points_left >= 0) {
         auto const n = streak_ticks() != 0 ? hit_streak() + 1 : 1;
         set_hit_streak(std::min<std::uint32_t>(n, 15));
         set_streak_ticks(static_cast<std::uint32_t>(p.hit_streak_ticks));
-        if (static_cast<std::int32_t>(n) < p.knockback_hits) return;
+        if (static_cast<std::int32_t>(n) < p.knockback_hits)
+            return;
     }
     knockback();
 }
 
 void Fight::special_attack_reaction()
 {
-    if (phase() != Phase::Idle && phase() != Phase::Attack && phase() != Phase::Deflect) return;
-    if (s.flags.transform_pending || !ctx.view().player_anim) return;
+    if (phase() != Phase::Idle && phase() != Phase::Attack && phase() != Phase::Deflect)
+        return;
+    if (s.flags.transform_pending || !ctx.view().player_anim)
+        return;
     auto const id = *ctx.view().player_anim;
-    if (id != 65 && id < 67) return;
+    if (id != 65 && id < 67)
+        return;
     if (terrain.is_solid_for(slot.x, slot.y, slot.layer != 0)) {
         // Standing on ground the screen attack cannot reach: it vanishes and comes back beside the player.
         go(Phase::Reappear);
@@ -317,22 +334,29 @@ void Fight::push_player()
         }
         s.push_ticks = push_ticks;
     }
-    if (then_flagged && flagged_id && d <= 111) probe = true;
-    if (!probe) return;
+    if (then_flagged && flagged_id && d <= 111)
+        probe = true;
+    if (!probe)
+        return;
     std::int32_t const w = ctx.view().player_facing * 4 - 2;
     std::int32_t const h = ctx.view().player_box ? ctx.view().player_box->half_w : 15;
     auto const probe_x = wrap32(std::int64_t { ctx.view().player_x } + w + (w > 0 ? h : -std::int64_t { h }));
-    if (!terrain.is_solid_for(probe_x, wrap32(std::int64_t { ctx.view().player_y } - 1), ctx.instances().current_layer() != 0))
+    if (!terrain.is_solid_for(probe_x, wrap32(std::int64_t { ctx.view().player_y } - 1),
+                              ctx.instances().current_layer() != 0))
         ctx.signals().push_back(game_types::signal::PushPlayer { w });
 }
 
 void Fight::fall_in()
 {
-    if (!player_casts()) ctx.requests().set_player_effect(5);
+    if (!player_casts())
+        ctx.requests().set_player_effect(5);
     clamp_velocity();
-    if (slot.vy != 0) return;
-    if (!animation_done()) step_animation();
-    if (!animation_done()) return;
+    if (slot.vy != 0)
+        return;
+    if (!animation_done())
+        step_animation();
+    if (!animation_done())
+        return;
     go(Phase::Intro);
     set_timer(0);
     set_sub_state(0);
@@ -359,7 +383,8 @@ void Fight::idle()
         return;
     }
     set_timer(wrap32(std::int64_t { timer() } - (second_form() ? 3 : 1)));
-    if (timer() >= 0) return;
+    if (timer() >= 0)
+        return;
     go(Phase::Attack);
     s.flags.effect_done = false;
     if (d < p.near_distance) {
@@ -387,7 +412,8 @@ void Fight::deflect()
 {
     step_animation();
     auto const finish = [&] {
-        if (!animation_done()) return;
+        if (!animation_done())
+            return;
         set_deflect_streak(0);
         go_idle();
         s.flags.counter_pose = false;
@@ -395,7 +421,8 @@ void Fight::deflect()
     if (static_cast<std::uint32_t>(slot.vx) < 0x10000) {
         if (s.flags.counter_pose && !animation_done()) {
             if (slot.box_id == p.deflect_box) {
-                if (frame_countdown() == 1) push_row_sound(p.deflect_row_sound);
+                if (frame_countdown() == 1)
+                    push_row_sound(p.deflect_row_sound);
             } else if (frame_countdown() == 10 && !ctx.requests().forced_contact()) {
                 // The counter swing: a touch that throws the player without hurting.
                 ctx.requests().force_contact(0);
@@ -405,7 +432,8 @@ void Fight::deflect()
         }
         return;
     }
-    if (player_is(29)) return;
+    if (player_is(29))
+        return;
     slot.vx = 0;
     finish();
 }
@@ -418,7 +446,8 @@ void Fight::knockback_phase()
     }
     slot.box_id = p.knockback_box;
     clamp_velocity();
-    if (slot.vy != 0 || slot.ay != 0) return;
+    if (slot.vy != 0 || slot.ay != 0)
+        return;
     set_sub_state(0);
     set_step(0);
     set_deflect_streak(0);
@@ -452,14 +481,14 @@ void Fight::knockback_phase()
 
 } // namespace boss7
 
-
 void Boss7Handler::update(enemies::EnemyCtx& ctx, enemies::EnemySlot& slot, combat::SpawnRecord const&,
                           assets::CollisionMap const& terrain) const
 {
     using boss7::Fight;
     using Phase = Boss7Phase;
     // A finished fight stays finished even if it is stepped again.
-    if (slot.state == enemies::STATE_DEFEATED && slot.defeat_running == 0) return;
+    if (slot.state == enemies::STATE_DEFEATED && slot.defeat_running == 0)
+        return;
     Fight f { { m_params, ctx, slot, terrain } };
     enemies::types::round7::remove_children_kind2(ctx, ctx.instances().current_index());
     if (f.phase() == Phase::Start) {
@@ -480,8 +509,10 @@ void Boss7Handler::update(enemies::EnemyCtx& ctx, enemies::EnemySlot& slot, comb
     f.pending_hit();
     f.special_attack_reaction();
     f.push_player();
-    if (f.streak_ticks() != 0) f.set_streak_ticks(f.streak_ticks() - 1);
-    if (f.deflect_cooldown() != 0) f.set_deflect_cooldown(f.deflect_cooldown() - 1);
+    if (f.streak_ticks() != 0)
+        f.set_streak_ticks(f.streak_ticks() - 1);
+    if (f.deflect_cooldown() != 0)
+        f.set_deflect_cooldown(f.deflect_cooldown() - 1);
 
     switch (f.phase()) {
     case Phase::FallIn: f.fall_in(); break;
@@ -495,7 +526,8 @@ void Boss7Handler::update(enemies::EnemyCtx& ctx, enemies::EnemySlot& slot, comb
     case Phase::Defeat: f.defeat(); break;
     case Phase::Frozen: f.frozen(); break;
     default:
-        if (!f.end()) return;
+        if (!f.end())
+            return;
         break;
     }
 
@@ -504,19 +536,22 @@ void Boss7Handler::update(enemies::EnemyCtx& ctx, enemies::EnemySlot& slot, comb
     f.orb_step();
     f.afterimage_step();
 
-    if (!f.s.flags.second_life && slot.live()) slot.health = HEALTH_SENSOR;
+    if (!f.s.flags.second_life && slot.live())
+        slot.health = HEALTH_SENSOR;
 }
 
 std::uint8_t Boss7Handler::hit_class(enemies::EnemySlot const& slot, std::uint16_t, std::uint8_t) const
 {
     using Phase = Boss7Phase;
     auto const& flags = slot.type_state.read<Boss7State>().flags;
-    if (flags.final_fall || flags.anti_air) return 0;
+    if (flags.final_fall || flags.anti_air)
+        return 0;
     switch (phase_of<Phase>(slot)) {
     case Phase::Idle:
     case Phase::Deflect: return 2;
     case Phase::Attack:
-        if (slot.box_id == m_params.guard_box || slot.box_id == m_params.guard_box_2) return 2;
+        if (slot.box_id == m_params.guard_box || slot.box_id == m_params.guard_box_2)
+            return 2;
         return flags.transform_pending ? 1 : 3;
     default: return 0;
     }

@@ -88,7 +88,7 @@ struct Boss7JumpTier {
 // are zero-extended; longs keep their 32 bits (speeds are signed 16.16).
 struct Boss7 {
     std::uint16_t box_base = 0;
-    std::vector<Boss7Animation> animations; // 24
+    std::vector<Boss7Animation> animations;  // 24
     std::vector<std::uint8_t> row_sound_ids; // 32 sound commands
     std::vector<std::uint8_t> sequence_list; // volley rows, at most 128
     std::array<Boss7Launch, 3> launch_table {};
@@ -303,13 +303,13 @@ struct Boss7Flags {
     bool restart_animation; // the animation starts over at its next step
     bool animation_done;
     bool effect_done;
-    bool variant;           // the attack's other way: the walk moves, the launch is a dash, ...
+    bool variant; // the attack's other way: the walk moves, the launch is a dash, ...
     bool transform_pending;
     bool final_fall;
     bool transform_jumped;
     bool anti_air;
-    bool second_life;       // the first hit points have run out
-    bool dive_guard;        // the guard objects wanted this tick
+    bool second_life; // the first hit points have run out
+    bool dive_guard;  // the guard objects wanted this tick
     bool pounce_guard;
     bool summon_guard;
 
@@ -319,17 +319,17 @@ struct Boss7Flags {
 // The fight's own state.
 struct Boss7State {
     std::int32_t phase_timer;
-    std::int32_t sub_state;    // in the attack phase, the attack (boss7_attack)
+    std::int32_t sub_state; // in the attack phase, the attack (boss7_attack)
     Boss7AnimationPlay animation;
     Boss7Effect effect;
-    bool effect_facing;          // the effect plays mirrored
-    std::uint16_t effect_ticks;  // ticks into the effect, held at its limit
-    std::int16_t effect_x;       // where the effect plays, kept to 16 bits
+    bool effect_facing;         // the effect plays mirrored
+    std::uint16_t effect_ticks; // ticks into the effect, held at its limit
+    std::int16_t effect_x;      // where the effect plays, kept to 16 bits
     std::int16_t effect_y;
     Boss7Flags flags;
     std::int32_t hit_points_left;
-    std::int32_t step;         // the attack's own step
-    std::int32_t push_ticks;   // ticks left of pushing the player away
+    std::int32_t step;            // the attack's own step
+    std::int32_t push_ticks;      // ticks left of pushing the player away
     std::uint16_t effect_mapping; // the effect object's last mapping
     std::uint16_t scroll_height;  // the intro's scrolling band
     std::uint16_t volley_index;   // the next shot of the rise's volley
@@ -340,10 +340,10 @@ struct Boss7State {
     std::uint8_t hit_streak;      // 0..15
     std::uint8_t streak_ticks;    // ticks left for the next hit to count to the streak
     std::uint8_t deflect_cooldown;
-    std::uint8_t combo_count;     // 0..3
-    std::int32_t roam_left;       // the left edge of where it roams
-    std::uint8_t intro_fade;      // 0..15
-    std::uint8_t form_fade;       // 0..15: the transformation and the defeat
+    std::uint8_t combo_count; // 0..3
+    std::int32_t roam_left;   // the left edge of where it roams
+    std::uint8_t intro_fade;  // 0..15
+    std::uint8_t form_fade;   // 0..15: the transformation and the defeat
 
     bool operator==(Boss7State const&) const = default;
 };
@@ -351,7 +351,9 @@ struct Boss7State {
 class Boss7Handler final : public BossFamilyHandler {
 public:
     explicit Boss7Handler(Boss7 params)
-        : m_params(std::move(params)) { }
+        : m_params(std::move(params))
+    {
+    }
 
     Boss7 const& params() const { return m_params; }
 

@@ -20,14 +20,16 @@ void Fight::anti_air_start(bool from_attack)
     set_sub_state(at::LAUNCH_OR_ANTI_AIR);
     start_animation(p.anti_air_animation);
     s.flags.effect_done = false;
-    if (from_attack) s.flags.animation_done = false;
+    if (from_attack)
+        s.flags.animation_done = false;
     s.flags.anti_air = true;
     slot.vx = slot.x <= ctx.view().player_x ? p.anti_air_speed_x : neg(p.anti_air_speed_x);
 }
 
 void Fight::anti_air_check()
 {
-    if (second_form() && player_distance() < p.anti_air_distance && airborne_player()) anti_air_start(true);
+    if (second_form() && player_distance() < p.anti_air_distance && airborne_player())
+        anti_air_start(true);
 }
 
 void Fight::combo(bool from_summon)
@@ -39,7 +41,8 @@ void Fight::combo(bool from_summon)
     face_player();
     // Three pounces, then a rise and volley.
     set_sub_state(c != 0 ? at::POUNCE : at::RISE_VOLLEY);
-    if (from_summon) s.flags.effect_done = false;
+    if (from_summon)
+        s.flags.effect_done = false;
 }
 
 void Fight::attack()
@@ -60,7 +63,8 @@ void Fight::walk_and_strike()
 {
     if (s.flags.variant) {
         // Walking holds the pose until the player is within reach.
-        if (player_distance() >= p.walk_stop_distance) return;
+        if (player_distance() >= p.walk_stop_distance)
+            return;
         s.flags.variant = false;
         slot.vx = 0;
     }
@@ -79,8 +83,10 @@ void Fight::walk_and_strike()
     }
     if (slot.box_id == p.lunge_box) {
         auto const left = static_cast<std::int32_t>(frame_countdown());
-        if (left == p.lunge_start_countdown) slot.vx = facing() ? neg(p.lunge_speed) : p.lunge_speed;
-        else if (left == p.lunge_stop_countdown) slot.vx = 0;
+        if (left == p.lunge_start_countdown)
+            slot.vx = facing() ? neg(p.lunge_speed) : p.lunge_speed;
+        else if (left == p.lunge_stop_countdown)
+            slot.vx = 0;
     }
 }
 
@@ -91,12 +97,15 @@ void Fight::launch()
         queue_sound(p.launch_sound);
         launch_shots();
     }
-    if (!animation_done()) return;
+    if (!animation_done())
+        return;
     face_player();
     auto const r = ctx.random().word();
     ctx.random().step_slow();
-    if ((r & 1) != 0) s.flags.variant = true;
-    else s.flags.variant = false;
+    if ((r & 1) != 0)
+        s.flags.variant = true;
+    else
+        s.flags.variant = false;
     if ((r & 1) == 0) {
         set_sub_state(at::JUMP);
         start_animation(p.after_launch_animations[1]);
@@ -121,7 +130,8 @@ void Fight::anti_air()
         return;
     }
     s.flags.anti_air = false;
-    if (slot.vy != 0 || slot.ay != 0) return;
+    if (slot.vy != 0 || slot.ay != 0)
+        return;
     if (!s.flags.variant) {
         face_player();
         start_animation(p.land_animation);
@@ -137,7 +147,8 @@ void Fight::dash()
     if (s.flags.variant) {
         step_animation();
         if (!animation_done()) {
-            if (slot.box_id == p.dash_windup_box && frame_countdown() == 1) push_row_sound(p.dash_windup_row_sound);
+            if (slot.box_id == p.dash_windup_box && frame_countdown() == 1)
+                push_row_sound(p.dash_windup_row_sound);
             return;
         }
         face_player();
@@ -147,7 +158,8 @@ void Fight::dash()
     }
     if (slot.ax == 0) {
         slot.box_id = (timer() & 1) != 0 ? p.dash_box : 0; // the rush flickers
-        if (player_distance() >= p.dash_brake_distance) return;
+        if (player_distance() >= p.dash_brake_distance)
+            return;
         slot.ax = facing() ? neg(p.dash_brake) : p.dash_brake;
     }
     step_animation();
@@ -155,8 +167,10 @@ void Fight::dash()
         slot.vx = 0;
         slot.ax = 1;
     }
-    if (slot.box_id == p.dash_end_box) slot.box_id = (slot.x_frac & 1) != 0 ? p.dash_box : 0;
-    if (!animation_done()) return;
+    if (slot.box_id == p.dash_end_box)
+        slot.box_id = (slot.x_frac & 1) != 0 ? p.dash_box : 0;
+    if (!animation_done())
+        return;
     slot.vx = slot.ax = 0;
     go_idle();
 }
@@ -165,11 +179,13 @@ void Fight::guard_counter()
 {
     if (slot.box_id == p.guard_counter_box) {
         set_timer(wrap32(std::int64_t { timer() } - 1));
-        if (timer() < 1) combo(false);
+        if (timer() < 1)
+            combo(false);
         return;
     }
     step_animation();
-    if (!animation_done()) return;
+    if (!animation_done())
+        return;
     if (s.flags.variant) {
         s.flags.variant = false;
         push_row_sound(p.guard_counter_row_sound);
@@ -197,7 +213,8 @@ void Fight::jump()
             anti_air_check();
             return;
         }
-        if (frame_countdown() != 1) return;
+        if (frame_countdown() != 1)
+            return;
         if (slot.box_id == p.takeoff_box) {
             auto const reach = facing() ? -std::int64_t { p.jump_reach } : std::int64_t { p.jump_reach };
             auto const limit = std::int64_t { s.roam_left } + (facing() ? p.jump_limit_left : p.jump_limit_right);
@@ -214,7 +231,8 @@ void Fight::jump()
         }
         return;
     }
-    if (static_cast<std::uint32_t>(slot.vy) >= 0x10000 || slot.ay != 0) return;
+    if (static_cast<std::uint32_t>(slot.vy) >= 0x10000 || slot.ay != 0)
+        return;
     slot.vx = 0;
     if (!s.flags.landing) {
         face_player();
@@ -239,13 +257,15 @@ void Fight::summon()
         if (!animation_done()) {
             if (frame_countdown() == 1 && effect_kind() == Boss7Effect::None) {
                 s.flags.effect_done = s.flags.animation_done = false;
-                start_effect(Boss7Effect::Summon, facing(), slot.x, wrap32(std::int64_t { slot.y } - p.summon_offset_y));
+                start_effect(Boss7Effect::Summon, facing(), slot.x,
+                             wrap32(std::int64_t { slot.y } - p.summon_offset_y));
                 queue_sound(p.summon_sound);
             }
             return;
         }
         slot.box_id = p.guard_counter_box;
-        if (!s.flags.effect_done) return;
+        if (!s.flags.effect_done)
+            return;
         set_step(4);
         start_animation(p.summon_end_animation);
         queue_sound(p.summon_end_sound);
@@ -254,10 +274,12 @@ void Fight::summon()
         return;
     }
     if (!animation_done()) {
-        if (slot.box_id == p.summon_check_box) anti_air_check();
+        if (slot.box_id == p.summon_check_box)
+            anti_air_check();
         return;
     }
-    if (s.flags.effect_done || effect_kind() == Boss7Effect::None) combo(true);
+    if (s.flags.effect_done || effect_kind() == Boss7Effect::None)
+        combo(true);
 }
 
 void Fight::rise_and_volley()
@@ -283,7 +305,8 @@ void Fight::rise_and_volley()
         return;
     case 4:
         set_timer(wrap32(std::int64_t { timer() } - 1));
-        if (timer() >= 1) return;
+        if (timer() >= 1)
+            return;
         slot.box_id = static_cast<std::uint16_t>(slot.box_id + 1);
         if (s.flags.final_fall) {
             go(Phase::Defeat);
@@ -300,7 +323,8 @@ void Fight::rise_and_volley()
         return;
     case 8: {
         set_timer(wrap32(std::int64_t { timer() } - 1));
-        if (timer() >= 1) return;
+        if (timer() >= 1)
+            return;
         set_timer(p.volley_interval);
         auto const k = s.volley_index;
         if (k >= p.sequence_list.size()) {
@@ -313,15 +337,19 @@ void Fight::rise_and_volley()
         }
         fire_volley_shot(slot.x, slot.y, p.sequence_list[k], true);
         s.volley_index = static_cast<std::uint16_t>(k + 1);
-        if (++s.volley_shots % 8 == 4) queue_sound(p.volley_sound);
+        if (++s.volley_shots % 8 == 4)
+            queue_sound(p.volley_sound);
         return;
     }
     default:
         clamp_velocity();
-        if (slot.vy != 0 || slot.ay != 0) return;
+        if (slot.vy != 0 || slot.ay != 0)
+            return;
         step_animation();
-        if (!animation_done()) anti_air_check();
-        else go_idle();
+        if (!animation_done())
+            anti_air_check();
+        else
+            go_idle();
         return;
     }
 }
@@ -354,7 +382,8 @@ void Fight::pounce()
     case 4:
         if (timer() == 0) {
             step_animation();
-            if (!animation_done()) return;
+            if (!animation_done())
+                return;
             set_step(8);
             slot.vx = facing() ? p.pounce_speed_x : neg(p.pounce_speed_x);
             slot.vy = p.pounce_speed_y;
@@ -362,7 +391,8 @@ void Fight::pounce()
             return;
         }
         set_timer(timer() - 1);
-        if (timer() == 0) start_animation(p.pounce_windup_animation);
+        if (timer() == 0)
+            start_animation(p.pounce_windup_animation);
         return;
     case 8:
         clamp_velocity();
@@ -385,7 +415,8 @@ void Fight::pounce()
         return;
     case 12:
         step_animation();
-        if (!animation_done() || slot.ay != 0 || slot.vy != 0) return;
+        if (!animation_done() || slot.ay != 0 || slot.vy != 0)
+            return;
         set_step(16);
         start_animation(p.land_animation);
         slot.vx = 0;
@@ -393,8 +424,10 @@ void Fight::pounce()
         return;
     default:
         step_animation();
-        if (!animation_done()) anti_air_check();
-        else go_idle();
+        if (!animation_done())
+            anti_air_check();
+        else
+            go_idle();
         return;
     }
 }

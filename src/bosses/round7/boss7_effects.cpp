@@ -26,7 +26,8 @@ struct Guard {
 void Fight::end_effect(bool done)
 {
     clear_effect();
-    if (done) s.flags.effect_done = true;
+    if (done)
+        s.flags.effect_done = true;
 }
 
 void Fight::advance_effect(std::uint64_t next)
@@ -43,7 +44,8 @@ void Fight::face_effect_object(EffectTick const& e, std::uint16_t mapping, std::
 void Fight::effect_step()
 {
     auto const kind = effect_kind();
-    if (kind == Boss7Effect::None) return;
+    if (kind == Boss7Effect::None)
+        return;
     EffectTick const e { .t = s.effect_ticks,
                          .x = s.effect_x,
                          .y = s.effect_y,
@@ -76,24 +78,30 @@ void Fight::strike_effect(EffectTick const& e)
         return;
     }
     auto const n = t - big_t;
-    if (n == 0) queue_sound(p.burst_sound);
+    if (n == 0)
+        queue_sound(p.burst_sound);
     if (auto const shown = frame_at(b, n)) {
         std::uint16_t previous = 0;
         if (t != 0) {
-            if (t <= big_t) previous = (t % 2 == 1) ? frame_at(a, t - 1).value_or(0) : std::uint16_t { 0 };
-            else previous = frame_at(b, n - 1).value_or(0);
+            if (t <= big_t)
+                previous = (t % 2 == 1) ? frame_at(a, t - 1).value_or(0) : std::uint16_t { 0 };
+            else
+                previous = frame_at(b, n - 1).value_or(0);
         }
         spawn_effect_object(e.x, e.y, *shown, previous, ATTR, false, p.strike_object_param, false);
     }
     for (std::uint32_t j = 0; j < p.burst_points.size() && j <= n; ++j) {
         auto const shown = frame_at(b, n - j);
-        if (!shown) continue;
+        if (!shown)
+            continue;
         auto const previous = j == n ? std::uint16_t { 0 } : frame_at(b, n - j - 1).value_or(0);
-        spawn_effect_object(add(e.x, p.burst_points[j].x), add(e.y, p.burst_points[j].y), *shown, previous, ATTR,
-                            false, p.burst_object_param, false);
+        spawn_effect_object(add(e.x, p.burst_points[j].x), add(e.y, p.burst_points[j].y), *shown, previous, ATTR, false,
+                            p.burst_object_param, false);
     }
-    if (std::uint64_t { n } >= std::uint64_t { big_u } + p.burst_points.size()) end_effect(false);
-    else advance_effect(std::uint64_t { t } + 1);
+    if (std::uint64_t { n } >= std::uint64_t { big_u } + p.burst_points.size())
+        end_effect(false);
+    else
+        advance_effect(std::uint64_t { t } + 1);
 }
 
 // The counter pose's effect fires a shot on the last tick of its shot frame.
@@ -112,7 +120,8 @@ void Fight::guard_counter_effect(EffectTick const& e)
         std::uint64_t sum = 0;
         for (auto const& frame : a) {
             sum += frame.ticks;
-            if (sum > t) break;
+            if (sum > t)
+                break;
         }
         if (sum - t == 1 && m == p.counter_shot_mapping) {
             fire_volley_shot(e.x, e.y, e.facing ? LAST_VOLLEY_ROW : 0, false);
@@ -161,14 +170,16 @@ void Fight::summon_effect(EffectTick const& e)
 
 void Fight::drag_effect(EffectTick const& e)
 {
-    auto const found = std::find_if(ctx.combat_objects().begin(), ctx.combat_objects().end(), [&](CombatObject const& o) {
-        return mine(o, ctx.instances().current_index()) && o.kind_state.holds<SummonShotMark>();
-    });
+    auto const found
+        = std::find_if(ctx.combat_objects().begin(), ctx.combat_objects().end(), [&](CombatObject const& o) {
+              return mine(o, ctx.instances().current_index()) && o.kind_state.holds<SummonShotMark>();
+          });
     if (found == ctx.combat_objects().end()) {
         end_effect(true);
         return;
     }
-    if (found->touching_player != 1) return;
+    if (found->touching_player != 1)
+        return;
     auto const id = player_id_or_one();
     if (flagged(id, 0) && slot.box_id != p.knockback_box) {
         // The shot has caught the player and hauls him along beside it.
@@ -196,18 +207,20 @@ void Fight::release_effect(EffectTick const& e)
         sparkle.draw_pass = 4;
         enemies::push_ambient_object(ctx, sparkle);
     }
-    if (next >= static_cast<std::uint64_t>(std::max(p.release_ticks, 0))) end_effect(true);
-    else advance_effect(next);
+    if (next >= static_cast<std::uint64_t>(std::max(p.release_ticks, 0)))
+        end_effect(true);
+    else
+        advance_effect(next);
 }
 
 void Fight::guard_step()
 {
     bool const odd_quarter = (slot.age & 2) != 0;
     bool const force = slot.box_id == p.knockback_box
-                       || (ctx.view().player_anim && *ctx.view().player_anim > 64 && *ctx.view().player_anim != 66);
-    for (auto const guard : { Guard { GuardKind::Dive, &Boss7Flags::dive_guard },
-                              Guard { GuardKind::Pounce, &Boss7Flags::pounce_guard },
-                              Guard { GuardKind::Summon, &Boss7Flags::summon_guard } })
+        || (ctx.view().player_anim && *ctx.view().player_anim > 64 && *ctx.view().player_anim != 66);
+    for (auto const guard :
+         { Guard { GuardKind::Dive, &Boss7Flags::dive_guard }, Guard { GuardKind::Pounce, &Boss7Flags::pounce_guard },
+           Guard { GuardKind::Summon, &Boss7Flags::summon_guard } })
         step_guard(guard.kind, guard.wanted, odd_quarter, force);
 }
 
@@ -215,7 +228,8 @@ std::optional<std::size_t> Fight::find_guard(GuardKind kind) const
 {
     for (std::size_t i = 0; i < ctx.combat_objects().size(); ++i) {
         auto const& o = ctx.combat_objects()[i];
-        if (mine(o, ctx.instances().current_index()) && o.player_hit_note != combat::PLAYER_HIT_UNTRACKED && is_guard(o, kind))
+        if (mine(o, ctx.instances().current_index()) && o.player_hit_note != combat::PLAYER_HIT_UNTRACKED
+            && is_guard(o, kind))
             return i;
     }
     return std::nullopt;
@@ -235,9 +249,11 @@ bool Fight::guard_out_of_pose(GuardKind kind) const
 void Fight::step_guard(GuardKind kind, bool Boss7Flags::*wanted, bool odd_quarter, bool force)
 {
     auto index = find_guard(kind);
-    if (force || (odd_quarter && guard_out_of_pose(kind))) s.flags.*wanted = false;
+    if (force || (odd_quarter && guard_out_of_pose(kind)))
+        s.flags.*wanted = false;
     if (!(s.flags.*wanted)) {
-        if (index) remove_object(ctx, *index);
+        if (index)
+            remove_object(ctx, *index);
         return;
     }
     if (odd_quarter && index && ctx.combat_objects()[*index].player_hit_note == 1 && kind != GuardKind::Summon) {
@@ -305,10 +321,12 @@ void Fight::shatter_pounce_guard(std::size_t index)
     remove_object(ctx, index);
     auto const& sines = ctx.tables().sine_table;
     for (auto const& row : p.circle_table) {
-        auto const cos = std::int64_t { sines.empty() ? std::int16_t { 0 } : sines[(row.angle + 256u) % 1024u % sines.size()] };
+        auto const cos
+            = std::int64_t { sines.empty() ? std::int16_t { 0 } : sines[(row.angle + 256u) % 1024u % sines.size()] };
         auto const sin = std::int64_t { sines.empty() ? std::int16_t { 0 } : sines[row.angle % 1024u % sines.size()] };
         auto vx = shifted(floor_div(cos, 4) + 4 * cos, row.shift);
-        if (ctx.view().player_facing != 0) vx = neg(vx);
+        if (ctx.view().player_facing != 0)
+            vx = neg(vx);
         auto const vy = shifted(4 * sin, row.shift);
         auto x = add(from_x, std::int64_t { row.x } + (vx >> 16));
         auto y = add(from_y, std::int64_t { row.y } + (vy >> 16));
@@ -316,7 +334,8 @@ void Fight::shatter_pounce_guard(std::size_t index)
         auto fy = static_cast<std::uint16_t>(vy);
         std::uint32_t delay = 2;
         for (auto const& frame : p.circle_frames) {
-            if (frame.ticks == 0) continue;
+            if (frame.ticks == 0)
+                continue;
             AmbientObject piece;
             piece.x = x;
             piece.y = y;

@@ -115,7 +115,8 @@ struct Fight : BossTick<Boss7> {
     void queue_sound(std::uint8_t n) { enemies::queue_table_sound(ctx, n); }
     void push_row_sound(std::uint8_t n)
     {
-        if (n < p.row_sound_ids.size()) ctx.sounds().push_back(p.row_sound_ids[n]);
+        if (n < p.row_sound_ids.size())
+            ctx.sounds().push_back(p.row_sound_ids[n]);
     }
 
     void go_idle();

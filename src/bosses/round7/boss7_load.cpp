@@ -91,7 +91,7 @@ Result<std::array<Boss7Point, 64>> direction_table(RomBytes rom)
 
 template <std::size_t ROWS>
 Result<std::array<std::array<std::uint16_t, 2>, ROWS>> mapping_pairs(RomBytes rom, std::uint64_t at,
-                                                                   std::uint16_t box_base)
+                                                                     std::uint16_t box_base)
 {
     std::array<std::array<std::uint16_t, 2>, ROWS> out {};
     for (std::uint64_t r = 0; r < ROWS; ++r)
@@ -125,7 +125,8 @@ Result<std::vector<Boss7Animation>> read_boss7_animations(RomBytes rom, std::uin
         Boss7Animation frames;
         while (frames.size() < MAX_ANIMATION_FRAMES) {
             auto const f = TRY(rom::read_byte(rom, p));
-            if (f == END_OF_ANIMATION) break;
+            if (f == END_OF_ANIMATION)
+                break;
             auto const t = TRY(rom::read_byte(rom, p + 1));
             frames.push_back({ based(box_base, f), static_cast<std::uint16_t>(t >= 2 ? t : 1) });
             p += 2;
@@ -140,7 +141,8 @@ Result<std::vector<std::uint8_t>> read_boss7_sequence_list(RomBytes rom)
     std::vector<std::uint8_t> out;
     for (std::uint64_t k = 0; k < MAX_SEQUENCE; ++k) {
         auto const b = TRY(rom::read_byte(rom, SEQUENCE_LIST + k));
-        if (b >= 0x80) break;
+        if (b >= 0x80)
+            break;
         out.push_back(b);
     }
     return out;
@@ -153,8 +155,10 @@ Result<std::array<Boss7Launch, 3>> read_boss7_launch_table(RomBytes rom)
         out[i].x = TRY(sbyte(rom, 0x1E9F0 + 2 * i));
         out[i].y = TRY(sbyte(rom, 0x1E9F1 + 2 * i));
         // Signed words scaled by 16 into 16.16; done on the unsigned pattern so that nothing overflows.
-        out[i].speed_x = static_cast<std::int32_t>(static_cast<std::uint32_t>(TRY(rom::read_signed_word(rom, 0x1E9F6 + 4 * i))) << 4);
-        out[i].speed_y = static_cast<std::int32_t>(static_cast<std::uint32_t>(TRY(rom::read_signed_word(rom, 0x1E9F8 + 4 * i))) << 4);
+        out[i].speed_x = static_cast<std::int32_t>(
+            static_cast<std::uint32_t>(TRY(rom::read_signed_word(rom, 0x1E9F6 + 4 * i))) << 4);
+        out[i].speed_y = static_cast<std::int32_t>(
+            static_cast<std::uint32_t>(TRY(rom::read_signed_word(rom, 0x1E9F8 + 4 * i))) << 4);
     }
     return out;
 }
@@ -173,7 +177,8 @@ Result<std::vector<Boss7Frame>> read_boss7_circle_frames(RomBytes rom)
     auto const words = TRY(rom::read_words<16>(rom, CIRCLE_FRAMES));
     std::vector<Boss7Frame> out;
     for (auto const w : words) {
-        if (w == END_OF_CIRCLE) break;
+        if (w == END_OF_CIRCLE)
+            break;
         out.push_back({ w, 1 });
     }
     return out;

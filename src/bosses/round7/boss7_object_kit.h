@@ -50,9 +50,9 @@ struct SummonShotMark {
 enum class OrbStep : std::uint8_t { Start, Rising, Arrived, Waiting, Leaving };
 struct OrbState {
     OrbStep step;
-    bool foot;              // the column's first orb: it does not rise
-    bool released;          // rise on and vanish
-    std::uint16_t level;    // 0 at the foot, one more for each orb stacked on it
+    bool foot;           // the column's first orb: it does not rise
+    bool released;       // rise on and vanish
+    std::uint16_t level; // 0 at the foot, one more for each orb stacked on it
 
     bool operator==(OrbState const&) const = default;
 };
@@ -79,7 +79,8 @@ inline bool mine(CombatObject const& object, std::uint64_t owner) { return objec
 inline void remove_object(EnemyCtx& ctx, std::size_t index)
 {
     auto const& object = ctx.combat_objects()[index];
-    if (object.holds_free_id != 0) ctx.free_ids().push_back(object.spin);
+    if (object.holds_free_id != 0)
+        ctx.free_ids().push_back(object.spin);
     ctx.combat_objects().erase(ctx.combat_objects().begin() + static_cast<std::ptrdiff_t>(index));
 }
 

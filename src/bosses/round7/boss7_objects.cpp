@@ -19,10 +19,11 @@ Boss7Point direction(Boss7 const& p, std::uint8_t dir)
 {
     auto const index = static_cast<std::size_t>(dir & 63);
     Boss7Point v = index < p.direction_table.size()
-                       ? Boss7Point { wrap32(std::int64_t { p.direction_table[index].x } * 16),
-                                      wrap32(std::int64_t { p.direction_table[index].y } * 16) }
-                       : Boss7Point { ONE, 0 };
-    if ((dir & 0x40) == 0) return { v.x, neg(v.y) };
+        ? Boss7Point { wrap32(std::int64_t { p.direction_table[index].x } * 16),
+                       wrap32(std::int64_t { p.direction_table[index].y } * 16) }
+        : Boss7Point { ONE, 0 };
+    if ((dir & 0x40) == 0)
+        return { v.x, neg(v.y) };
     return { neg(v.x), v.y };
 }
 
@@ -34,7 +35,8 @@ void Fight::spawn_effect_object(std::int32_t x, std::int32_t y, std::uint16_t ma
     auto object = owned(ctx.instances().current_index());
     object.x = x;
     object.y = y;
-    if (facing_form && facing_bit) object.vx = -1;
+    if (facing_form && facing_bit)
+        object.vx = -1;
     object.x_frac = 1;
     object.pose_override = combat::ObjectPose { previous, static_cast<std::uint8_t>(facing_bit ? 1 : 0), 0 };
     object.mapping = mapping;
@@ -47,7 +49,8 @@ void Fight::spawn_effect_object(std::int32_t x, std::int32_t y, std::uint16_t ma
 
 void Fight::launch_shots()
 {
-    if (p.launch_count < 0) return; // a negative count launches nothing
+    if (p.launch_count < 0)
+        return; // a negative count launches nothing
     for (std::int32_t i = p.launch_count; i >= 0; --i) {
         auto const r = static_cast<std::size_t>(std::min(i, 2));
         auto const& row = p.launch_table[r];
@@ -66,7 +69,8 @@ void Fight::launch_shots()
 
 void Fight::spread_shots()
 {
-    if (p.spread_count < 0) return;
+    if (p.spread_count < 0)
+        return;
     bool const toward_right = slot.x <= ctx.view().player_x;
     for (std::int32_t i = p.spread_count; i >= 0; --i) {
         auto const r = static_cast<std::size_t>(std::min(i, 7));
@@ -87,7 +91,8 @@ void Fight::spread_shots()
 
 void Fight::fire_volley_shot(std::int32_t x, std::int32_t y, std::uint64_t row, bool drop)
 {
-    if (row > LAST_VOLLEY_ROW) return;
+    if (row > LAST_VOLLEY_ROW)
+        return;
     auto const& entry = p.volley_table[row];
     auto const v = direction(p, entry.direction);
     auto object = owned(ctx.instances().current_index());
@@ -120,8 +125,10 @@ void Fight::push_first_orb()
 void Fight::release_orbs()
 {
     for (auto& orb : ctx.ambient()) {
-        if (orb.kind != AmbientKind::BossOrb || orb.live == 0) continue;
-        if (auto& state = orb.kind_state.as<OrbState>(); state.level == 0) state.released = true;
+        if (orb.kind != AmbientKind::BossOrb || orb.live == 0)
+            continue;
+        if (auto& state = orb.kind_state.as<OrbState>(); state.level == 0)
+            state.released = true;
     }
 }
 
@@ -129,7 +136,8 @@ void Fight::explosion_particles(std::int32_t x, std::int32_t y)
 {
     std::uint32_t before = 0;
     for (auto const& frame : animation(p.defeat_particle_animation)) {
-        if (frame.ticks == 0) continue;
+        if (frame.ticks == 0)
+            continue;
         AmbientObject particle;
         particle.x = x;
         particle.y = y;
@@ -176,7 +184,8 @@ void Fight::orb_arrives(std::size_t i)
 void Fight::leave_when_released(AmbientObject& orb)
 {
     auto& state = orb.kind_state.as<OrbState>();
-    if (!std::exchange(state.released, false)) return;
+    if (!std::exchange(state.released, false))
+        return;
     state.step = OrbStep::Leaving;
     orb.vy = p.orb_speed_y;
 }
@@ -185,7 +194,8 @@ void Fight::orb_step()
 {
     // Orbs pushed during the pass are stepped in it too, so the list is walked by index.
     for (std::size_t i = 0; i < ctx.ambient().size(); ++i)
-        if (ctx.ambient()[i].kind == AmbientKind::BossOrb && ctx.ambient()[i].live != 0) step_orb(i);
+        if (ctx.ambient()[i].kind == AmbientKind::BossOrb && ctx.ambient()[i].live != 0)
+            step_orb(i);
 }
 
 void Fight::step_orb(std::size_t i)
@@ -196,8 +206,9 @@ void Fight::step_orb(std::size_t i)
     auto const target = std::int64_t { orb.origin_y } - rise;
     switch (state.step) {
     case OrbStep::Start: {
-        bool const in_view = orb.x >= std::int64_t { ctx.view().camera_x } - 15 && orb.x <= std::int64_t { ctx.view().camera_x } + 336
-                             && orb.y >= std::int64_t { ctx.view().camera_y } - 15 && orb.y <= std::int64_t { ctx.view().camera_y } + 240;
+        bool const in_view = orb.x >= std::int64_t { ctx.view().camera_x } - 15
+            && orb.x <= std::int64_t { ctx.view().camera_x } + 336 && orb.y >= std::int64_t { ctx.view().camera_y } - 15
+            && orb.y <= std::int64_t { ctx.view().camera_y } + 240;
         if (!in_view) {
             orb.live = 0;
             break;
@@ -241,15 +252,19 @@ void Fight::orb_leaves(std::size_t i, std::int64_t target)
     auto const level = orb.kind_state.read<OrbState>().level;
     // The next orb up the column rises in its turn.
     for (auto& next : ctx.ambient()) {
-        if (next.kind != AmbientKind::BossOrb || next.origin_x != orb.origin_x) continue;
-        if (auto& state = next.kind_state.as<OrbState>(); state.level == level + 1) state.released = true;
+        if (next.kind != AmbientKind::BossOrb || next.origin_x != orb.origin_x)
+            continue;
+        if (auto& state = next.kind_state.as<OrbState>(); state.level == level + 1)
+            state.released = true;
     }
 }
 
 void Fight::afterimage_step()
 {
-    if (phase() != Phase::Attack || slot.box_id == 0 || slot.age % 3 != 0) return;
-    if (slot.vx > -SPEED_CAP && slot.vx < SPEED_CAP) return;
+    if (phase() != Phase::Attack || slot.box_id == 0 || slot.age % 3 != 0)
+        return;
+    if (slot.vx > -SPEED_CAP && slot.vx < SPEED_CAP)
+        return;
     AmbientObject image;
     image.x = slot.x;
     image.y = slot.y;

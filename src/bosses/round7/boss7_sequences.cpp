@@ -27,8 +27,10 @@ void push_palette(EnemyCtx& ctx, PaletteOp const& op) { ctx.signals().push_back(
 
 void Fight::intro()
 {
-    if (sub_state() == 2) push_palette(ctx, palette::Backdrop { p.intro_palette_param });
-    if (!player_casts()) ctx.requests().set_player_effect(5);
+    if (sub_state() == 2)
+        push_palette(ctx, palette::Backdrop { p.intro_palette_param });
+    if (!player_casts())
+        ctx.requests().set_player_effect(5);
     auto const w = slot.stun;
     auto const h = s.scroll_height;
     std::uint8_t const kind = sub_state() >= 2 ? 7 : 3;
@@ -48,13 +50,16 @@ void Fight::intro()
         // The arena's edges swing while the screen darkens.
         if (!s.swinging_back) {
             slot.stun = static_cast<std::uint16_t>(w - WIDTH_STEP);
-            if (slot.stun < WIDTH_SWING_LOW) s.swinging_back = true;
+            if (slot.stun < WIDTH_SWING_LOW)
+                s.swinging_back = true;
         } else {
             slot.stun = static_cast<std::uint16_t>(w + WIDTH_STEP);
-            if (slot.stun > WIDTH_TOP - 1) s.swinging_back = false;
+            if (slot.stun > WIDTH_TOP - 1)
+                s.swinging_back = false;
         }
         set_timer(timer() + 1);
-        if (timer() <= 7) break;
+        if (timer() <= 7)
+            break;
         set_timer(0);
         if (fade_level(Fade::Intro) == FULL) {
             set_sub_state(2);
@@ -75,7 +80,8 @@ void Fight::intro()
         break;
     default:
         set_timer(timer() + 1);
-        if (timer() <= 7) break;
+        if (timer() <= 7)
+            break;
         set_timer(0);
         if (fade_level(Fade::Intro) != 0) {
             set_fade_level(Fade::Intro, fade_level(Fade::Intro) - 1);
@@ -102,8 +108,10 @@ void Fight::transformation()
             s.flags.transform_jumped = true;
             return;
         }
-        if (ctx.view().player_airborne != 0) return;
-        if (!player_casts()) ctx.requests().set_player_effect(5);
+        if (ctx.view().player_airborne != 0)
+            return;
+        if (!player_casts())
+            ctx.requests().set_player_effect(5);
         set_sub_state(4);
         slot.box_id = p.transform_box;
         push_first_orb();
@@ -113,16 +121,19 @@ void Fight::transformation()
         queue_sound(p.transform_sound);
         return;
     }
-    if (!player_casts()) ctx.requests().set_player_effect(5);
+    if (!player_casts())
+        ctx.requests().set_player_effect(5);
     auto const tick = [&] {
         set_timer(wrap32(std::int64_t { timer() } - 1));
-        if (timer() >= 1) return false;
+        if (timer() >= 1)
+            return false;
         set_timer(p.fade_step_ticks);
         return true;
     };
     switch (sub_state()) {
     case 4:
-        if (!tick()) break;
+        if (!tick())
+            break;
         if (fade_level(Fade::Form) == FULL) {
             set_sub_state(8);
         } else {
@@ -131,7 +142,8 @@ void Fight::transformation()
         }
         break;
     case 8:
-        if (!tick()) break;
+        if (!tick())
+            break;
         if (fade_level(Fade::Form) != 0) {
             set_fade_level(Fade::Form, fade_level(Fade::Form) - 1);
             push_palette(ctx, palette::FadeTo { p.second_palette, 1 });
@@ -147,7 +159,8 @@ void Fight::transformation()
         }
         break;
     default:
-        if (!s.flags.effect_done) break;
+        if (!s.flags.effect_done)
+            break;
         s.flags.counter_pose = s.flags.effect_done = false;
         s.flags.second_form = true;
         set_deflect_streak(0);
@@ -161,7 +174,8 @@ void Fight::reappearance()
 {
     face_player();
     if (sub_state() == 0) {
-        if ((ctx.view().player_anim && *ctx.view().player_anim >= 64) || ctx.view().player_airborne != 0) return;
+        if ((ctx.view().player_anim && *ctx.view().player_anim >= 64) || ctx.view().player_airborne != 0)
+            return;
         clear_effect();
         stop();
         s.flags = Boss7Flags { .second_form = s.flags.second_form, .second_life = s.flags.second_life };
@@ -169,14 +183,15 @@ void Fight::reappearance()
         slot.y = ctx.view().player_y;
         auto const beside = std::int64_t { ctx.view().player_x } + (ctx.view().player_facing != 0 ? 40 : -40);
         slot.x = static_cast<std::int32_t>(std::clamp<std::int64_t>(beside, std::int64_t { ctx.view().camera_x } + 32,
-                                                                     std::int64_t { ctx.view().camera_x } + 288));
+                                                                    std::int64_t { ctx.view().camera_x } + 288));
         start_animation(VANISH_ANIMATION);
         return;
     }
     step_animation();
     if (!animation_done()) {
         auto const left = frame_countdown();
-        if ((left & 1) != 0 && left >= 21) slot.box_id = 0; // it blinks in
+        if ((left & 1) != 0 && left >= 21)
+            slot.box_id = 0; // it blinks in
         return;
     }
     go(Phase::Attack);
@@ -202,7 +217,8 @@ void Fight::defeat()
     }
     auto const r1 = ctx.random().step_slow();
     auto const r2 = ctx.random().step_slow();
-    explosion_particles(wrap32(std::int64_t { ctx.view().camera_x } + r1 % 320), wrap32(std::int64_t { ctx.view().camera_y } + r2 % 224));
+    explosion_particles(wrap32(std::int64_t { ctx.view().camera_x } + r1 % 320),
+                        wrap32(std::int64_t { ctx.view().camera_y } + r2 % 224));
     if (++s.defeat_ticks == 8) {
         s.defeat_ticks = 0;
         queue_sound(p.defeat_tick_sound);
@@ -220,7 +236,8 @@ bool Fight::end()
     ctx.signals().push_back(signal::GameFlags { FLAGS_FROZEN });
     ctx.requests().set_player_effect(6);
     set_timer(timer() + 1);
-    if (static_cast<std::int8_t>(timer() & 0xFF) >= 0) return false;
+    if (static_cast<std::int8_t>(timer() & 0xFF) >= 0)
+        return false;
     // The stage clears once: the instance leaves the dispatch for good.
     enemies::push_stage_clear_signal(ctx);
     slot.state = enemies::STATE_DEFEATED;

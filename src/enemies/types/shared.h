@@ -15,18 +15,28 @@
 namespace quillon::enemies::types {
 
 inline std::int32_t as_i32(std::uint32_t value) { return static_cast<std::int32_t>(value); }
-inline std::int32_t add32(std::int32_t a, std::int64_t b) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b)); }
+inline std::int32_t add32(std::int32_t a, std::int64_t b)
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(a) + static_cast<std::uint32_t>(b));
+}
 inline std::int32_t neg32(std::int32_t a) { return static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(a)); }
 // The sum of a position and a distance read as one value, wrapped to 32 bits as the cartridge's registers did.
-inline std::int32_t offset(std::int32_t base, std::int64_t by) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(base + by)); }
+inline std::int32_t offset(std::int32_t base, std::int64_t by)
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(base + by));
+}
 // The 16.16 value of a whole-pixel signed word.
-inline std::int32_t whole(std::int32_t pixels) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(pixels) << 16); }
+inline std::int32_t whole(std::int32_t pixels)
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(pixels) << 16);
+}
 // The upper half of a 16.16 value: whole pixels, signed.
 inline std::int32_t whole_pixels(std::uint32_t value) { return static_cast<std::int16_t>(value >> 16); }
 // Replaces the upper 16 bits, keeping the fraction.
 inline std::int32_t with_upper(std::int32_t value, std::int32_t upper)
 {
-    return static_cast<std::int32_t>((static_cast<std::uint32_t>(upper) << 16) | (static_cast<std::uint32_t>(value) & 0xFFFFu));
+    return static_cast<std::int32_t>((static_cast<std::uint32_t>(upper) << 16)
+                                     | (static_cast<std::uint32_t>(value) & 0xFFFFu));
 }
 // Rising while the velocity and the acceleration have different signs.
 inline bool signs_differ(std::int32_t v, std::int32_t a) { return (v < 0) != (a < 0); }
@@ -39,7 +49,8 @@ inline void advance(std::int32_t& position, std::uint16_t& fraction, std::int32_
 inline bool count_down(std::uint16_t& value)
 {
     auto const before = value;
-    if (value != 0) --value;
+    if (value != 0)
+        --value;
     return before <= 1;
 }
 

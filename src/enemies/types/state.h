@@ -15,25 +15,15 @@ namespace quillon::enemies::types {
 // and defeat hand-offs move these numbers (hurt_phase, defeat_phase,
 // prev_phase), so each enum fixes its numbers where it is declared.
 template <class Phase>
-    requires std::is_enum_v<Phase>
-Phase phase_of(EnemySlot const& slot)
-{
-    return static_cast<Phase>(slot.phase);
-}
+requires std::is_enum_v<Phase> Phase phase_of(EnemySlot const& slot) { return static_cast<Phase>(slot.phase); }
 
 template <class Phase>
-    requires std::is_enum_v<Phase>
-constexpr std::uint16_t phase_number(Phase phase)
-{
-    return static_cast<std::uint16_t>(phase);
-}
+requires std::is_enum_v<Phase>
+constexpr std::uint16_t phase_number(Phase phase) { return static_cast<std::uint16_t>(phase); }
 
 template <class Phase>
-    requires std::is_enum_v<Phase>
-void set_phase(EnemySlot& slot, Phase phase)
-{
-    slot.phase = phase_number(phase);
-}
+requires std::is_enum_v<Phase>
+void set_phase(EnemySlot& slot, Phase phase) { slot.phase = phase_number(phase); }
 
 // Lowers a count by 1, wrapping as the cartridge's registers did, and returns the new value.
 inline std::int32_t step_down(std::int32_t& count)

@@ -19,7 +19,8 @@ struct GuardScene : Scene {
     void update() { h->update(ctx, slot, record, ground); }
 };
 
-TEST(Guard, FallsLandsAndWalksOff) {
+TEST(Guard, FallsLandsAndWalksOff)
+{
     GuardScene s;
     s.update();
     EXPECT_EQ(s.h->hit_class(s.slot, TYPE_94, 0), 6) << "paired while it falls";
@@ -40,7 +41,8 @@ TEST(Guard, FallsLandsAndWalksOff) {
     EXPECT_EQ(s.ambient_of_kind(AmbientKind::BouncingPiece), 0u) << "left without breaking";
 }
 
-TEST(Guard, LandingOffTheScreenFinishesAtOnce) {
+TEST(Guard, LandingOffTheScreenFinishesAtOnce)
+{
     GuardScene s;
     s.update();
     s.slot.y = 1000;
@@ -49,7 +51,8 @@ TEST(Guard, LandingOffTheScreenFinishesAtOnce) {
     EXPECT_FALSE(s.slot.live());
 }
 
-TEST(Guard, BreaksAtItsDefeat) {
+TEST(Guard, BreaksAtItsDefeat)
+{
     GuardScene s;
     s.art_bases[TYPE_94] = 0x4444;
     s.slot.attr_override = 0x2400;
@@ -80,7 +83,8 @@ TEST(Guard, BreaksAtItsDefeat) {
     EXPECT_FALSE(s.h->awards_score(s.ctx, TYPE_94, s.record)) << "no score";
 }
 
-TEST(Guard, BreaksWhenItsRiderIsDefeatedWhetherNewFallingOrWalking) {
+TEST(Guard, BreaksWhenItsRiderIsDefeatedWhetherNewFallingOrWalking)
+{
     // Updates before the rider's defeat: none, one (falling), or landed (walking).
     for (int before : { 0, 1, 2 }) {
         GuardScene s;
@@ -89,7 +93,8 @@ TEST(Guard, BreaksWhenItsRiderIsDefeatedWhetherNewFallingOrWalking) {
         s.slot.parent = 0;
         s.drive().set_current_index(1);
         for (int i = 0; i < before; ++i) {
-            if (i == 1) s.slot.y = static_cast<std::int32_t>(s.p.landing_y);
+            if (i == 1)
+                s.slot.y = static_cast<std::int32_t>(s.p.landing_y);
             s.update();
         }
         ASSERT_TRUE(s.slot.live());

@@ -32,7 +32,8 @@ struct PostScene : Scene {
     std::int32_t slide_steps() const { return slot.type_state.read<gun_post::State>().slide_steps; }
 };
 
-TEST(GunPost, FixedPostAimsAndFiresWhileThePlayerIsInItsBand) {
+TEST(GunPost, FixedPostAimsAndFiresWhileThePlayerIsInItsBand)
+{
     for (std::uint16_t flags : { std::uint16_t { 0 }, TOWARDS_PLUS_X }) {
         PostScene s(flags);
         auto const h = make_gun_post(s.p);
@@ -64,7 +65,8 @@ TEST(GunPost, FixedPostAimsAndFiresWhileThePlayerIsInItsBand) {
     }
 }
 
-TEST(GunPost, OutOfTheBandItOnlyWatches) {
+TEST(GunPost, OutOfTheBandItOnlyWatches)
+{
     PostScene s(0);
     s.view().player_y = 180 + static_cast<std::int32_t>(s.p.band_dy) + 1;
     auto const h = make_gun_post(s.p);
@@ -75,7 +77,8 @@ TEST(GunPost, OutOfTheBandItOnlyWatches) {
     EXPECT_TRUE(s.objects.empty());
 }
 
-TEST(GunPost, OffTheScreenItGoesThroughTheMotionsWithoutFiring) {
+TEST(GunPost, OffTheScreenItGoesThroughTheMotionsWithoutFiring)
+{
     PostScene s(0);
     s.view().camera_x = 1000;
     auto const h = make_gun_post(s.p);
@@ -84,16 +87,20 @@ TEST(GunPost, OffTheScreenItGoesThroughTheMotionsWithoutFiring) {
     EXPECT_TRUE(s.sounds.empty());
 }
 
-TEST(GunPost, ZeroCountdownsCountAsOne) {
+TEST(GunPost, ZeroCountdownsCountAsOne)
+{
     PostScene s(0);
     s.p.aim_time = 0;
     s.p.fire_delay = 0;
     auto const h = make_gun_post(s.p);
-    EXPECT_EQ(s.Scene::until(*h, s.slot, [&] { return !s.objects.empty(); }, 10), 3);
+    EXPECT_EQ(s.Scene::until(
+                  *h, s.slot, [&] { return !s.objects.empty(); }, 10),
+              3);
     EXPECT_EQ(s.objects.size(), 1u);
 }
 
-TEST(GunPost, SlidingPostSlidesOutFiresAndSlidesBack) {
+TEST(GunPost, SlidingPostSlidesOutFiresAndSlidesBack)
+{
     PostScene s(SLIDING | TOWARDS_PLUS_X);
     auto const h = make_gun_post(s.p);
     s.update(*h);
@@ -102,7 +109,7 @@ TEST(GunPost, SlidingPostSlidesOutFiresAndSlidesBack) {
     auto const slides = s.until(*h, Phase::Aim);
     EXPECT_EQ(slides, static_cast<int>(s.p.slide_ticks) + 1);
     auto const out = 200 - static_cast<std::int32_t>(s.p.slide_dx)
-            + static_cast<std::int32_t>((std::uint64_t { s.p.slide_speed } * s.p.slide_ticks) >> 16);
+        + static_cast<std::int32_t>((std::uint64_t { s.p.slide_speed } * s.p.slide_ticks) >> 16);
     EXPECT_EQ(s.slot.x, out);
     EXPECT_EQ(s.slide_steps(), static_cast<std::int32_t>(s.p.slide_ticks));
     ASSERT_GT(s.until(*h, Phase::Fire), 0);
@@ -119,7 +126,8 @@ TEST(GunPost, SlidingPostSlidesOutFiresAndSlidesBack) {
     EXPECT_FALSE(s.slot.live()) << "a sliding post leaves when off the screen";
 }
 
-TEST(GunPost, HurtHoldsItsPlaceForThirtyTicks) {
+TEST(GunPost, HurtHoldsItsPlaceForThirtyTicks)
+{
     PostScene s(SLIDING);
     auto const h = make_gun_post(s.p);
     ASSERT_GT(s.until(*h, Phase::SlideOut), 0);
@@ -137,7 +145,8 @@ TEST(GunPost, HurtHoldsItsPlaceForThirtyTicks) {
     EXPECT_EQ(s.slide_steps(), steps + 1) << "the slide resumes after thirty updates, where it stopped";
 }
 
-TEST(GunPost, DefeatShattersIt) {
+TEST(GunPost, DefeatShattersIt)
+{
     PostScene s(0);
     auto const h = make_gun_post(s.p);
     s.update(*h);

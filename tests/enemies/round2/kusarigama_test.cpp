@@ -32,7 +32,8 @@ struct FighterScene : Scene {
     }
 };
 
-TEST(Kusarigama, WaitsUntilNearThenPlaysItsScriptAndThrows) {
+TEST(Kusarigama, WaitsUntilNearThenPlaysItsScriptAndThrows)
+{
     FighterScene s;
     s.view().player_x = -100;
     auto const h = make_kusarigama(s.p);
@@ -51,12 +52,13 @@ TEST(Kusarigama, WaitsUntilNearThenPlaysItsScriptAndThrows) {
     std::vector<std::uint16_t> poses;
     while (s.objects.empty() && poses.size() < 100) {
         s.update(*h);
-        if (poses.empty() || poses.back() != s.slot.box_id) poses.push_back(s.slot.box_id);
+        if (poses.empty() || poses.back() != s.slot.box_id)
+            poses.push_back(s.slot.box_id);
     }
-    EXPECT_EQ(poses, (std::vector<std::uint16_t> { static_cast<std::uint16_t>(script[0].pose),
-                                                   static_cast<std::uint16_t>(script[1].pose),
-                                                   static_cast<std::uint16_t>(script[2].pose),
-                                                   static_cast<std::uint16_t>(script[3].pose) }))
+    EXPECT_EQ(poses,
+              (std::vector<std::uint16_t> {
+                  static_cast<std::uint16_t>(script[0].pose), static_cast<std::uint16_t>(script[1].pose),
+                  static_cast<std::uint16_t>(script[2].pose), static_cast<std::uint16_t>(script[3].pose) }))
         << "up to its action step";
     EXPECT_EQ(s.slot.box_id, static_cast<std::uint16_t>(script[3].pose));
     ASSERT_EQ(s.objects.size(), 1u);
@@ -87,15 +89,18 @@ TEST(Kusarigama, WaitsUntilNearThenPlaysItsScriptAndThrows) {
     std::vector<std::uint16_t> back;
     for (int i = 0; i < 40 && s.phase() != Phase::WindUp; ++i) {
         s.update(*h);
-        if (back.empty() || back.back() != s.slot.box_id) back.push_back(s.slot.box_id);
+        if (back.empty() || back.back() != s.slot.box_id)
+            back.push_back(s.slot.box_id);
     }
     EXPECT_EQ(s.phase(), Phase::WindUp) << "and winds up again";
-    EXPECT_EQ(back, (std::vector<std::uint16_t> { static_cast<std::uint16_t>(script[2].pose),
-                                                  static_cast<std::uint16_t>(script[1].pose),
-                                                  static_cast<std::uint16_t>(script[0].pose) }));
+    EXPECT_EQ(back,
+              (std::vector<std::uint16_t> { static_cast<std::uint16_t>(script[2].pose),
+                                            static_cast<std::uint16_t>(script[1].pose),
+                                            static_cast<std::uint16_t>(script[0].pose) }));
 }
 
-TEST(Kusarigama, ASickleThatEndedLetsItPullBackAtOnce) {
+TEST(Kusarigama, ASickleThatEndedLetsItPullBackAtOnce)
+{
     FighterScene s;
     auto const h = make_kusarigama(s.p);
     set_phase(s.slot, Phase::WaitForSickle);
@@ -104,7 +109,8 @@ TEST(Kusarigama, ASickleThatEndedLetsItPullBackAtOnce) {
     EXPECT_EQ(s.phase(), Phase::PullBack);
 }
 
-TEST(Kusarigama, WithoutASickleItWaitsUntilFarFromTheCentre) {
+TEST(Kusarigama, WithoutASickleItWaitsUntilFarFromTheCentre)
+{
     FighterScene s;
     s.fill_hostile_objects(8);
     auto const h = make_kusarigama(s.p);
@@ -120,7 +126,8 @@ TEST(Kusarigama, WithoutASickleItWaitsUntilFarFromTheCentre) {
     EXPECT_EQ(s.slot.box_id, s.p.idle_pose);
 }
 
-TEST(Kusarigama, ParriesThrownObjectsInFront) {
+TEST(Kusarigama, ParriesThrownObjectsInFront)
+{
     // Facing -x: the point in front is x 184; the player is on that side.
     struct Case {
         char const* name;
@@ -153,7 +160,8 @@ TEST(Kusarigama, ParriesThrownObjectsInFront) {
     }
 }
 
-TEST(Kusarigama, TheCloseFlagChoosesTheCloseScriptAtAnyDistance) {
+TEST(Kusarigama, TheCloseFlagChoosesTheCloseScriptAtAnyDistance)
+{
     FighterScene s(0x0100);
     auto const h = make_kusarigama(s.p);
     ASSERT_GT(s.until(*h, Phase::Close), 0);
@@ -169,7 +177,8 @@ TEST(Kusarigama, TheCloseFlagChoosesTheCloseScriptAtAnyDistance) {
     EXPECT_EQ(cut.power, s.p.slash_power);
 }
 
-TEST(Kusarigama, FacesThePlayerWhenBothFacingBitsAreSet) {
+TEST(Kusarigama, FacesThePlayerWhenBothFacingBitsAreSet)
+{
     struct Case {
         std::uint16_t flags;
         std::int32_t player_x;
@@ -184,7 +193,8 @@ TEST(Kusarigama, FacesThePlayerWhenBothFacingBitsAreSet) {
     }
 }
 
-TEST(Kusarigama, DefeatDropsItsWeaponBlowsUpItsSickleAndEndsOnLanding) {
+TEST(Kusarigama, DefeatDropsItsWeaponBlowsUpItsSickleAndEndsOnLanding)
+{
     FighterScene s;
     s.tables.explosion_count = 0;
     auto const h = make_kusarigama(s.p);
@@ -210,7 +220,8 @@ TEST(Kusarigama, DefeatDropsItsWeaponBlowsUpItsSickleAndEndsOnLanding) {
     EXPECT_FALSE(s.slot.live());
 }
 
-TEST(Kusarigama, OffTheScreenNothingHappens) {
+TEST(Kusarigama, OffTheScreenNothingHappens)
+{
     FighterScene s;
     auto const h = make_kusarigama(s.p);
     s.slot.off_screen = 1;

@@ -22,7 +22,8 @@ struct BossWorld : World {
     std::optional<std::size_t> kite() const
     {
         for (std::size_t i = 0; i < slots.size(); ++i) {
-            if (types[i] == TYPE_1C && state(slots[i]).is_kite == 1) return i;
+            if (types[i] == TYPE_1C && state(slots[i]).is_kite == 1)
+                return i;
         }
         return std::nullopt;
     }
@@ -30,13 +31,15 @@ struct BossWorld : World {
     {
         for (int n = 1; n <= limit; ++n) {
             tick();
-            if (done()) return n;
+            if (done())
+                return n;
         }
         return -1;
     }
 };
 
-TEST(MidBoss, EntranceStartsTheFight) {
+TEST(MidBoss, EntranceStartsTheFight)
+{
     BossWorld w;
     w.art_bases[TYPE_08] = 0x2600;
     w.tick();
@@ -51,7 +54,8 @@ TEST(MidBoss, EntranceStartsTheFight) {
     EXPECT_FALSE(w.kite()) << "the kite comes the next tick";
 }
 
-TEST(MidBoss, RidesTheKiteInJumpsOffAndRunsOff) {
+TEST(MidBoss, RidesTheKiteInJumpsOffAndRunsOff)
+{
     BossWorld w;
     w.view().camera_y = 10;
     w.tick();
@@ -80,7 +84,8 @@ TEST(MidBoss, RidesTheKiteInJumpsOffAndRunsOff) {
     EXPECT_EQ(state(w.slots[k]).carrier.phase, CarrierPhase::Circling);
 }
 
-TEST(MidBoss, AKiteRefusedByTheLimitIsAskedForAgain) {
+TEST(MidBoss, AKiteRefusedByTheLimitIsAskedForAgain)
+{
     BossWorld w;
     w.others_live = MAX_LIVE_INSTANCES - 1;
     for (int i = 0; i < 20; ++i)
@@ -96,7 +101,8 @@ TEST(MidBoss, AKiteRefusedByTheLimitIsAskedForAgain) {
     EXPECT_GT(w.until([&] { return w.boss().box_id == w.p.dismount_pose; }), 0) << "the ride goes on";
 }
 
-TEST(MidBoss, VulnerableOnlyInItsFightAndOnTheScreen) {
+TEST(MidBoss, VulnerableOnlyInItsFightAndOnTheScreen)
+{
     struct Case {
         Phase phase;
         std::int32_t x;
@@ -119,7 +125,8 @@ TEST(MidBoss, VulnerableOnlyInItsFightAndOnTheScreen) {
     }
 }
 
-TEST(MidBoss, LeapsAndDropsGuardsEverySixteenTicks) {
+TEST(MidBoss, LeapsAndDropsGuardsEverySixteenTicks)
+{
     BossWorld w;
     set_phase(w.boss(), Phase::Run);
     w.boss().y = static_cast<std::int32_t>(w.p.ground_y);
@@ -131,7 +138,8 @@ TEST(MidBoss, LeapsAndDropsGuardsEverySixteenTicks) {
         auto const before = w.slots.size();
         auto const stun = static_cast<std::uint16_t>(w.boss().stun + 1);
         w.tick();
-        if (w.slots.size() > before) drop_stuns.push_back(stun);
+        if (w.slots.size() > before)
+            drop_stuns.push_back(stun);
     }
     EXPECT_EQ(w.boss().y, static_cast<std::int32_t>(w.p.ground_y)) << "landed on its ground line";
     ASSERT_FALSE(drop_stuns.empty());
@@ -146,7 +154,8 @@ TEST(MidBoss, LeapsAndDropsGuardsEverySixteenTicks) {
     EXPECT_NE(std::find(w.sounds.begin(), w.sounds.end(), 100 + w.p.guard_sound), w.sounds.end());
 }
 
-TEST(MidBoss, AttackJumpStrikesWithItsWeapon) {
+TEST(MidBoss, AttackJumpStrikesWithItsWeapon)
+{
     BossWorld w;
     set_phase(w.boss(), Phase::Approach);
     w.boss().x = 120;
@@ -171,7 +180,8 @@ TEST(MidBoss, AttackJumpStrikesWithItsWeapon) {
     EXPECT_EQ(w.objects[0].active, 0) << "below its floor";
 }
 
-TEST(MidBoss, KnockedByItsOwnHitOnThePlayer) {
+TEST(MidBoss, KnockedByItsOwnHitOnThePlayer)
+{
     BossWorld w;
     set_phase(w.boss(), Phase::Run);
     w.boss().type_state.start(mid_boss::State { .countdown = 100 });
@@ -184,7 +194,8 @@ TEST(MidBoss, KnockedByItsOwnHitOnThePlayer) {
     ASSERT_GT(w.until(on_ground, 300), 0) << "lands";
 }
 
-TEST(MidBoss, HurtFlashesAndGoesBack) {
+TEST(MidBoss, HurtFlashesAndGoesBack)
+{
     BossWorld w;
     set_phase(w.boss(), Phase::Run);
     w.boss().hurt_phase = phase_number(Phase::Hurt);
@@ -195,7 +206,8 @@ TEST(MidBoss, HurtFlashesAndGoesBack) {
     EXPECT_EQ(w.ambient_of_kind(combat::AmbientKind::Blinking), 1u);
 }
 
-TEST(MidBoss, DefeatBlastsReleasesTheKiteAndClearsTheStage) {
+TEST(MidBoss, DefeatBlastsReleasesTheKiteAndClearsTheStage)
+{
     BossWorld w;
     for (int i = 0; i < 3; ++i)
         w.tick();
@@ -228,7 +240,8 @@ TEST(MidBoss, DefeatBlastsReleasesTheKiteAndClearsTheStage) {
     EXPECT_NE(state(w.slots[k]).carrier.phase, CarrierPhase::Circling) << "the kite was let go";
 }
 
-TEST(MidBoss, AfterimagesFollowIt) {
+TEST(MidBoss, AfterimagesFollowIt)
+{
     BossWorld w;
     set_phase(w.boss(), Phase::Wait);
     w.boss().type_state.start(mid_boss::State { .frame = 100, .trail = 1 });

@@ -19,7 +19,8 @@ struct PickupScene : Scene {
     void update(EnemyHandler const& h) { h.update(ctx, slot, record, ground); }
 };
 
-TEST(PickupScheduler, RequestsEachEntryAsTheCameraPasses) {
+TEST(PickupScheduler, RequestsEachEntryAsTheCameraPasses)
+{
     PickupScene s(0 << 2);
     auto const h = make_pickup_scheduler(s.p);
     s.view().camera_x = 600;
@@ -29,7 +30,8 @@ TEST(PickupScheduler, RequestsEachEntryAsTheCameraPasses) {
     s.update(*h);
     s.update(*h);
     ASSERT_EQ(s.ctx.signals().size(), 2u) << "one request a tick, in schedule order";
-    EXPECT_EQ(s.ctx.signals()[0], (game_types::GameSignal { signal::SpawnPickup { 600 + s.p.spawn_dx, 150, s.p.speed, 1, 0 } }));
+    EXPECT_EQ(s.ctx.signals()[0],
+              (game_types::GameSignal { signal::SpawnPickup { 600 + s.p.spawn_dx, 150, s.p.speed, 1, 0 } }));
     auto const* second = std::get_if<signal::SpawnPickup>(&s.ctx.signals()[1]);
     ASSERT_TRUE(second);
     EXPECT_EQ(second->x, 900 + s.p.spawn_dx);
@@ -40,7 +42,8 @@ TEST(PickupScheduler, RequestsEachEntryAsTheCameraPasses) {
     EXPECT_EQ(h->hit_class(s.slot, TYPE_40, 0), 0);
 }
 
-TEST(PickupScheduler, NoScheduleOrAnEmptyOneFinishesAtOnce) {
+TEST(PickupScheduler, NoScheduleOrAnEmptyOneFinishesAtOnce)
+{
     for (std::uint16_t flags : { 1 << 2, 2 << 2, 0x3FF << 2 }) {
         PickupScene s(flags);
         auto const h = make_pickup_scheduler(s.p);
@@ -51,7 +54,8 @@ TEST(PickupScheduler, NoScheduleOrAnEmptyOneFinishesAtOnce) {
     }
 }
 
-TEST(PickupScheduler, PiecesStillToComeScrollIn) {
+TEST(PickupScheduler, PiecesStillToComeScrollIn)
+{
     PickupScheduler p;
     p.schedules[0] = { { 150, 40, 3, true }, { 151, 50, 4, false }, { 90, 60, 5, false } };
     p.spawn_dx = 10;

@@ -24,7 +24,8 @@ Variant with_long(std::uint64_t at, std::uint32_t value)
 
 std::uint64_t pointer_at(std::uint64_t at) { return rom_regions::read_pointer(default_fixture(), at).value(); }
 
-TEST(Round2Registration, RegistersTheNineTypesOnTheDefaultFixture) {
+TEST(Round2Registration, RegistersTheNineTypesOnTheDefaultFixture)
+{
     HandlerRegistry registry;
     auto const done = register_round2_handlers(default_fixture(), stage::StageId { 2, 1, 0 }, registry);
     ASSERT_TRUE(done.has_value()) << done.error();
@@ -55,7 +56,8 @@ TEST(Round2Registration, RegistersTheNineTypesOnTheDefaultFixture) {
     EXPECT_EQ(registry.find(0x10), nullptr) << "types of other rounds are left alone";
 }
 
-TEST(Round2Registration, HitClassesThroughTheRegistry) {
+TEST(Round2Registration, HitClassesThroughTheRegistry)
+{
     HandlerRegistry registry;
     ASSERT_TRUE(register_round2_handlers(default_fixture(), {}, registry).has_value());
     auto const at_phase = [](std::uint16_t phase) {
@@ -90,7 +92,8 @@ TEST(Round2Registration, HitClassesThroughTheRegistry) {
             << fmt::format("type ${:02X} phase {}", c.type, c.phase);
 }
 
-TEST(Round2Registration, DefeatsScoreExceptTheGuards) {
+TEST(Round2Registration, DefeatsScoreExceptTheGuards)
+{
     HandlerRegistry registry;
     ASSERT_TRUE(register_round2_handlers(default_fixture(), {}, registry).has_value());
     for (std::uint16_t type : { TYPE_04, TYPE_94 }) {
@@ -107,7 +110,8 @@ TEST(Round2Registration, DefeatsScoreExceptTheGuards) {
     }
 }
 
-TEST(Round2Registration, OperandsAndListsOfTheFixture) {
+TEST(Round2Registration, OperandsAndListsOfTheFixture)
+{
     auto const rom = default_fixture();
     auto const carrier = loaded(load_carrier_params(rom));
     EXPECT_EQ(carrier.puff_dy_odd, 3);
@@ -125,8 +129,7 @@ TEST(Round2Registration, OperandsAndListsOfTheFixture) {
     ASSERT_EQ(thrower.pieces.pieces.size(), 3u);
     EXPECT_EQ(thrower.pieces.pieces[2], (BreakPiece { 0, -32, 0x1CA, 32 * 16 }));
     auto const pickups = loaded(load_pickup_scheduler(rom));
-    EXPECT_EQ(pickups.schedules[0],
-              (std::vector<ScheduleEntry> { { 600, 150, 1, false }, { 900, 140, 2, true } }));
+    EXPECT_EQ(pickups.schedules[0], (std::vector<ScheduleEntry> { { 600, 150, 1, false }, { 900, 140, 2, true } }));
     EXPECT_TRUE(pickups.schedules[1].empty());
     EXPECT_EQ(pickups.speed, 65536);
     auto const post = loaded(load_enemyb0_params(rom));
@@ -138,7 +141,8 @@ TEST(Round2Registration, OperandsAndListsOfTheFixture) {
     EXPECT_EQ(fighter.chain_frames[0][2], (ChainFrame { 0x202, false }));
 }
 
-TEST(Round2Registration, QuickOperandsOfZeroReadAsEight) {
+TEST(Round2Registration, QuickOperandsOfZeroReadAsEight)
+{
     for (auto at : { CARRIER_PUFF_DY_INSTRUCTION, DISMOUNT_DX_INSTRUCTION }) {
         auto const rom = Variant {}.word(at, 0x5040);
         EXPECT_EQ(loaded(load_carrier_params(rom)).puff_dy_odd, at == CARRIER_PUFF_DY_INSTRUCTION ? 8 : 3);
@@ -146,7 +150,8 @@ TEST(Round2Registration, QuickOperandsOfZeroReadAsEight) {
     }
 }
 
-TEST(Round2Registration, ListEnds) {
+TEST(Round2Registration, ListEnds)
+{
     // Only $FFFF ends a schedule: $8123 is a flagged entry.
     auto const schedule = pointer_at(SCHEDULE_POINTERS + 4);
     auto const flagged = Variant {}.word(schedule, 0x8123).word(schedule + 2, 0x0405).word(schedule + 4, 0xFFFF);
@@ -168,7 +173,8 @@ TEST(Round2Registration, ListEnds) {
     EXPECT_EQ(read.pieces[7].vx, 24 * 16);
 }
 
-TEST(Round2Registration, BrokenVariantsGiveTheirMessages) {
+TEST(Round2Registration, BrokenVariantsGiveTheirMessages)
+{
     constexpr std::uint64_t FAR = 0xFE000;
     auto unterminated_frames = [](std::uint64_t at) {
         Variant v;
@@ -206,8 +212,7 @@ TEST(Round2Registration, BrokenVariantsGiveTheirMessages) {
         { "a schedule of 64 entries", long_schedule(64), nullptr },
         { "a piece list beyond the image", with_long(BREAK_PIECE_POINTERS + 4, 0xFFFFFE),
           "truncated ROM word at $fffffe" },
-        { "a schedule beyond the image", with_long(SCHEDULE_POINTERS, 0x100000),
-          "truncated ROM word at $100000" },
+        { "a schedule beyond the image", with_long(SCHEDULE_POINTERS, 0x100000), "truncated ROM word at $100000" },
         { "an image cut short", Variant {}.cut(0x13000), "truncated ROM byte at $013254" },
     };
     for (auto const& c : cases) {

@@ -26,13 +26,15 @@ struct SenderScene : Scene {
     {
         for (int n = 1; n <= limit; ++n) {
             step(*h, slot);
-            if (!slot.live()) return n;
+            if (!slot.live())
+                return n;
         }
         return -1;
     }
 };
 
-TEST(RunnerSender, SendsItsRunnersFromTheEdgeThenFinishes) {
+TEST(RunnerSender, SendsItsRunnersFromTheEdgeThenFinishes)
+{
     SenderScene s(0x0003);
     EXPECT_EQ(s.slot.attr_override, std::optional<std::uint16_t> { 0 });
     s.art_bases[TYPE_08] = 0x2500;
@@ -61,20 +63,23 @@ TEST(RunnerSender, SendsItsRunnersFromTheEdgeThenFinishes) {
     EXPECT_EQ(s.slot.box_id, 0) << "the sender is never seen";
 }
 
-TEST(RunnerSender, CountsRunnersTheLimitRefused) {
+TEST(RunnerSender, CountsRunnersTheLimitRefused)
+{
     SenderScene s(0x0002);
     s.drive().set_live_count(MAX_LIVE_INSTANCES);
     EXPECT_GT(s.run(400), 0);
     EXPECT_TRUE(s.ctx.instances().extra_spawns().empty());
 }
 
-TEST(RunnerSender, NoRunnersToSendFinishesAtOnce) {
+TEST(RunnerSender, NoRunnersToSendFinishesAtOnce)
+{
     SenderScene s(0x0100);
     EXPECT_EQ(s.run(10), 2);
     EXPECT_TRUE(s.ctx.instances().extra_spawns().empty());
 }
 
-TEST(RunnerSender, CarrierCirclesDropsAndFliesAway) {
+TEST(RunnerSender, CarrierCirclesDropsAndFliesAway)
+{
     for (std::uint16_t flags : { 0x0010, 0x0012 }) {
         SenderScene s(flags);
         s.view().camera_x = 1000;
@@ -89,7 +94,8 @@ TEST(RunnerSender, CarrierCirclesDropsAndFliesAway) {
             if (carrier() == CarrierPhase::Entering || carrier() == CarrierPhase::FirstCircle)
                 dropped_before_circle = s.ctx.instances().extra_spawns().size();
             s.step(*s.h, s.slot);
-            if (!s.slot.live()) finished = n;
+            if (!s.slot.live())
+                finished = n;
         }
         EXPECT_GT(finished, 0) << "it leaves once released";
         EXPECT_EQ(dropped_before_circle, 0u);
@@ -115,7 +121,8 @@ struct RunnerScene : Scene {
     void update() { h->update(ctx, slot, record, ground); }
 };
 
-TEST(Runner, ADroppedRunnerLandsOnItsLineAndRuns) {
+TEST(Runner, ADroppedRunnerLandsOnItsLineAndRuns)
+{
     RunnerScene s;
     s.slot.y = static_cast<std::int32_t>(s.p.entry_y_limit);
     s.update();
@@ -127,7 +134,8 @@ TEST(Runner, ADroppedRunnerLandsOnItsLineAndRuns) {
     EXPECT_EQ(s.slot.defeat_phase, s.p.defeat_phase);
 }
 
-TEST(Runner, RunsAcrossThenReentersAndRunsIn) {
+TEST(Runner, RunsAcrossThenReentersAndRunsIn)
+{
     RunnerScene s;
     set_phase(s.slot, runner::Phase::Run);
     s.slot.vx = 0x10000;
@@ -154,7 +162,8 @@ TEST(Runner, RunsAcrossThenReentersAndRunsIn) {
     EXPECT_LE(state.run_time, 95);
 }
 
-TEST(Runner, TurnsAtItsPointOrJumpsWhenItsRunEnds) {
+TEST(Runner, TurnsAtItsPointOrJumpsWhenItsRunEnds)
+{
     {
         RunnerScene s;
         set_phase(s.slot, runner::Phase::RunIn);
@@ -176,7 +185,8 @@ TEST(Runner, TurnsAtItsPointOrJumpsWhenItsRunEnds) {
     }
 }
 
-TEST(Runner, ThrowsOneStarOnTheWayDownAndLands) {
+TEST(Runner, ThrowsOneStarOnTheWayDownAndLands)
+{
     struct Case {
         char const* name;
         std::int32_t passes;
@@ -222,7 +232,8 @@ TEST(Runner, ThrowsOneStarOnTheWayDownAndLands) {
     }
 }
 
-TEST(Runner, ARefusedStarIsTriedAgainDuringTheFall) {
+TEST(Runner, ARefusedStarIsTriedAgainDuringTheFall)
+{
     RunnerScene s;
     s.fill_hostile_objects(8);
     set_phase(s.slot, runner::Phase::Jump);
@@ -240,7 +251,8 @@ TEST(Runner, ARefusedStarIsTriedAgainDuringTheFall) {
     EXPECT_EQ(s.hostile_objects(), 7u) << "and only once";
 }
 
-TEST(Runner, DefeatBlowsUpAfterSixteenTicks) {
+TEST(Runner, DefeatBlowsUpAfterSixteenTicks)
+{
     RunnerScene s;
     set_phase(s.slot, runner::Phase::Defeat);
     s.update();
@@ -255,7 +267,8 @@ TEST(Runner, DefeatBlowsUpAfterSixteenTicks) {
     EXPECT_EQ(s.sounds.back(), 0x52) << "explosion_c";
 }
 
-TEST(Runner, ReentersOutsideAWideView) {
+TEST(Runner, ReentersOutsideAWideView)
+{
     RunnerScene s;
     rom::SpriteMapping run;
     run.pieces.push_back({ .width = 2, .height = 2, .x_offset = -24 }); // 24 to 8 pixels left, or right when mirrored

@@ -26,7 +26,8 @@ public:
 
     bool is_solid(std::int32_t x, std::int32_t y) const override
     {
-        if (x >= wall_x) return true;
+        if (x >= wall_x)
+            return true;
         return y >= floor_y && x >= left && x < right;
     }
 };
@@ -91,7 +92,8 @@ struct Scene : enemies::test::Harness {
     {
         for (int n = 1; n <= limit; ++n) {
             handler.update(ctx, slot, record, ground);
-            if (slot.phase == phase) return n;
+            if (slot.phase == phase)
+                return n;
         }
         return -1;
     }
@@ -102,7 +104,8 @@ struct Scene : enemies::test::Harness {
     {
         for (int n = 1; n <= limit; ++n) {
             handler.update(ctx, slot, record, ground);
-            if (done()) return n;
+            if (done())
+                return n;
         }
         return -1;
     }

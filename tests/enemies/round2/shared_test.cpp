@@ -14,7 +14,8 @@ rom::SpriteMapping mapping_with_piece(std::int32_t x_offset, std::uint8_t width)
     return mapping;
 }
 
-TEST(OffscreenSpawnX, StandardAndWideViews) {
+TEST(OffscreenSpawnX, StandardAndWideViews)
+{
     struct Case {
         char const* name;
         std::int32_t view_left, view_right, screen_x;
@@ -39,7 +40,8 @@ TEST(OffscreenSpawnX, StandardAndWideViews) {
     }
 }
 
-TEST(TypeAttrWord, LayerBitBecomesPriority) {
+TEST(TypeAttrWord, LayerBitBecomesPriority)
+{
     struct Case {
         std::uint16_t flags;
         std::optional<std::uint16_t> art;
@@ -52,7 +54,8 @@ TEST(TypeAttrWord, LayerBitBecomesPriority) {
     };
     for (auto const& c : cases) {
         Scene s;
-        if (c.art) s.art_bases[TYPE_08] = *c.art;
+        if (c.art)
+            s.art_bases[TYPE_08] = *c.art;
         s.drive().set_current_flags(c.flags);
         EXPECT_EQ(type_attr_word(s.ctx, TYPE_08), c.expected) << fmt::format("flags {:04x}", c.flags);
     }
@@ -60,12 +63,22 @@ TEST(TypeAttrWord, LayerBitBecomesPriority) {
 
 CarrierParams carrier()
 {
-    return { .puff_dx_odd = 4, .puff_dy_odd = 3, .puff_vx = 1, .puff_vy = 2, .fly_vx = -0x20000, .fly_vy = 0x8000,
-             .puff_dx = 8, .puff_dy = 12, .fly_gravity = -1024, .circle_time = 5, .frame_base = 0x160,
+    return { .puff_dx_odd = 4,
+             .puff_dy_odd = 3,
+             .puff_vx = 1,
+             .puff_vy = 2,
+             .fly_vx = -0x20000,
+             .fly_vy = 0x8000,
+             .puff_dx = 8,
+             .puff_dy = 12,
+             .fly_gravity = -1024,
+             .circle_time = 5,
+             .frame_base = 0x160,
              .puff_mapping = 0x168 };
 }
 
-TEST(CarrierStep, EntryEndsWithTwoPuffsAndTheFirstCircle) {
+TEST(CarrierStep, EntryEndsWithTwoPuffsAndTheFirstCircle)
+{
     Scene s;
     auto slot = test::live_slot(300, 40);
     slot.vx = 0x10000;
@@ -92,7 +105,8 @@ TEST(CarrierStep, EntryEndsWithTwoPuffsAndTheFirstCircle) {
     EXPECT_EQ(slot.x, 299) << "just past a quarter turn the cosine is below 0";
 }
 
-TEST(CarrierStep, FirstCircleEndsThenHeldUntilReleased) {
+TEST(CarrierStep, FirstCircleEndsThenHeldUntilReleased)
+{
     Scene s;
     auto slot = test::live_slot(300, 40);
     // An odd tick: the puff takes the odd-tick offset.
@@ -122,7 +136,8 @@ TEST(CarrierStep, FirstCircleEndsThenHeldUntilReleased) {
     EXPECT_EQ(carrier_step(carrier(), s.ctx, slot, flight, false), CarrierReport::None) << "done";
 }
 
-TEST(CarrierStep, TheCircleRaisesAndLowersY) {
+TEST(CarrierStep, TheCircleRaisesAndLowersY)
+{
     Scene s;
     auto slot = test::live_slot(300, 100);
     CarrierState flight { .phase = CarrierPhase::Circling, .angle = 0, .dx = 300 };
@@ -149,7 +164,8 @@ ThrowRecipe recipe()
              .sound = 5 };
 }
 
-TEST(ThrowObject, ObjectPuffAndSoundByFacingAndVariant) {
+TEST(ThrowObject, ObjectPuffAndSoundByFacingAndVariant)
+{
     struct Case {
         std::uint8_t facing_left;
         int variant;
@@ -188,7 +204,8 @@ TEST(ThrowObject, ObjectPuffAndSoundByFacingAndVariant) {
     }
 }
 
-TEST(ThrowObject, RefusedAtTheLimitLeavesNoTrace) {
+TEST(ThrowObject, RefusedAtTheLimitLeavesNoTrace)
+{
     Scene s;
     s.fill_hostile_objects(8);
     auto slot = test::live_slot(100, 200);
@@ -198,7 +215,8 @@ TEST(ThrowObject, RefusedAtTheLimitLeavesNoTrace) {
     EXPECT_TRUE(s.sounds.empty());
 }
 
-TEST(ThrowObject, FarFromTheCameraIsSilent) {
+TEST(ThrowObject, FarFromTheCameraIsSilent)
+{
     Scene s;
     s.view().camera_x = 1000;
     auto slot = test::live_slot(100, 200);
@@ -206,8 +224,11 @@ TEST(ThrowObject, FarFromTheCameraIsSilent) {
     EXPECT_TRUE(s.sounds.empty());
 }
 
-TEST(BurstPieces, PiecesFlyAwayFromTheMotion) {
-    BreakPieces pieces { { { -8, -16, 0x1C8, 256 }, { 8, -16, 0x1C9, 384 } }, static_cast<std::uint32_t>(-0x40000), 0x3000, 1 };
+TEST(BurstPieces, PiecesFlyAwayFromTheMotion)
+{
+    BreakPieces pieces {
+        { { -8, -16, 0x1C8, 256 }, { 8, -16, 0x1C9, 384 } }, static_cast<std::uint32_t>(-0x40000), 0x3000, 1
+    };
     for (std::int32_t vx : { -0x18000, 0x18000 }) {
         Scene s;
         s.art_bases[TYPE_2C] = 0xA500;

@@ -18,7 +18,8 @@ struct ThrowerScene : Scene {
     void update(EnemyHandler const& h) { h.update(ctx, slot, record, ground); }
 };
 
-TEST(StandingThrower, ThrowsABurstWhileThePlayerIsInItsBand) {
+TEST(StandingThrower, ThrowsABurstWhileThePlayerIsInItsBand)
+{
     for (std::uint16_t flags : { 0, 1 }) {
         ThrowerScene s(flags);
         auto const h = make_standing_thrower(s.p);
@@ -29,7 +30,8 @@ TEST(StandingThrower, ThrowsABurstWhileThePlayerIsInItsBand) {
         for (int n = 2; n < 400 && throw_ticks.size() < s.p.burst_count + 2; ++n) {
             auto const before = s.objects.size();
             s.update(*h);
-            if (s.objects.size() > before) throw_ticks.push_back(n);
+            if (s.objects.size() > before)
+                throw_ticks.push_back(n);
         }
         ASSERT_GE(throw_ticks.size(), s.p.burst_count + 2);
         EXPECT_EQ(throw_ticks[0], static_cast<int>(s.p.idle_time) + 1)
@@ -44,7 +46,8 @@ TEST(StandingThrower, ThrowsABurstWhileThePlayerIsInItsBand) {
     }
 }
 
-TEST(StandingThrower, RestsWhileThePlayerIsOutOfItsBand) {
+TEST(StandingThrower, RestsWhileThePlayerIsOutOfItsBand)
+{
     ThrowerScene s;
     s.view().player_y = 200 - static_cast<std::int32_t>(s.p.watch_dy);
     auto const h = make_standing_thrower(s.p);
@@ -58,7 +61,8 @@ TEST(StandingThrower, RestsWhileThePlayerIsOutOfItsBand) {
     EXPECT_LE(n, static_cast<int>(s.p.idle_time)) << "it watches all the while";
 }
 
-TEST(StandingThrower, AnIdleTimeOfZeroDoesNotHang) {
+TEST(StandingThrower, AnIdleTimeOfZeroDoesNotHang)
+{
     ThrowerScene s;
     s.view().player_y = -1000;
     s.p.idle_time = 0;
@@ -70,7 +74,8 @@ TEST(StandingThrower, AnIdleTimeOfZeroDoesNotHang) {
     EXPECT_EQ(s.objects.size(), 1u) << "it watches every update";
 }
 
-TEST(StandingThrower, BreaksAndFallsWhenItsGroundGoes) {
+TEST(StandingThrower, BreaksAndFallsWhenItsGroundGoes)
+{
     ThrowerScene s;
     auto const h = make_standing_thrower(s.p);
     s.update(*h);
@@ -87,7 +92,8 @@ TEST(StandingThrower, BreaksAndFallsWhenItsGroundGoes) {
     EXPECT_TRUE(s.sounds.empty()) << "no blast";
 }
 
-TEST(StandingThrower, DefeatKnocksItAwayAndShattersIt) {
+TEST(StandingThrower, DefeatKnocksItAwayAndShattersIt)
+{
     ThrowerScene s;
     auto const h = make_standing_thrower(s.p);
     s.update(*h);

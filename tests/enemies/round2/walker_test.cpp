@@ -18,7 +18,8 @@ struct WalkerScene : Scene {
     std::shared_ptr<EnemyHandler const> handler() const { return make_walking_thrower(p); }
 };
 
-TEST(WalkingThrower, WalksThenThrowsLevelAndWalksAgain) {
+TEST(WalkingThrower, WalksThenThrowsLevelAndWalksAgain)
+{
     WalkerScene s;
     auto const h = s.handler();
     s.record.flags = 0x0003;
@@ -48,7 +49,8 @@ TEST(WalkingThrower, WalksThenThrowsLevelAndWalksAgain) {
     EXPECT_EQ(s.slot.vx, s.p.walk_speed);
 }
 
-TEST(WalkingThrower, TurnsAtWallsAndLedges) {
+TEST(WalkingThrower, TurnsAtWallsAndLedges)
+{
     // It walks towards +x from x 200: the way ahead is x 216.
     struct Case {
         char const* name;
@@ -72,7 +74,8 @@ TEST(WalkingThrower, TurnsAtWallsAndLedges) {
     }
 }
 
-TEST(WalkingThrower, HighThrowAtAnAttackAboveOnThePlayersSide) {
+TEST(WalkingThrower, HighThrowAtAnAttackAboveOnThePlayersSide)
+{
     struct Case {
         char const* name;
         AttackPoint target;
@@ -92,7 +95,8 @@ TEST(WalkingThrower, HighThrowAtAnAttackAboveOnThePlayersSide) {
         s.view().player_attacks = { c.target };
         h->update(s.ctx, s.slot, s.record, s.ground);
         EXPECT_EQ(s.slot.vx == 0, c.seen) << c.name << ": stops to throw";
-        if (!c.seen) continue;
+        if (!c.seen)
+            continue;
         EXPECT_EQ(s.slot.box_id, s.p.high_throw_pose);
         auto const threw = s.until(*h, s.slot, [&] { return !s.objects.empty(); });
         EXPECT_EQ(threw, static_cast<int>(s.p.high_throw_windup_time) + 1) << c.name;
@@ -102,7 +106,8 @@ TEST(WalkingThrower, HighThrowAtAnAttackAboveOnThePlayersSide) {
     }
 }
 
-TEST(WalkingThrower, RefusedThrowPlaysTheFailedSound) {
+TEST(WalkingThrower, RefusedThrowPlaysTheFailedSound)
+{
     WalkerScene s;
     s.fill_hostile_objects(8);
     auto const h = s.handler();
@@ -112,7 +117,8 @@ TEST(WalkingThrower, RefusedThrowPlaysTheFailedSound) {
     EXPECT_EQ(s.sounds, (std::vector<std::uint8_t> { static_cast<std::uint8_t>(100 + s.p.failed_throw_sound) }));
 }
 
-TEST(WalkingThrower, TheWindUpIgnoresTheGroundAndTheHoldFalls) {
+TEST(WalkingThrower, TheWindUpIgnoresTheGroundAndTheHoldFalls)
+{
     WalkerScene s;
     auto const h = s.handler();
     ASSERT_GT(s.until(*h, s.slot, [&] { return s.slot.box_id == s.p.throw_pose; }), 0);
@@ -128,7 +134,8 @@ TEST(WalkingThrower, TheWindUpIgnoresTheGroundAndTheHoldFalls) {
     EXPECT_FALSE(s.slot.live());
 }
 
-TEST(WalkingThrower, WalksOffALedgeAtHalfSpeedBack) {
+TEST(WalkingThrower, WalksOffALedgeAtHalfSpeedBack)
+{
     WalkerScene s;
     auto const h = s.handler();
     h->update(s.ctx, s.slot, s.record, s.ground);
@@ -139,7 +146,8 @@ TEST(WalkingThrower, WalksOffALedgeAtHalfSpeedBack) {
     EXPECT_EQ(s.slot.vx, 0x10000);
 }
 
-TEST(WalkingThrower, WithoutWalkingFramesShowsTheBase) {
+TEST(WalkingThrower, WithoutWalkingFramesShowsTheBase)
+{
     WalkerScene s;
     s.p.walk_frame_count = 0;
     auto const h = s.handler();
@@ -149,7 +157,8 @@ TEST(WalkingThrower, WithoutWalkingFramesShowsTheBase) {
     }
 }
 
-TEST(WalkingThrower, AHurtCostsOneUpdateOfItsWalk) {
+TEST(WalkingThrower, AHurtCostsOneUpdateOfItsWalk)
+{
     WalkerScene s;
     auto const h = s.handler();
     h->update(s.ctx, s.slot, s.record, s.ground);
@@ -161,7 +170,8 @@ TEST(WalkingThrower, AHurtCostsOneUpdateOfItsWalk) {
         << "then winds up as if unhurt";
 }
 
-TEST(WalkingThrower, DefeatKnocksItUpToExplodeOnLanding) {
+TEST(WalkingThrower, DefeatKnocksItUpToExplodeOnLanding)
+{
     WalkerScene s;
     auto const h = s.handler();
     h->update(s.ctx, s.slot, s.record, s.ground);
@@ -182,7 +192,8 @@ TEST(WalkingThrower, DefeatKnocksItUpToExplodeOnLanding) {
     EXPECT_EQ(s.sounds.back(), 0x51) << "the explosion";
 }
 
-TEST(WalkingThrower, KnockedOffTheScreenExplodesAtOnce) {
+TEST(WalkingThrower, KnockedOffTheScreenExplodesAtOnce)
+{
     WalkerScene s;
     auto const h = s.handler();
     h->update(s.ctx, s.slot, s.record, s.ground);

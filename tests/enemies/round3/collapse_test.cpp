@@ -3,7 +3,6 @@
 
 #include <gtest/gtest.h>
 
-
 namespace quillon::enemies::types::round3 {
 namespace {
 
@@ -32,7 +31,8 @@ struct CollapseScene : test::Scene {
     }
 };
 
-TEST(Collapse, DropsRocksWhileTheBudgetLasts) {
+TEST(Collapse, DropsRocksWhileTheBudgetLasts)
+{
     CollapseScene s;
     auto const h = make_collapse(s.p);
     s.update(*h);
@@ -43,7 +43,8 @@ TEST(Collapse, DropsRocksWhileTheBudgetLasts) {
         auto const r = s.random.word();
         auto const before = s.ctx.instances().extra_spawns().size();
         s.update(*h);
-        if (s.ctx.instances().extra_spawns().size() == before) continue;
+        if (s.ctx.instances().extra_spawns().size() == before)
+            continue;
         drops.push_back(n);
         auto const& rock = s.ctx.instances().extra_spawns().back();
         auto const index = ((combat::Random::slow(r) & s.p.drop_mask) >> 1) % 16;
@@ -67,7 +68,8 @@ TEST(Collapse, DropsRocksWhileTheBudgetLasts) {
     EXPECT_EQ(phase_of<collapse::Phase>(s.slot), collapse::Phase::LastCritters);
 }
 
-TEST(Collapse, ABudgetOfMinusOneDropsNothing) {
+TEST(Collapse, ABudgetOfMinusOneDropsNothing)
+{
     CollapseScene s;
     auto p = s.p;
     p.rock_budget = 0xFF;
@@ -78,7 +80,8 @@ TEST(Collapse, ABudgetOfMinusOneDropsNothing) {
     EXPECT_EQ(s.random.word(), combat::Random::slow(0)) << "the random word still steps";
 }
 
-TEST(Collapse, ARockIndexPast15WrapsToTheTable) {
+TEST(Collapse, ARockIndexPast15WrapsToTheTable)
+{
     std::uint16_t r = 0;
     while (((combat::Random::slow(r) & 0x3E) >> 1) != 20)
         ++r;
@@ -93,7 +96,8 @@ TEST(Collapse, ARockIndexPast15WrapsToTheTable) {
     EXPECT_EQ(s.ctx.instances().extra_spawns()[0].slot.x, 1000 + s.p.rock_offsets[4]);
 }
 
-TEST(Collapse, WaitsForTheLastCritterThenQuakes) {
+TEST(Collapse, WaitsForTheLastCritterThenQuakes)
+{
     CollapseScene s;
     auto const h = make_collapse(s.p);
     s.update(*h);
@@ -129,7 +133,8 @@ TEST(Collapse, WaitsForTheLastCritterThenQuakes) {
     EXPECT_EQ(s.sounds, (std::vector<std::uint8_t> { s.p.quake_sound }));
 }
 
-TEST(Collapse, NoQuakeTimeEndsTheQuakeAtOnce) {
+TEST(Collapse, NoQuakeTimeEndsTheQuakeAtOnce)
+{
     CollapseScene s;
     auto p = s.p;
     p.quake_ticks = 0;
@@ -140,7 +145,8 @@ TEST(Collapse, NoQuakeTimeEndsTheQuakeAtOnce) {
     EXPECT_EQ(phase_of<collapse::Phase>(s.slot), collapse::Phase::Sinking);
 }
 
-TEST(Collapse, TheFloorSinksWithDustAndBreaksAway) {
+TEST(Collapse, TheFloorSinksWithDustAndBreaksAway)
+{
     CollapseScene s;
     auto const h = make_collapse(s.p);
     s.update(*h);
@@ -187,7 +193,8 @@ TEST(Collapse, TheFloorSinksWithDustAndBreaksAway) {
     while (phase_of<collapse::Phase>(s.slot) == collapse::Phase::Sinking && ticks++ < 200) {
         auto const level = state<collapse::State>(s.slot).floor_level;
         s.update(*h);
-        if (state<collapse::State>(s.slot).floor_level != level) levels.push_back(state<collapse::State>(s.slot).floor_level);
+        if (state<collapse::State>(s.slot).floor_level != level)
+            levels.push_back(state<collapse::State>(s.slot).floor_level);
     }
     EXPECT_EQ(levels, (std::vector<std::int32_t> { 309, 306, 303, 300, 297 }));
     EXPECT_EQ(phase_of<collapse::Phase>(s.slot), collapse::Phase::FallingThrough);
@@ -201,7 +208,8 @@ TEST(Collapse, TheFloorSinksWithDustAndBreaksAway) {
     EXPECT_EQ(tail, expected);
 }
 
-TEST(Collapse, ClearsTheStageOnceThePlayerHasFallenThrough) {
+TEST(Collapse, ClearsTheStageOnceThePlayerHasFallenThrough)
+{
     struct Case {
         std::int32_t player_y;
         collapse::Phase phase;
@@ -248,7 +256,8 @@ struct World : enemies::test::World<test::Scene, register_round3_handlers> {
     }
 };
 
-TEST(Collapse, CountsItsCrittersThroughTheSharedCounters) {
+TEST(Collapse, CountsItsCrittersThroughTheSharedCounters)
+{
     World w;
     w.add(TYPE_C0, test::live_slot(0, 0));
     int ticks = 0;
@@ -263,7 +272,8 @@ TEST(Collapse, CountsItsCrittersThroughTheSharedCounters) {
             << "tick " << ticks << ": the count follows the critters";
         EXPECT_EQ(state<collapse::State>(w.slots[0]).critters_copy, counted)
             << "the director steps first and copies the count";
-        if (ticks % 50 == 0) w.defeat_critters();
+        if (ticks % 50 == 0)
+            w.defeat_critters();
     }
     EXPECT_EQ(phase_of<collapse::Phase>(w.slots[0]), collapse::Phase::Quake)
         << "the quake began once the last critter was gone";

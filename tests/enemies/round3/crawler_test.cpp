@@ -26,7 +26,8 @@ struct CrawlerScene : test::Scene {
 
 std::int32_t whole(std::int32_t v) { return v >> 16; }
 
-TEST(Crawler, SettlesOnTheTerrainAndStartsBySpawnFlag) {
+TEST(Crawler, SettlesOnTheTerrainAndStartsBySpawnFlag)
+{
     struct Case {
         std::int32_t y;
         bool solid_above;
@@ -58,7 +59,8 @@ TEST(Crawler, SettlesOnTheTerrainAndStartsBySpawnFlag) {
 
 // The fixture's probes (a, b): 0 (8,-1) 1 (1,1) 2 (-1,8) 3 (8,8) 4 (0,-8) 5 (4,4) 6 (-1,8) 7 (1,1) 8 (8,-1)
 // 9 (8,8) 10 (4,-4) 11 (-4,4); the crawler at (100, 100).
-TEST(Crawler, TurnsAtCornersByItsProbes) {
+TEST(Crawler, TurnsAtCornersByItsProbes)
+{
     auto const R = crawler::Phase::Right, L = crawler::Phase::Left, D = crawler::Phase::Down, U = crawler::Phase::Up;
     struct Case {
         char const* name;
@@ -98,7 +100,8 @@ TEST(Crawler, TurnsAtCornersByItsProbes) {
     }
 }
 
-TEST(Crawler, SpeedsKeepTheirFractions) {
+TEST(Crawler, SpeedsKeepTheirFractions)
+{
     CrawlerScene s;
     set_phase(s.slot, crawler::Phase::Right);
     s.slot.vx = 0x00008000;
@@ -109,7 +112,8 @@ TEST(Crawler, SpeedsKeepTheirFractions) {
     EXPECT_EQ(s.slot.vy, 0x00014000);
 }
 
-TEST(Crawler, TheTileAnimationCycles) {
+TEST(Crawler, TheTileAnimationCycles)
+{
     CrawlerScene s;
     s.update();
     EXPECT_FALSE(s.slot.attr_override.has_value()) << "no art for the type";
@@ -122,7 +126,8 @@ TEST(Crawler, TheTileAnimationCycles) {
     EXPECT_EQ(attrs, (std::vector<std::uint16_t> { 0x2604, 0x2608, 0x260C, 0x2600, 0x2604, 0x2608 }));
 }
 
-TEST(Crawler, DefeatDropsItBlinking) {
+TEST(Crawler, DefeatDropsItBlinking)
+{
     struct Case {
         std::uint32_t blink_ticks;
         int further; // ticks after the defeat's
@@ -155,7 +160,8 @@ TEST(Crawler, DefeatDropsItBlinking) {
     }
 }
 
-TEST(Crawler, AHurtSettlesItAgain) {
+TEST(Crawler, AHurtSettlesItAgain)
+{
     CrawlerScene s;
     set_phase(s.slot, crawler::Phase::Down);
     s.slot.pending_hit = HIT_HURT;

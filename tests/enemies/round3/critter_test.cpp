@@ -27,7 +27,8 @@ struct CritterScene : test::Scene {
     void update() { h->update(ctx, slot, record, land); }
 };
 
-TEST(Critter, HopsTowardThePlayerRestsAndJumpsAgain) {
+TEST(Critter, HopsTowardThePlayerRestsAndJumpsAgain)
+{
     CritterScene s;
     s.update();
     EXPECT_EQ(phase_of<critter::Phase>(s.slot), critter::Phase::Airborne);
@@ -44,19 +45,22 @@ TEST(Critter, HopsTowardThePlayerRestsAndJumpsAgain) {
         auto const phase = phase_of<Phase>(s.slot);
         s.run(*s.h, s.slot);
         auto const now = phase_of<Phase>(s.slot);
-        if (now != phase) phases.push_back(now);
-        if (now == Phase::Landed && phase == Phase::Airborne) landings.push_back(s.slot.y);
+        if (now != phase)
+            phases.push_back(now);
+        if (now == Phase::Landed && phase == Phase::Airborne)
+            landings.push_back(s.slot.y);
     }
     // Three landings, each followed by a re-hop; the third runs out of hops and rests; then a jump.
-    EXPECT_EQ(phases, (std::vector<Phase> { Phase::Landed, Phase::Airborne, Phase::Landed, Phase::Airborne,
-                                            Phase::Landed, Phase::Resting, Phase::Jump, Phase::Airborne,
-                                            Phase::Landed }));
+    EXPECT_EQ(phases,
+              (std::vector<Phase> { Phase::Landed, Phase::Airborne, Phase::Landed, Phase::Airborne, Phase::Landed,
+                                    Phase::Resting, Phase::Jump, Phase::Airborne, Phase::Landed }));
     for (auto y : landings)
         EXPECT_EQ(y % 16, 0) << "set on the cell's top";
     EXPECT_GT(s.slot.x, 200) << "hopped toward the player";
 }
 
-TEST(Critter, HopsHighTowardAPlayerAbove) {
+TEST(Critter, HopsHighTowardAPlayerAbove)
+{
     CritterScene s;
     s.view().player_y = 100;
     s.view().player_x = 120;
@@ -65,7 +69,8 @@ TEST(Critter, HopsHighTowardAPlayerAbove) {
     EXPECT_EQ(s.slot.vx, -s.p.hop_vx);
 }
 
-TEST(Critter, AReHopTakesTheSlowRandomStep) {
+TEST(Critter, AReHopTakesTheSlowRandomStep)
+{
     CritterScene s;
     s.slot.y = 199;
     s.update();
@@ -81,20 +86,23 @@ TEST(Critter, AReHopTakesTheSlowRandomStep) {
     EXPECT_EQ(state<critter::State>(s.slot).hops_left, static_cast<std::int32_t>(s.p.hop_count) - 1);
 }
 
-TEST(Critter, WallsTurnItAndCeilingsStopItsRise) {
+TEST(Critter, WallsTurnItAndCeilingsStopItsRise)
+{
     CritterScene s;
     s.update();
     s.slot.vx = 0x10000;
     s.slot.vy = -0x20000;
     // A wall 6 pixels ahead at y - 8 and a ceiling 16 pixels up.
-    s.land.solid = [](std::int32_t x, std::int32_t y) { return (x == 206 && y == 142) || (x == 200 && y == 134) || y >= 200; };
+    s.land.solid
+        = [](std::int32_t x, std::int32_t y) { return (x == 206 && y == 142) || (x == 200 && y == 134) || y >= 200; };
     s.update();
     EXPECT_EQ(s.slot.vx, -0x10000);
     EXPECT_EQ(s.slot.vy, 0);
     EXPECT_EQ(s.slot.box_id, s.p.air_box);
 }
 
-TEST(Critter, RestingOnASlopeSlides) {
+TEST(Critter, RestingOnASlopeSlides)
+{
     for (std::uint8_t code : { 3, 4, 1 }) {
         CritterScene s;
         s.land.code = [code](std::int32_t, std::int32_t) { return code; };
@@ -106,7 +114,8 @@ TEST(Critter, RestingOnASlopeSlides) {
     }
 }
 
-TEST(Critter, EndingLowersTheSharedCounters) {
+TEST(Critter, EndingLowersTheSharedCounters)
+{
     constexpr std::uint16_t DEFEAT = 28, LEAP = DEFEAT + 4;
     constexpr auto LANDED = std::to_underlying(critter::Phase::Landed);
     constexpr auto RESTING = std::to_underlying(critter::Phase::Resting);
@@ -143,7 +152,8 @@ TEST(Critter, EndingLowersTheSharedCounters) {
     }
 }
 
-TEST(Critter, DefeatFlipsItOverAndItLeapsAway) {
+TEST(Critter, DefeatFlipsItOverAndItLeapsAway)
+{
     struct Case {
         std::optional<std::uint16_t> attr;
         std::uint16_t flags;
@@ -171,7 +181,8 @@ TEST(Critter, DefeatFlipsItOverAndItLeapsAway) {
     }
 }
 
-TEST(Critter, AHurtStartsItOver) {
+TEST(Critter, AHurtStartsItOver)
+{
     CritterScene s;
     set_phase(s.slot, critter::Phase::Landed);
     s.slot.pending_hit = HIT_HURT;

@@ -21,7 +21,8 @@ struct FlierScene : test::Scene {
     void update(std::shared_ptr<EnemyHandler const> const& h) { h->update(ctx, slot, record, land); }
 };
 
-TEST(Flier, WaitsThenChasesCallingCountPlusOneTimes) {
+TEST(Flier, WaitsThenChasesCallingCountPlusOneTimes)
+{
     FlierScene s;
     auto const h = make_flier(s.p);
     s.update(h);
@@ -40,7 +41,8 @@ TEST(Flier, WaitsThenChasesCallingCountPlusOneTimes) {
     for (int n = 1; n <= 40; ++n) {
         auto const before = s.sounds.size();
         s.update(h);
-        if (s.sounds.size() > before) calls.push_back(n);
+        if (s.sounds.size() > before)
+            calls.push_back(n);
         EXPECT_NE(s.slot.facing_left, facing) << "the mirroring flips every tick";
         facing = s.slot.facing_left;
         EXPECT_EQ(s.slot.box_id, s.p.fly_box + ((s.slot.stun >> 1) & 3));
@@ -57,7 +59,8 @@ TEST(Flier, WaitsThenChasesCallingCountPlusOneTimes) {
     EXPECT_EQ(s.sounds, (std::vector<std::uint8_t>(3, 100 + s.p.call_sound)));
 }
 
-TEST(Flier, ACallCountOfMinusOneGivesNoCall) {
+TEST(Flier, ACallCountOfMinusOneGivesNoCall)
+{
     FlierScene s;
     auto p = s.p;
     p.call_count = -1;
@@ -69,7 +72,8 @@ TEST(Flier, ACallCountOfMinusOneGivesNoCall) {
     EXPECT_TRUE(s.sounds.empty());
 }
 
-TEST(Flier, GivesUpFliesHomeAndStopsNearTheNest) {
+TEST(Flier, GivesUpFliesHomeAndStopsNearTheNest)
+{
     FlierScene s;
     auto const h = make_flier(s.p);
     s.view().player_x = 250;
@@ -107,7 +111,8 @@ TEST(Flier, GivesUpFliesHomeAndStopsNearTheNest) {
     EXPECT_EQ(state<flier::State>(s.slot).nest_y, 100);
 }
 
-TEST(Flier, AHurtRestartsWithTheCurrentPositionAsNest) {
+TEST(Flier, AHurtRestartsWithTheCurrentPositionAsNest)
+{
     FlierScene s;
     auto const h = make_flier(s.p);
     s.view().player_x = 250;
@@ -118,13 +123,15 @@ TEST(Flier, AHurtRestartsWithTheCurrentPositionAsNest) {
     s.slot.vx = 0x8000;
     s.slot.pending_hit = HIT_HURT;
     s.update(h);
-    EXPECT_EQ(phase_of<flier::Phase>(s.slot), flier::Phase::Chasing) << "it started over and the near player woke it again";
+    EXPECT_EQ(phase_of<flier::Phase>(s.slot), flier::Phase::Chasing)
+        << "it started over and the near player woke it again";
     EXPECT_EQ(state<flier::State>(s.slot).nest_x, 230);
     EXPECT_EQ(state<flier::State>(s.slot).nest_y, 90);
     EXPECT_EQ(s.slot.vx, 0);
 }
 
-TEST(Flier, DefeatFallsAndBurstsOnItsLayer) {
+TEST(Flier, DefeatFallsAndBurstsOnItsLayer)
+{
     FlierScene s;
     auto const h = make_flier(s.p);
     s.dispatching_on_layer(1);

@@ -36,7 +36,8 @@ struct GrabberScene : test::Scene {
     }
 };
 
-TEST(Grabber, OpensHidesRisesPeeksAndSinks) {
+TEST(Grabber, OpensHidesRisesPeeksAndSinks)
+{
     GrabberScene s;
     s.update();
     EXPECT_EQ(phase_of<grabber::Phase>(s.slot), grabber::Phase::Opening);
@@ -59,7 +60,8 @@ TEST(Grabber, OpensHidesRisesPeeksAndSinks) {
     EXPECT_EQ(phase_of<grabber::Phase>(s.slot), grabber::Phase::Peeking);
     EXPECT_EQ(s.slot.y, 200 - 24);
     EXPECT_EQ(s.slot.vy, 0);
-    EXPECT_EQ(state<grabber::State>(s.slot).open, 6 - (ticks + 1) / 2) << "the mouth closes on even ticks while it rises";
+    EXPECT_EQ(state<grabber::State>(s.slot).open, 6 - (ticks + 1) / 2)
+        << "the mouth closes on even ticks while it rises";
 
     // It peeks for peek_ticks + 1 ticks (the first is the tick it arrived) while the player stays near, then
     // sinks back and opens again.
@@ -73,7 +75,8 @@ TEST(Grabber, OpensHidesRisesPeeksAndSinks) {
     EXPECT_NE(s.until(*s.h, s.slot, grabber::Phase::Hidden, 10), -1);
 }
 
-TEST(Grabber, PeekingEndsAtOnceWhenThePlayerGoesAway) {
+TEST(Grabber, PeekingEndsAtOnceWhenThePlayerGoesAway)
+{
     GrabberScene s;
     s.hidden();
     set_phase(s.slot, grabber::Phase::Peeking);
@@ -82,7 +85,8 @@ TEST(Grabber, PeekingEndsAtOnceWhenThePlayerGoesAway) {
     EXPECT_EQ(phase_of<grabber::Phase>(s.slot), grabber::Phase::Sinking);
 }
 
-TEST(Grabber, SeizesPullsAndHolds) {
+TEST(Grabber, SeizesPullsAndHolds)
+{
     GrabberScene s;
     s.hidden();
     set_phase(s.slot, grabber::Phase::Peeking);
@@ -102,8 +106,9 @@ TEST(Grabber, SeizesPullsAndHolds) {
         s.update();
         positions.emplace_back(s.ctx.view().player_x, s.ctx.view().player_y);
     }
-    EXPECT_EQ(positions, (std::vector<std::pair<std::int32_t, std::int32_t>> {
-                             { 196, 150 }, { 197, 151 }, { 198, 152 }, { 199, 152 }, { 200, 152 }, { 200, 152 } }));
+    EXPECT_EQ(positions,
+              (std::vector<std::pair<std::int32_t, std::int32_t>> {
+                  { 196, 150 }, { 197, 151 }, { 198, 152 }, { 199, 152 }, { 200, 152 }, { 200, 152 } }));
     EXPECT_EQ(phase_of<grabber::Phase>(s.slot), grabber::Phase::Holding) << "held once both offsets are used up";
     EXPECT_EQ(s.slot.vy, s.p.hold_vy);
     EXPECT_EQ(state<grabber::State>(s.slot).grace, 3);
@@ -114,7 +119,8 @@ TEST(Grabber, SeizesPullsAndHolds) {
     EXPECT_EQ(s.ctx.signals().back(), (game_types::GameSignal { signal::PlacePlayer { 200, 152 } }));
 }
 
-TEST(Grabber, TheStruggleFreesThePlayer) {
+TEST(Grabber, TheStruggleFreesThePlayer)
+{
     GrabberScene s;
     s.hidden();
     set_phase(s.slot, grabber::Phase::Holding);
@@ -133,22 +139,24 @@ TEST(Grabber, TheStruggleFreesThePlayer) {
         squeezes += s.ctx.requests().player_effect() == 10 ? 1 : 0;
     }
     // Presses on odd ticks: the first three use up grace, then the counter climbs to 6 against its closing.
-    EXPECT_EQ(open, (std::vector<std::int32_t> { 0, 0, 0, 0, 0, 0, 1, 0, 1, 1, 2, 1, 2, 2, 3, 2, 3, 3, 4, 3, 4, 4, 5, 4,
-                                                  5, 5, 6 }));
+    EXPECT_EQ(open, (std::vector<std::int32_t> { 0, 0, 0, 0, 0, 0, 1, 0, 1, 1, 2, 1, 2, 2,
+                                                 3, 2, 3, 3, 4, 3, 4, 4, 5, 4, 5, 5, 6 }));
     EXPECT_EQ(phase_of<grabber::Phase>(s.slot), grabber::Phase::LetGo);
     EXPECT_EQ(squeezes, 1) << "at stun 16";
-    EXPECT_EQ(s.until(*s.h, s.slot, grabber::Phase::Hidden), static_cast<int>(s.p.release_ticks)) << "release_ticks - 1 + 1";
+    EXPECT_EQ(s.until(*s.h, s.slot, grabber::Phase::Hidden), static_cast<int>(s.p.release_ticks))
+        << "release_ticks - 1 + 1";
 }
 
-TEST(Grabber, SomeAnimationsSlipAway) {
+TEST(Grabber, SomeAnimationsSlipAway)
+{
     struct Case {
         grabber::Phase phase;
         std::uint64_t anim;
         bool seized;
     } const cases[] = {
-        { grabber::Phase::Rising, 41, false },  { grabber::Phase::Peeking, 41, false },
-        { grabber::Phase::Sinking, 41, true },  { grabber::Phase::Sinking, 46, false },
-        { grabber::Phase::Peeking, 40, true },  { grabber::Phase::Rising, 62, false },
+        { grabber::Phase::Rising, 41, false }, { grabber::Phase::Peeking, 41, false },
+        { grabber::Phase::Sinking, 41, true }, { grabber::Phase::Sinking, 46, false },
+        { grabber::Phase::Peeking, 40, true }, { grabber::Phase::Rising, 62, false },
     };
     for (auto const& c : cases) {
         GrabberScene s;
@@ -171,7 +179,8 @@ TEST(Grabber, SomeAnimationsSlipAway) {
     EXPECT_EQ(phase_of<grabber::Phase>(s.slot), grabber::Phase::LetGo) << "a held player in one of them is let go";
 }
 
-TEST(Grabber, OffScreenItWaits) {
+TEST(Grabber, OffScreenItWaits)
+{
     GrabberScene s;
     s.hidden();
     s.slot.off_screen = 1;
@@ -182,7 +191,8 @@ TEST(Grabber, OffScreenItWaits) {
     EXPECT_EQ(s.slot.pending_hit, HIT_HURT) << "no hit taken";
 }
 
-TEST(Grabber, AHurtCostsATickAndADefeatShatters) {
+TEST(Grabber, AHurtCostsATickAndADefeatShatters)
+{
     GrabberScene s;
     s.tables.shard_angles = { 0, 256, 512, 768 };
     s.hidden();

@@ -13,7 +13,8 @@ using fixture::default_fixture;
 using fixture::Variant;
 using test::loaded;
 
-TEST(Round3Registration, RegistersTheSevenTypesOnTheDefaultFixture) {
+TEST(Round3Registration, RegistersTheSevenTypesOnTheDefaultFixture)
+{
     HandlerRegistry registry;
     auto const done = register_round3_handlers(default_fixture(), stage::StageId { 3, 1, 0 }, registry);
     ASSERT_TRUE(done.has_value()) << done.error();
@@ -23,8 +24,8 @@ TEST(Round3Registration, RegistersTheSevenTypesOnTheDefaultFixture) {
         bool motion;
         bool follow_up;
     } const entries[] = {
-        { 0x64, "Enemy64 $16D5E", true, false }, { 0x98, "Enemy98 $18086", true, false },
-        { 0xA4, "EnemyA4 $18B0C", true, false }, { 0xA8, "EnemyA8 $19064", true, true },
+        { 0x64, "Enemy64 $16D5E", true, false },  { 0x98, "Enemy98 $18086", true, false },
+        { 0xA4, "EnemyA4 $18B0C", true, false },  { 0xA8, "EnemyA8 $19064", true, true },
         { 0xC0, "EnemyC0 $19656", false, false }, { 0xCC, "EnemyCC $19CD6", true, false },
         { 0xFC, "EnemyFC $1B686", true, false },
     };
@@ -41,7 +42,8 @@ TEST(Round3Registration, RegistersTheSevenTypesOnTheDefaultFixture) {
     EXPECT_EQ(registry.find(0x04), nullptr) << "types of other rounds are left alone";
 }
 
-TEST(Round3Registration, HitClassesByPhaseAndForm) {
+TEST(Round3Registration, HitClassesByPhaseAndForm)
+{
     HandlerRegistry registry;
     ASSERT_TRUE(register_round3_handlers(default_fixture(), {}, registry).has_value());
     // A slot in a phase, by the type's name for it or by a number the records may set.
@@ -102,7 +104,8 @@ TEST(Round3Registration, HitClassesByPhaseAndForm) {
                            std::to_underlying(c.slot.type_state.read<rock::State>().form));
 }
 
-TEST(Round3Registration, ActivationTakesTheFormFromTheSpawnFlags) {
+TEST(Round3Registration, ActivationTakesTheFormFromTheSpawnFlags)
+{
     HandlerRegistry registry;
     ASSERT_TRUE(register_round3_handlers(default_fixture(), {}, registry).has_value());
     test::Scene s;
@@ -119,7 +122,8 @@ TEST(Round3Registration, ActivationTakesTheFormFromTheSpawnFlags) {
     }
 }
 
-TEST(Round3Registration, ValuesOfTheFixture) {
+TEST(Round3Registration, ValuesOfTheFixture)
+{
     auto const rom = default_fixture();
     auto const flier = loaded(load_flier_params(rom));
     EXPECT_EQ(flier.call_count, 2);
@@ -148,7 +152,8 @@ TEST(Round3Registration, ValuesOfTheFixture) {
     EXPECT_EQ(critter.wall_probe_dy, 8u);
 }
 
-TEST(Round3Registration, SinkStepFromTheByte) {
+TEST(Round3Registration, SinkStepFromTheByte)
+{
     struct Case {
         std::uint8_t h;
         std::int32_t step;
@@ -158,7 +163,8 @@ TEST(Round3Registration, SinkStepFromTheByte) {
             << fmt::format("${:02X}", c.h);
 }
 
-TEST(Round3Registration, SixteenFramesNeedNoEnd) {
+TEST(Round3Registration, SixteenFramesNeedNoEnd)
+{
     Variant v;
     for (std::uint64_t k = 0; k < 17; ++k)
         v.word(SPITTER_FRAMES + 4 * k, static_cast<std::uint16_t>(0x300 + k)).word(SPITTER_FRAMES + 4 * k + 2, 0);
@@ -167,7 +173,8 @@ TEST(Round3Registration, SixteenFramesNeedNoEnd) {
     EXPECT_EQ(frames.back().box_id, 0x30F);
 }
 
-TEST(Round3Registration, BrokenVariantsGiveTheirMessages) {
+TEST(Round3Registration, BrokenVariantsGiveTheirMessages)
+{
     auto marks_at = [](std::uint32_t at) {
         Variant v;
         test_support::put_long(v.bytes, ROCK_MARKS_POINTER, at);
@@ -194,7 +201,8 @@ TEST(Round3Registration, BrokenVariantsGiveTheirMessages) {
         bool built = true;
         for (auto type : order) {
             EXPECT_EQ(registry.find(type) != nullptr, built) << c.name << fmt::format(": type ${:02X}", type);
-            if (type == c.last_built) built = false;
+            if (type == c.last_built)
+                built = false;
         }
     }
 }

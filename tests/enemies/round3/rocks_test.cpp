@@ -35,16 +35,19 @@ struct RockScene : test::Scene {
     }
     std::size_t critters() const
     {
-        return static_cast<std::size_t>(std::count_if(ctx.instances().extra_spawns().begin(), ctx.instances().extra_spawns().end(),
+        return static_cast<std::size_t>(std::count_if(ctx.instances().extra_spawns().begin(),
+                                                      ctx.instances().extra_spawns().end(),
                                                       [](SpawnedEnemy const& e) { return e.type == TYPE_FC; }));
     }
 };
 
-TEST(Rock, FallsRollsDownASlopeAndFallsAgain) {
+TEST(Rock, FallsRollsDownASlopeAndFallsAgain)
+{
     RockScene s;
     s.falling();
     // A slope cell (code 3) from x 190 to 205 at y 208..223, flat ground (code 1) from y 240.
-    s.land.solid = [](std::int32_t x, std::int32_t y) { return (y >= 208 && y < 224 && x >= 190 && x < 206) || y >= 240; };
+    s.land.solid
+        = [](std::int32_t x, std::int32_t y) { return (y >= 208 && y < 224 && x >= 190 && x < 206) || y >= 240; };
     s.land.code = [](std::int32_t, std::int32_t y) { return static_cast<std::uint8_t>(y < 224 ? 3 : 1); };
     int ticks = 0;
     while (phase_of<rock::Phase>(s.slot) == rock::Phase::Falling && ticks++ < 100)
@@ -70,7 +73,8 @@ TEST(Rock, FallsRollsDownASlopeAndFallsAgain) {
     EXPECT_EQ(s.ctx.instances().extra_spawns()[0].slot.x, 206);
 }
 
-TEST(Rock, ALeftSlopeRollsLeft) {
+TEST(Rock, ALeftSlopeRollsLeft)
+{
     RockScene s;
     s.falling();
     s.land.code = [](std::int32_t, std::int32_t) { return std::uint8_t { 4 + 8 }; }; // only code & 7 counts
@@ -82,7 +86,8 @@ TEST(Rock, ALeftSlopeRollsLeft) {
     EXPECT_EQ(s.slot.x, 199);
 }
 
-TEST(Rock, BreakingReleasesACritterWhileTheDirectorAllows) {
+TEST(Rock, BreakingReleasesACritterWhileTheDirectorAllows)
+{
     struct Case {
         char const* name;
         bool director;
@@ -91,12 +96,9 @@ TEST(Rock, BreakingReleasesACritterWhileTheDirectorAllows) {
         std::size_t queued; // critters queued earlier this tick
         bool released;
     } const cases[] = {
-        { "no director", false, 0, 0, 0, true },
-        { "budget left", true, 0, 0, 0, true },
-        { "budget spent", true, -1, 0, 0, false },
-        { "two alive, none queued", true, 3, 2, 0, true },
-        { "two alive, one queued", true, 3, 2, 1, false },
-        { "three alive", true, 3, 3, 0, false },
+        { "no director", false, 0, 0, 0, true },           { "budget left", true, 0, 0, 0, true },
+        { "budget spent", true, -1, 0, 0, false },         { "two alive, none queued", true, 3, 2, 0, true },
+        { "two alive, one queued", true, 3, 2, 1, false }, { "three alive", true, 3, 3, 0, false },
     };
     for (auto const& c : cases) {
         RockScene s;
@@ -123,7 +125,8 @@ TEST(Rock, BreakingReleasesACritterWhileTheDirectorAllows) {
     }
 }
 
-TEST(Rock, AHitOrTheBreakPhaseBreaksIt) {
+TEST(Rock, AHitOrTheBreakPhaseBreaksIt)
+{
     for (auto hit : { HIT_HURT, HIT_DEFEATED, HIT_DEFLECTED }) {
         RockScene s;
         s.falling();
@@ -139,14 +142,16 @@ TEST(Rock, AHitOrTheBreakPhaseBreaksIt) {
     EXPECT_FALSE(s.slot.live());
 }
 
-TEST(Rock, OutsideTheViewItEndsSilently) {
+TEST(Rock, OutsideTheViewItEndsSilently)
+{
     struct Case {
         std::int32_t x;
         std::int32_t y;
         bool kept;
     } const cases[] = {
-        { 50 - 96 + 1, 150, true }, { 50 - 96, 150, false }, { 50 + 320 + 95, 150, true }, { 50 + 320 + 96, 150, false },
-        { 200, 50 + 112 + 255, true }, { 200, 50 + 112 + 256, false }, { 200, 50 + 112 - 256, false },
+        { 50 - 96 + 1, 150, true },     { 50 - 96, 150, false },       { 50 + 320 + 95, 150, true },
+        { 50 + 320 + 96, 150, false },  { 200, 50 + 112 + 255, true }, { 200, 50 + 112 + 256, false },
+        { 200, 50 + 112 - 256, false },
     };
     for (auto const& c : cases) {
         RockScene s;
@@ -165,7 +170,8 @@ TEST(Rock, OutsideTheViewItEndsSilently) {
     }
 }
 
-TEST(Rock, FragmentsFlyAwayFromThePlayerInPairs) {
+TEST(Rock, FragmentsFlyAwayFromThePlayerInPairs)
+{
     for (std::int32_t player_x : { 100, 300 }) {
         RockScene s;
         s.falling();
@@ -194,7 +200,8 @@ TEST(Rock, FragmentsFlyAwayFromThePlayerInPairs) {
     }
 }
 
-TEST(Rock, AClusterOpensEverySpotInReachSpotTwoFirst) {
+TEST(Rock, AClusterOpensEverySpotInReachSpotTwoFirst)
+{
     RockScene s;
     s.art_bases[0xA4] = 0x2A00;
     s.view().player_x = 200;
@@ -216,7 +223,8 @@ TEST(Rock, AClusterOpensEverySpotInReachSpotTwoFirst) {
     EXPECT_EQ(s.fc_count, 3) << "every critter queued is counted";
 }
 
-TEST(Rock, AClusterOpensOnlyWhatThePlayerReaches) {
+TEST(Rock, AClusterOpensOnlyWhatThePlayerReaches)
+{
     RockScene s;
     s.view().player_x = 160; // spot 0 at 184 only
     s.view().player_y = 142;
@@ -231,7 +239,8 @@ TEST(Rock, AClusterOpensOnlyWhatThePlayerReaches) {
     EXPECT_EQ(state<rock::State>(s.slot).spot_y, 142);
 }
 
-TEST(Rock, ANestReleasesWhileThePlayerIsNearAndBreaksWhenDefeated) {
+TEST(Rock, ANestReleasesWhileThePlayerIsNearAndBreaksWhenDefeated)
+{
     RockScene s;
     s.slot.type_state.start(rock::State { .form = rock::Form::Nest });
     s.view().player_x = 400;
@@ -252,7 +261,8 @@ TEST(Rock, ANestReleasesWhileThePlayerIsNearAndBreaksWhenDefeated) {
     for (int n = 0; n < 70; ++n) {
         auto const before = s.ctx.instances().extra_spawns().size();
         s.update();
-        if (s.ctx.instances().extra_spawns().size() > before) at.push_back(s.slot.stun);
+        if (s.ctx.instances().extra_spawns().size() > before)
+            at.push_back(s.slot.stun);
     }
     EXPECT_EQ(at, (std::vector<std::uint16_t> { 64, 96 })) << "on ticks where stun & 31 is 0";
 
@@ -270,7 +280,8 @@ TEST(Rock, ANestReleasesWhileThePlayerIsNearAndBreaksWhenDefeated) {
     s.update();
     EXPECT_FALSE(s.slot.live());
     ASSERT_EQ(s.ctx.signals().size(), signals + 2);
-    EXPECT_EQ(std::get<signal::BlockEdit>(s.ctx.signals()[signals]).x, 200) << "the marks go where the last critter came out";
+    EXPECT_EQ(std::get<signal::BlockEdit>(s.ctx.signals()[signals]).x, 200)
+        << "the marks go where the last critter came out";
     EXPECT_EQ(s.sounds.size(), 2u);
     EXPECT_EQ(s.ambient[s.ambient.size() - 8].x, 210 - 8) << "the fragments at the nest";
 }

@@ -20,9 +20,8 @@ using round2::test::loaded;
 class Land final : public quillon::test::OpenTerrain {
 public:
     std::function<bool(std::int32_t, std::int32_t)> solid = [](std::int32_t, std::int32_t y) { return y >= 200; };
-    std::function<std::uint8_t(std::int32_t, std::int32_t)> code = [](std::int32_t, std::int32_t) {
-        return std::uint8_t { 1 };
-    };
+    std::function<std::uint8_t(std::int32_t, std::int32_t)> code
+        = [](std::int32_t, std::int32_t) { return std::uint8_t { 1 }; };
 
     bool is_solid(std::int32_t x, std::int32_t y) const override { return solid(x, y); }
     std::uint8_t cell_code(std::int32_t x, std::int32_t y) const override { return code(x, y); }
@@ -42,7 +41,8 @@ struct Scene : round2::test::Scene {
         for (int i = 0; i < ticks; ++i) {
             handler.update(ctx, slot, record, land);
             if (handler.engine_motion() && slot.live())
-                motion_step(slot, ctx.view().camera_x, ctx.view().camera_y, ctx.view().view_left, ctx.view().view_right);
+                motion_step(slot, ctx.view().camera_x, ctx.view().camera_y, ctx.view().view_left,
+                            ctx.view().view_right);
         }
     }
     // Updates without motion until the phase is reached: the number of updates, or -1.
@@ -51,7 +51,8 @@ struct Scene : round2::test::Scene {
     {
         for (int n = 1; n <= limit; ++n) {
             handler.update(ctx, slot, record, land);
-            if (phase_of<Phase>(slot) == phase) return n;
+            if (phase_of<Phase>(slot) == phase)
+                return n;
         }
         return -1;
     }
@@ -63,7 +64,10 @@ struct Scene : round2::test::Scene {
 };
 
 template <class State>
-State state(EnemySlot const& slot) { return slot.type_state.read<State>(); }
+State state(EnemySlot const& slot)
+{
+    return slot.type_state.read<State>();
+}
 
 // Changes a type's state in place, as a test's starting point.
 template <class State, class Edit>

@@ -25,13 +25,15 @@ struct SpitterScene : test::Scene {
     {
         for (int n = 1; n <= 200; ++n) {
             run(h, slot);
-            if (phase_of<spitter::Phase>(slot) == spitter::Phase::Sequence) return n;
+            if (phase_of<spitter::Phase>(slot) == spitter::Phase::Sequence)
+                return n;
         }
         return -1;
     }
 };
 
-TEST(Spitter, WakesStepsAndSpitsAfterTheFirstStep) {
+TEST(Spitter, WakesStepsAndSpitsAfterTheFirstStep)
+{
     SpitterScene s;
     auto const h = make_spitter(s.p);
     s.view().player_x = 400;
@@ -58,7 +60,8 @@ TEST(Spitter, WakesStepsAndSpitsAfterTheFirstStep) {
     EXPECT_EQ(s.sounds, (std::vector<std::uint8_t> { static_cast<std::uint8_t>(100 + s.p.spit_sound) }));
 }
 
-TEST(Spitter, StepsTurnAfterTurnStepsAndTheWalkFlips) {
+TEST(Spitter, StepsTurnAfterTurnStepsAndTheWalkFlips)
+{
     SpitterScene s;
     auto const h = make_spitter(s.p);
     s.update(*h);
@@ -77,7 +80,8 @@ TEST(Spitter, StepsTurnAfterTurnStepsAndTheWalkFlips) {
     EXPECT_EQ(directions, (std::vector<std::int32_t> { -1, -1, 1, 1, 1, -1 }));
 }
 
-TEST(Spitter, FrameSequenceSpraysThenShootsAndWaits) {
+TEST(Spitter, FrameSequenceSpraysThenShootsAndWaits)
+{
     SpitterScene s;
     auto const h = make_spitter(s.p);
     s.update(*h);
@@ -98,9 +102,12 @@ TEST(Spitter, FrameSequenceSpraysThenShootsAndWaits) {
         auto const particles = s.ambient.size();
         s.update(*h);
         auto const now = phase_of<spitter::Phase>(s.slot);
-        if (now != phase || s.slot.box_id != box) events.push_back({ n, now, s.slot.box_id });
-        if (s.ambient.size() > particles) sprayed_at = static_cast<std::size_t>(n);
-        if (!s.objects.empty() && shot_at == 0) shot_at = n;
+        if (now != phase || s.slot.box_id != box)
+            events.push_back({ n, now, s.slot.box_id });
+        if (s.ambient.size() > particles)
+            sprayed_at = static_cast<std::size_t>(n);
+        if (!s.objects.empty() && shot_at == 0)
+            shot_at = n;
     }
     // Frames at ticks 8, 16, 24; windup 6 + 1 ticks, aim 4 ticks, the shot's wait 5 + 1 ticks, then the
     // sequence's end at the next multiple of 8.
@@ -108,15 +115,20 @@ TEST(Spitter, FrameSequenceSpraysThenShootsAndWaits) {
     std::vector<std::tuple<int, Phase, std::uint16_t>> got;
     for (auto const& e : events)
         got.emplace_back(e.tick, e.phase, e.box);
-    EXPECT_EQ(got, (std::vector<std::tuple<int, Phase, std::uint16_t>> {
-                       { 16, Phase::Sequence, 0x251 }, { 24, Phase::Windup, 0x252 }, { 31, Phase::Aim, 0x253 },
-                       { 35, Phase::AfterShot, 0x254 }, { 40, Phase::Sequence, 0x254 }, { 48, Phase::StepStart, 0x254 } }));
+    EXPECT_EQ(got,
+              (std::vector<std::tuple<int, Phase, std::uint16_t>> { { 16, Phase::Sequence, 0x251 },
+                                                                    { 24, Phase::Windup, 0x252 },
+                                                                    { 31, Phase::Aim, 0x253 },
+                                                                    { 35, Phase::AfterShot, 0x254 },
+                                                                    { 40, Phase::Sequence, 0x254 },
+                                                                    { 48, Phase::StepStart, 0x254 } }));
     EXPECT_EQ(sprayed_at, 16u);
     EXPECT_EQ(shot_at, 35);
     EXPECT_EQ(s.ambient.size(), 4u);
 }
 
-TEST(Spitter, TheSprayTakesTheDebrisStepAndItsJitter) {
+TEST(Spitter, TheSprayTakesTheDebrisStepAndItsJitter)
+{
     SpitterScene s;
     auto const h = make_spitter(s.p);
     s.update(*h);
@@ -143,7 +155,8 @@ TEST(Spitter, TheSprayTakesTheDebrisStepAndItsJitter) {
     EXPECT_EQ(s.random.word(), r);
 }
 
-TEST(Spitter, TheShotGoesToThePlayersSide) {
+TEST(Spitter, TheShotGoesToThePlayersSide)
+{
     struct Case {
         std::int32_t player_x;
         std::int32_t x;
@@ -181,7 +194,8 @@ TEST(Spitter, TheShotGoesToThePlayersSide) {
     }
 }
 
-TEST(Spitter, NoAimTimeShootsAsTheWindupEnds) {
+TEST(Spitter, NoAimTimeShootsAsTheWindupEnds)
+{
     SpitterScene s;
     auto p = s.p;
     p.aim_ticks = 0;
@@ -197,7 +211,8 @@ TEST(Spitter, NoAimTimeShootsAsTheWindupEnds) {
     EXPECT_EQ(state<spitter::State>(s.slot).shot_wait, 4) << "the wait starts in the same tick";
 }
 
-TEST(Spitter, HitsCountOnlyWithTheMouthOpen) {
+TEST(Spitter, HitsCountOnlyWithTheMouthOpen)
+{
     SpitterScene s;
     auto const h = make_spitter(s.p);
     s.update(*h);

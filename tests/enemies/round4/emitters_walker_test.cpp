@@ -5,8 +5,8 @@
 namespace quillon::enemies::types::round4 {
 namespace {
 
-
-TEST(Round4Landing, ProjectilesOnTheLineStopAndDriftWithAnEffect) {
+TEST(Round4Landing, ProjectilesOnTheLineStopAndDriftWithAnEffect)
+{
     test::Scene s;
     auto const landing = test::fixture_landing();
     auto shot = round4_object(50, 200, landing.projectile_mapping, 1);
@@ -38,14 +38,16 @@ struct EmitterScene : test::HandlerScene {
 
     explicit EmitterScene(std::int32_t spawn_dy = -1)
     {
-        if (spawn_dy >= 0) p.spawn_dy = static_cast<std::uint32_t>(spawn_dy);
+        if (spawn_dy >= 0)
+            p.spawn_dy = static_cast<std::uint32_t>(spawn_dy);
         p.layer_word = 0x8000;
         handler = make_emitter(p);
         view().camera_x = 150;
     }
 };
 
-TEST(Round4Emitter, ReleasesOnePerPassedThresholdAndEnds) {
+TEST(Round4Emitter, ReleasesOnePerPassedThresholdAndEnds)
+{
     EmitterScene s;
     auto slot = test::live_slot(0, 0);
     s.update(slot);
@@ -73,7 +75,8 @@ TEST(Round4Emitter, ReleasesOnePerPassedThresholdAndEnds) {
     EXPECT_EQ(s.handler->hit_class(slot, 0x3C, 1), CLASS_IMMUNE);
 }
 
-TEST(Round4Emitter, AReleaseBelowTheLineStartsLanded) {
+TEST(Round4Emitter, AReleaseBelowTheLineStartsLanded)
+{
     EmitterScene s(210);
     auto slot = test::live_slot(0, 0);
     s.update(slot);
@@ -104,13 +107,15 @@ struct SpawnerScene : test::HandlerScene {
         for (int n = 1; n < 500; ++n) {
             ++slot.age;
             handler->update(ctx, slot, record, ground);
-            if (ctx.instances().extra_spawns().size() != before || !slot.live()) return n;
+            if (ctx.instances().extra_spawns().size() != before || !slot.live())
+                return n;
         }
         return -1;
     }
 };
 
-TEST(Round4Spawner, SendsItsCountOfSkimmersOnePerPeriod) {
+TEST(Round4Spawner, SendsItsCountOfSkimmersOnePerPeriod)
+{
     SpawnerScene s;
     auto slot = s.activated(0x0003);
     EXPECT_EQ(s.until_spawn(slot), s.p.period + 1);
@@ -124,7 +129,8 @@ TEST(Round4Spawner, SendsItsCountOfSkimmersOnePerPeriod) {
     EXPECT_EQ(sent.slot.facing_left, 1);
     EXPECT_EQ(sent.slot.box_id, s.p.spawn_box);
     EXPECT_EQ(sent.slot.health, 5);
-    EXPECT_EQ(test::state<skimmer::State>(sent.slot).bob_angle, 2) << "the skimmer's bob starts at the count still to come";
+    EXPECT_EQ(test::state<skimmer::State>(sent.slot).bob_angle, 2)
+        << "the skimmer's bob starts at the count still to come";
     EXPECT_EQ(s.until_spawn(slot), s.p.period + 1);
     EXPECT_EQ(s.until_spawn(slot), s.p.period + 1);
     EXPECT_EQ(s.ctx.instances().extra_spawns().size(), 3u);
@@ -132,7 +138,8 @@ TEST(Round4Spawner, SendsItsCountOfSkimmersOnePerPeriod) {
     EXPECT_EQ(slot.state, STATE_DEFEATED);
 }
 
-TEST(Round4Spawner, ModeTwoUsesTheSecondTypeAndAlternatingHeights) {
+TEST(Round4Spawner, ModeTwoUsesTheSecondTypeAndAlternatingHeights)
+{
     SpawnerScene s;
     auto slot = s.activated(0x0012);
     s.until_spawn(slot);
@@ -141,7 +148,8 @@ TEST(Round4Spawner, ModeTwoUsesTheSecondTypeAndAlternatingHeights) {
     EXPECT_EQ(s.ctx.instances().extra_spawns()[0].slot.y, s.p.offsets_y[(slot.age & 1) | 2]);
 }
 
-TEST(Round4Spawner, NoCountEndsAtOnceAndRefusalsUseItUp) {
+TEST(Round4Spawner, NoCountEndsAtOnceAndRefusalsUseItUp)
+{
     SpawnerScene s;
     auto none = s.activated(0x0000);
     EXPECT_EQ(s.until_spawn(none), 1);
@@ -167,16 +175,19 @@ struct WalkerScene : test::HandlerScene {
     }
 };
 
-TEST(Round4Walker, WalksOutAttacksFiresAndWalksHome) {
+TEST(Round4Walker, WalksOutAttacksFiresAndWalksHome)
+{
     WalkerScene s;
     s.view().player_x = 300; // near, not within reach
     auto slot = s.activated(0, 200, 150);
     EXPECT_EQ(s.until_phase(slot, walker::Phase::WalkOut), 1);
     EXPECT_EQ(slot.facing_left, 1);
-    EXPECT_EQ(s.until_phase(slot, walker::Phase::Attack), static_cast<int>((s.p.step_ticks + 1) * (s.p.step_budget + 1)));
+    EXPECT_EQ(s.until_phase(slot, walker::Phase::Attack),
+              static_cast<int>((s.p.step_ticks + 1) * (s.p.step_budget + 1)));
     EXPECT_EQ(slot.x, 200 + 2 * static_cast<std::int32_t>(s.p.step_budget + 1)) << "steps of -dx toward the player";
     EXPECT_EQ(test::state<walker::State>(slot).budget_left, -1) << "no steps left";
-    EXPECT_EQ(s.until_phase(slot, walker::Phase::Rest), static_cast<int>(s.p.rest_ticks + 1) + 7 + 9 + 7) << "rest, then the frames' ticks + 1";
+    EXPECT_EQ(s.until_phase(slot, walker::Phase::Rest), static_cast<int>(s.p.rest_ticks + 1) + 7 + 9 + 7)
+        << "rest, then the frames' ticks + 1";
     auto const shots = s.objects_with_mapping(s.p.shot_mapping);
     ASSERT_EQ(shots.size(), 1u);
     EXPECT_EQ(shots[0].y, 150 - 32);
@@ -184,13 +195,15 @@ TEST(Round4Walker, WalksOutAttacksFiresAndWalksHome) {
     EXPECT_EQ(shots[0].lifetime, 11);
     EXPECT_EQ(shots[0].deflected, 1);
     EXPECT_EQ(shots[0].parent, std::nullopt);
-    EXPECT_EQ(s.until_phase(slot, walker::Phase::Stand), static_cast<int>(s.p.rest_ticks + s.p.step_ticks + (s.p.step_ticks + 1) * s.p.step_budget))
+    EXPECT_EQ(s.until_phase(slot, walker::Phase::Stand),
+              static_cast<int>(s.p.rest_ticks + s.p.step_ticks + (s.p.step_ticks + 1) * s.p.step_budget))
         << "the rest, then budget + 1 steps back";
     EXPECT_EQ(slot.x, 200) << "snapped home";
     EXPECT_EQ(slot.box_id, s.p.rest_mapping);
 }
 
-TEST(Round4Walker, AttacksAtOnceWithinReachAndRemembersItsSteps) {
+TEST(Round4Walker, AttacksAtOnceWithinReachAndRemembersItsSteps)
+{
     WalkerScene s;
     s.view().player_x = 300;
     auto slot = s.activated(0, 200, 150);
@@ -204,7 +217,8 @@ TEST(Round4Walker, AttacksAtOnceWithinReachAndRemembersItsSteps) {
     EXPECT_EQ(test::state<walker::State>(slot).budget_left, static_cast<std::int32_t>(s.p.step_budget) - 2);
 }
 
-TEST(Round4Walker, UpsideDownFiresBelowAndDrawsFlipped) {
+TEST(Round4Walker, UpsideDownFiresBelowAndDrawsFlipped)
+{
     WalkerScene s;
     s.view().player_x = 100;
     auto slot = s.activated(1, 200, 150);
@@ -212,7 +226,8 @@ TEST(Round4Walker, UpsideDownFiresBelowAndDrawsFlipped) {
     EXPECT_EQ(slot.attr_override, std::optional<std::uint16_t> { 0x2300 | 0x1000 });
     set_phase(slot, walker::Phase::Attack);
     slot.box_id = s.p.fire_mapping;
-    test::with_state<walker::State>(slot, [&](walker::State& st) { st.timer = static_cast<std::int32_t>(s.p.fire_tick); });
+    test::with_state<walker::State>(slot,
+                                    [&](walker::State& st) { st.timer = static_cast<std::int32_t>(s.p.fire_tick); });
     slot.facing_left = 0;
     s.update(slot);
     auto const shots = s.objects_with_mapping(s.p.shot_mapping);
@@ -221,7 +236,8 @@ TEST(Round4Walker, UpsideDownFiresBelowAndDrawsFlipped) {
     EXPECT_EQ(shots[0].x_step, -8);
 }
 
-TEST(Round4Walker, HurtResumesAndDefeatExplodesOnTheGround) {
+TEST(Round4Walker, HurtResumesAndDefeatExplodesOnTheGround)
+{
     WalkerScene s;
     s.view().player_x = 1000;
     auto slot = s.activated(0, 200, 150);

@@ -42,7 +42,8 @@ struct GuardScene : test::Scene {
     std::size_t escorts() const { return count_ambient(AmbientKind::GuardEscort); }
 };
 
-TEST(Round4Guard, EntersWithItsSignalsPaletteEscortsAndSound) {
+TEST(Round4Guard, EntersWithItsSignalsPaletteEscortsAndSound)
+{
     GuardScene s;
     s.view().camera_x = 1000;
     s.drive().set_live_count(MAX_LIVE_INSTANCES); // the escorts are effects: no instance limit holds them back
@@ -65,7 +66,8 @@ TEST(Round4Guard, EntersWithItsSignalsPaletteEscortsAndSound) {
     EXPECT_EQ(s.guard->hit_class(slot, TYPE_GUARD, 1), CLASS_IMMUNE);
 }
 
-TEST(Round4Guard, HitClasses) {
+TEST(Round4Guard, HitClasses)
+{
     GuardScene s;
     auto at = [&](Phase phase, std::int32_t flash, std::uint16_t box, bool guard_hit) {
         auto slot = test::live_slot(0, 0);
@@ -81,7 +83,8 @@ TEST(Round4Guard, HitClasses) {
     EXPECT_EQ(at(Phase::Cruise, -1, 0, false), 3);
 }
 
-TEST(Round4Guard, FlashAndHealthColours) {
+TEST(Round4Guard, FlashAndHealthColours)
+{
     struct Case {
         std::int32_t flash;
         std::uint16_t health;
@@ -111,20 +114,22 @@ TEST(Round4Guard, FlashAndHealthColours) {
     }
 }
 
-TEST(Round4Guard, BombDirections) {
+TEST(Round4Guard, BombDirections)
+{
     GuardScene s;
     struct Case {
         std::int32_t dx, dy;
         std::uint8_t t;
     } const cases[] = {
-        { 0, -50, 192 }, { 0, 50, 64 }, { 50, 0, 0 }, { -50, 0, 128 }, { 10, 10, 16 },
+        { 0, -50, 192 },  { 0, 50, 64 },    { 50, 0, 0 },      { -50, 0, 128 }, { 10, 10, 16 },
         { 10, -10, 240 }, { -10, 10, 112 }, { -10, -10, 144 }, { 1, 1000, 62 },
     };
     for (auto const& c : cases)
         EXPECT_EQ(bomb_direction(s.tables, c.dx, c.dy), c.t) << c.dx << "," << c.dy;
 }
 
-TEST(Round4Guard, StoppedBombBurstsTowardTheCapturedPoint) {
+TEST(Round4Guard, StoppedBombBurstsTowardTheCapturedPoint)
+{
     GuardScene s;
     auto slot = test::live_slot(100, 150);
     set_phase(slot, Phase::Landed);
@@ -148,7 +153,8 @@ TEST(Round4Guard, StoppedBombBurstsTowardTheCapturedPoint) {
     EXPECT_TRUE(s.heard(s.tables.explosion_a.sound));
 }
 
-TEST(Round4Guard, BombFlightStopsHoldsAndVanishes) {
+TEST(Round4Guard, BombFlightStopsHoldsAndVanishes)
+{
     GuardScene s;
     s.view().camera_y = 0;
     s.view().player_x = 40;
@@ -175,10 +181,12 @@ TEST(Round4Guard, BombFlightStopsHoldsAndVanishes) {
     EXPECT_TRUE(s.objects_with_mapping(s.p.burst_mapping).empty());
 }
 
-TEST(Round4Guard, ShotsLandAndStopAtTheLimit) {
+TEST(Round4Guard, ShotsLandAndStopAtTheLimit)
+{
     for (bool full : { false, true }) {
         GuardScene s;
-        if (full) s.fill_hostile_objects(8);
+        if (full)
+            s.fill_hostile_objects(8);
         auto slot = test::live_slot(100, 150);
         set_phase(slot, Phase::Cruise);
         // Two shots left, the shot's wait runs out now, no trail effect this tick.
@@ -188,7 +196,8 @@ TEST(Round4Guard, ShotsLandAndStopAtTheLimit) {
         EXPECT_EQ(shots.size(), full ? 0u : 1u);
         EXPECT_EQ(s.heard(test::Scene::list_sound(s.p.shot_sound_index)), !full);
         EXPECT_EQ(test::state<State>(slot).waves, 1);
-        if (full) continue;
+        if (full)
+            continue;
         auto const& shot = shots[0];
         EXPECT_EQ(shot.y, 150 + s.p.shot_dy);
         EXPECT_EQ(shot.deflected, 1);
@@ -202,7 +211,8 @@ TEST(Round4Guard, ShotsLandAndStopAtTheLimit) {
 
 // The attribute's priority bit is the instance's layer: the mid-boss art
 // comes back without it, or the ninja's weapons could never reach the guard.
-TEST(Round4Guard, ReentersWithTheMidBossArtOnItsLayerAndEntryColours) {
+TEST(Round4Guard, ReentersWithTheMidBossArtOnItsLayerAndEntryColours)
+{
     for (std::uint16_t art : { 0x2440, 0xA440 }) {
         SCOPED_TRACE(art);
         GuardScene s;
@@ -229,10 +239,12 @@ TEST(Round4Guard, ReentersWithTheMidBossArtOnItsLayerAndEntryColours) {
     }
 }
 
-TEST(Round4Guard, ThrowsTheBombAtTheEndOfTheWave) {
+TEST(Round4Guard, ThrowsTheBombAtTheEndOfTheWave)
+{
     for (bool full : { false, true }) {
         GuardScene s;
-        if (full) s.fill_hostile_objects(8);
+        if (full)
+            s.fill_hostile_objects(8);
         auto slot = test::live_slot(200, 100);
         set_phase(slot, Phase::Wave);
         slot.type_state.start(State { .timer = 0, .flash_ticks = -1, .spray_wait = 99 });
@@ -243,7 +255,8 @@ TEST(Round4Guard, ThrowsTheBombAtTheEndOfTheWave) {
         EXPECT_EQ(bombs.size(), full ? 0u : 1u);
         EXPECT_EQ(test::state<State>(slot).bomb, full ? Bomb::None : Bomb::Flying);
         EXPECT_EQ(s.heard(test::Scene::list_sound(s.p.throw_sound_index)), !full);
-        if (full) continue;
+        if (full)
+            continue;
         EXPECT_EQ(bombs[0].x, 200 + s.p.throw_dx);
         EXPECT_EQ(bombs[0].vx, s.p.throw_speed);
         EXPECT_EQ(bombs[0].vy, s.p.throw_speed);
@@ -254,7 +267,8 @@ TEST(Round4Guard, ThrowsTheBombAtTheEndOfTheWave) {
     }
 }
 
-TEST(Round4Guard, HoverEscortLeavesWhenTheDropEnds) {
+TEST(Round4Guard, HoverEscortLeavesWhenTheDropEnds)
+{
     GuardScene s;
     auto slot = test::live_slot(100, s.p.drop_y + 1);
     set_phase(slot, Phase::Enter);
@@ -276,7 +290,8 @@ TEST(Round4Guard, HoverEscortLeavesWhenTheDropEnds) {
     EXPECT_EQ(s.escorts(), 0u) << "removed by the escort update of the same tick";
 }
 
-TEST(Round4Guard, EscortsWaitClimbGlideAndLeave) {
+TEST(Round4Guard, EscortsWaitClimbGlideAndLeave)
+{
     GuardScene s;
     auto const& e = s.p.escort;
     EnemySlot guard = test::live_slot(160, 100);
@@ -301,7 +316,8 @@ TEST(Round4Guard, EscortsWaitClimbGlideAndLeave) {
     EXPECT_EQ(s.count_ambient(AmbientKind::BouncingPiece), 1u);
 }
 
-TEST(Round4Guard, DefeatClearsTheStage) {
+TEST(Round4Guard, DefeatClearsTheStage)
+{
     GuardScene s;
     auto slot = test::live_slot(100, 150);
     set_phase(slot, Phase::Cruise);
@@ -339,7 +355,8 @@ TEST(Round4Guard, DefeatClearsTheStage) {
     EXPECT_EQ(ticks, static_cast<int>(8 * s.p.defeat_ticks + 8 + s.p.explode_ticks + 1 + s.p.clear_ticks + 1));
 }
 
-TEST(Round4Guard, HurtFlashesAndResumes) {
+TEST(Round4Guard, HurtFlashesAndResumes)
+{
     GuardScene s;
     auto slot = test::live_slot(100, 150);
     set_phase(slot, Phase::Cruise);

@@ -9,10 +9,10 @@ struct FlamerScene : test::HandlerScene {
     FlamerParams p = test::loaded(load_flamer_params(fixture::default_fixture()));
 
     FlamerScene() { handler = make_flamer(p); }
-
 };
 
-TEST(Round4Flamer, RestsAimsAndSweepsFlames) {
+TEST(Round4Flamer, RestsAimsAndSweepsFlames)
+{
     FlamerScene s;
     s.view().player_x = 100;
     auto slot = test::live_slot(160, 100);
@@ -38,7 +38,8 @@ TEST(Round4Flamer, RestsAimsAndSweepsFlames) {
     EXPECT_NE(s.objects[0].vy, s.objects[1].vy) << "the stream sweeps";
 }
 
-TEST(Round4Flamer, FlamesShowTheFrameOfTheirAge) {
+TEST(Round4Flamer, FlamesShowTheFrameOfTheirAge)
+{
     FlamerScene s;
     auto slot = test::live_slot(160, 100);
     set_phase(slot, flamer::Phase::Hurt); // hurt: nothing but the return
@@ -55,7 +56,8 @@ TEST(Round4Flamer, FlamesShowTheFrameOfTheirAge) {
         EXPECT_EQ(s.objects[age].mapping, age < s.p.frames.size() ? s.p.frames[age] : 0x999) << age;
 }
 
-TEST(Round4Flamer, AimSoundOnlyInsideTheCameraSquare) {
+TEST(Round4Flamer, AimSoundOnlyInsideTheCameraSquare)
+{
     struct Case {
         std::int32_t x, y;
         bool heard;
@@ -70,7 +72,8 @@ TEST(Round4Flamer, AimSoundOnlyInsideTheCameraSquare) {
     }
 }
 
-TEST(Round4Flamer, DefeatExplodesAtOnce) {
+TEST(Round4Flamer, DefeatExplodesAtOnce)
+{
     FlamerScene s;
     auto slot = test::live_slot(160, 100);
     set_phase(slot, flamer::Phase::Hover);
@@ -90,13 +93,15 @@ struct CirclerScene : test::HandlerScene {
     {
         record.type = TYPE_CIRCLER;
         record.entry_address = 0x4444;
-        if (round6) p.round6_entries.insert(record.entry_address);
+        if (round6)
+            p.round6_entries.insert(record.entry_address);
         handler = make_circler(p);
     }
     void step(EnemySlot& slot) { round2::test::Scene::step(*handler, slot); }
 };
 
-TEST(Round4Circler, PlainCirclerOrbitsBothWaysAroundItsHome) {
+TEST(Round4Circler, PlainCirclerOrbitsBothWaysAroundItsHome)
+{
     CirclerScene s;
     auto slot = s.activated(0);
     s.update(slot);
@@ -117,7 +122,8 @@ TEST(Round4Circler, PlainCirclerOrbitsBothWaysAroundItsHome) {
     EXPECT_TRUE(s.objects.empty()) << "the plain one never throws";
 }
 
-TEST(Round4Circler, HurtRestartsWithANewHome) {
+TEST(Round4Circler, HurtRestartsWithANewHome)
+{
     CirclerScene s;
     auto slot = s.activated(0);
     s.update(slot);
@@ -132,7 +138,8 @@ TEST(Round4Circler, HurtRestartsWithANewHome) {
     EXPECT_EQ(test::state<circler::State>(slot).centre_y, y);
 }
 
-TEST(Round4Circler, ArmedCirclerWakesNearThePlayer) {
+TEST(Round4Circler, ArmedCirclerWakesNearThePlayer)
+{
     CirclerScene s;
     s.view().player_x = 1000;
     auto slot = s.activated(1);
@@ -151,7 +158,8 @@ TEST(Round4Circler, ArmedCirclerWakesNearThePlayer) {
     EXPECT_EQ(test::state<circler::State>(slot).centre_x, slot.x);
 }
 
-TEST(Round4Circler, ArmedCirclerThrowsOnTheSeventhTickWithBitNineClear) {
+TEST(Round4Circler, ArmedCirclerThrowsOnTheSeventhTickWithBitNineClear)
+{
     struct Case {
         std::int32_t angle;
         std::uint16_t stun;
@@ -172,7 +180,8 @@ TEST(Round4Circler, ArmedCirclerThrowsOnTheSeventhTickWithBitNineClear) {
         });
         s.update(slot);
         EXPECT_EQ(s.objects.size(), c.throws ? 1u : 0u) << c.angle << " " << c.stun;
-        if (!c.throws) continue;
+        if (!c.throws)
+            continue;
         auto const& star = s.objects[0];
         EXPECT_EQ(star.mapping, 859);
         EXPECT_EQ(star.power, 3);
@@ -185,7 +194,8 @@ TEST(Round4Circler, ArmedCirclerThrowsOnTheSeventhTickWithBitNineClear) {
     }
 }
 
-TEST(Round4Circler, DefeatFallsAndExplodes) {
+TEST(Round4Circler, DefeatFallsAndExplodes)
+{
     for (bool round6 : { false, true }) {
         CirclerScene s(round6);
         s.view().player_x = 300;

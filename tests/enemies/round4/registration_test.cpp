@@ -24,7 +24,8 @@ Variant with_long(std::uint64_t at, std::uint32_t value)
 
 LandingParams fixture_landing() { return loaded(load_landing_params(default_fixture())); }
 
-TEST(Round4Registration, RegistersTheNineTypesOnTheDefaultFixture) {
+TEST(Round4Registration, RegistersTheNineTypesOnTheDefaultFixture)
+{
     HandlerRegistry registry;
     auto const done = register_round4_handlers(default_fixture(), stage::StageId { 4, 1, 0 }, registry);
     ASSERT_TRUE(done.has_value()) << done.error();
@@ -46,7 +47,8 @@ TEST(Round4Registration, RegistersTheNineTypesOnTheDefaultFixture) {
     EXPECT_EQ(registry.find(0x04), nullptr) << "types of other rounds are left alone";
 }
 
-TEST(Round4Registration, HitClassesThroughTheRegistry) {
+TEST(Round4Registration, HitClassesThroughTheRegistry)
+{
     HandlerRegistry registry;
     ASSERT_TRUE(register_round4_handlers(default_fixture(), {}, registry).has_value());
     auto const at_phase = [](auto phase, std::uint8_t off_screen = 0) {
@@ -76,7 +78,8 @@ TEST(Round4Registration, HitClassesThroughTheRegistry) {
             << fmt::format("type ${:02X} phase {}", c.type, c.slot.phase);
 }
 
-TEST(Round4Registration, RecordsOfTheFixture) {
+TEST(Round4Registration, RecordsOfTheFixture)
+{
     auto const rom = default_fixture();
     auto const landing = fixture_landing();
     EXPECT_EQ(landing, (LandingParams { -4, -8, 200, 12, 0x300, 2 }));
@@ -115,9 +118,11 @@ TEST(Round4Registration, RecordsOfTheFixture) {
     EXPECT_EQ(walker.walk_out[1], (StepFrame { 0x376, -2 }));
 }
 
-TEST(Round4Registration, ReaderEdges) {
+TEST(Round4Registration, ReaderEdges)
+{
     // drop_y adds a signed and an unsigned word.
-    EXPECT_EQ(loaded(load_guard_params(Variant {}.word(0x140B4, 0xFFFF).word(0x140B0, 1), fixture_landing())).drop_y, 0);
+    EXPECT_EQ(loaded(load_guard_params(Variant {}.word(0x140B4, 0xFFFF).word(0x140B0, 1), fixture_landing())).drop_y,
+              0);
 
     // Pair lists: an end at once, 31 pairs and an end, 32 pairs without one.
     EXPECT_TRUE(loaded(read_pair_list(Variant {}.word(PUFF_PAIR_LIST, 0x8000))).empty());
@@ -151,7 +156,8 @@ TEST(Round4Registration, ReaderEdges) {
     EXPECT_EQ(loaded(load_emitter_params(long_list, fixture_landing())).thresholds.size(), 64u);
 }
 
-TEST(Round4Registration, BrokenVariantsGiveTheirMessages) {
+TEST(Round4Registration, BrokenVariantsGiveTheirMessages)
+{
     auto unterminated_sequence = [](std::uint64_t at) {
         Variant v;
         for (std::uint64_t k = 0; k < 64; ++k)
@@ -171,10 +177,12 @@ TEST(Round4Registration, BrokenVariantsGiveTheirMessages) {
     } const cases[] = {
         { "an image cut before the landing record", Variant {}.cut(0x13000), "truncated ROM word at $01773e" },
         { "flame frames without an end", unterminated_sequence(FLAMER_FRAMES), "unterminated ROM sequence at $01d9b0" },
-        { "orbit frames without an end", unterminated_sequence(CIRCLER_FRAMES), "unterminated ROM sequence at $0166a0" },
+        { "orbit frames without an end", unterminated_sequence(CIRCLER_FRAMES),
+          "unterminated ROM sequence at $0166a0" },
         { "thresholds beyond the image", with_long(THRESHOLD_POINTER, 0x100000), "truncated ROM word at $100000" },
         { "a puff list without an end", no_pair_end(), "unterminated pair list" },
-        { "debris lists beyond the image", with_long(VENT_DEBRIS_POINTER_B, 0x100000), "truncated ROM byte at $100000" },
+        { "debris lists beyond the image", with_long(VENT_DEBRIS_POINTER_B, 0x100000),
+          "truncated ROM byte at $100000" },
     };
     for (auto const& c : cases) {
         HandlerRegistry registry;

@@ -58,14 +58,18 @@ struct HandlerScene : Scene {
     {
         for (int n = 1; n < 1000; ++n) {
             update(slot);
-            if (phase_of<Phase>(slot) == phase) return n;
+            if (phase_of<Phase>(slot) == phase)
+                return n;
         }
         return -1;
     }
 };
 
 template <class State>
-State state(EnemySlot const& slot) { return slot.type_state.read<State>(); }
+State state(EnemySlot const& slot)
+{
+    return slot.type_state.read<State>();
+}
 // Changes one instance's state in place.
 template <class State, class Change>
 void with_state(EnemySlot& slot, Change change)
@@ -75,6 +79,9 @@ void with_state(EnemySlot& slot, Change change)
     slot.type_state.start(state);
 }
 template <class Phase>
-std::uint16_t number(Phase phase) { return static_cast<std::uint16_t>(phase); }
+std::uint16_t number(Phase phase)
+{
+    return static_cast<std::uint16_t>(phase);
+}
 
 } // namespace quillon::enemies::types::round4::test

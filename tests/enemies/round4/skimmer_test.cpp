@@ -22,13 +22,15 @@ struct SkimmerScene : test::HandlerScene {
     }
     std::size_t pieces_with_mapping(std::uint16_t mapping) const
     {
-        return static_cast<std::size_t>(std::count_if(ambient.begin(), ambient.end(), [&](combat::AmbientObject const& a) {
-            return a.kind == combat::AmbientKind::BouncingPiece && a.mapping == mapping;
-        }));
+        return static_cast<std::size_t>(
+            std::count_if(ambient.begin(), ambient.end(), [&](combat::AmbientObject const& a) {
+                return a.kind == combat::AmbientKind::BouncingPiece && a.mapping == mapping;
+            }));
     }
 };
 
-TEST(Round4Skimmer, DropperEntersWithShadowTrailAndSound) {
+TEST(Round4Skimmer, DropperEntersWithShadowTrailAndSound)
+{
     SkimmerScene s(1);
     auto slot = test::live_slot(300, 120);
     s.update(slot);
@@ -54,7 +56,8 @@ TEST(Round4Skimmer, DropperEntersWithShadowTrailAndSound) {
     EXPECT_EQ(slot.vx, static_cast<std::int32_t>(s.p.cruise_vx));
 }
 
-TEST(Round4Skimmer, DropperDropsOnlyWithThePlayerAhead) {
+TEST(Round4Skimmer, DropperDropsOnlyWithThePlayerAhead)
+{
     for (bool player_ahead : { false, true }) {
         SkimmerScene s(1);
         s.view().player_x = player_ahead ? 200 : 50;
@@ -65,7 +68,8 @@ TEST(Round4Skimmer, DropperDropsOnlyWithThePlayerAhead) {
             s.update(slot);
         auto const drops = s.objects_with_mapping(s.p.drop_mapping);
         EXPECT_EQ(drops.size(), player_ahead ? 2u : 0u);
-        if (!player_ahead) continue;
+        if (!player_ahead)
+            continue;
         auto const& drop = drops[0];
         EXPECT_EQ(drop.x_step, s.p.drop_step);
         EXPECT_EQ(drop.vy, s.p.drop_speed * 65536);
@@ -76,15 +80,16 @@ TEST(Round4Skimmer, DropperDropsOnlyWithThePlayerAhead) {
     }
 }
 
-TEST(Round4Skimmer, DropLifetimeReachesTheSurface) {
+TEST(Round4Skimmer, DropLifetimeReachesTheSurface)
+{
     struct Case {
         std::int32_t speed;
         std::int32_t y;
         std::uint16_t lifetime;
     } const cases[] = {
-        { 4, 100, 23 },  // (200 - 108 + 3) / 4
-        { 0, 100, 91 },  // 92 - 1
-        { 4, 300, 1 },   // below the surface: at least one step
+        { 4, 100, 23 }, // (200 - 108 + 3) / 4
+        { 0, 100, 91 }, // 92 - 1
+        { 4, 300, 1 },  // below the surface: at least one step
     };
     for (auto const& c : cases) {
         auto params = fixture_skimmer(1);
@@ -102,7 +107,8 @@ TEST(Round4Skimmer, DropLifetimeReachesTheSurface) {
     }
 }
 
-TEST(Round4Skimmer, ShooterWithoutStartTicksSetsOffAtOnce) {
+TEST(Round4Skimmer, ShooterWithoutStartTicksSetsOffAtOnce)
+{
     auto params = fixture_skimmer(0);
     params.start_ticks = 0;
     SkimmerScene s(0, params);
@@ -114,7 +120,8 @@ TEST(Round4Skimmer, ShooterWithoutStartTicksSetsOffAtOnce) {
     EXPECT_TRUE(s.heard(test::Scene::list_sound(s.p.appear_sound_index)));
 }
 
-TEST(Round4Skimmer, ShooterFiresLandingShots) {
+TEST(Round4Skimmer, ShooterFiresLandingShots)
+{
     SkimmerScene s(0);
     auto slot = test::live_slot(200, 100);
     set_phase(slot, ShooterPhase::Pass);
@@ -142,7 +149,8 @@ TEST(Round4Skimmer, ShooterFiresLandingShots) {
     EXPECT_EQ(phase_of<ShooterPhase>(slot), ShooterPhase::Leave);
 }
 
-TEST(Round4Skimmer, UnlistedPhasesBurstAtOnce) {
+TEST(Round4Skimmer, UnlistedPhasesBurstAtOnce)
+{
     SkimmerScene s(1);
     auto slot = test::live_slot(100, 100);
     slot.phase = static_cast<std::uint16_t>(test::number(DropperPhase::Hurt) + test::number(HitStep::Burst));
@@ -160,7 +168,8 @@ TEST(Round4Skimmer, UnlistedPhasesBurstAtOnce) {
     EXPECT_TRUE(s.heard(s.tables.explosion_b.sound));
 }
 
-TEST(Round4Skimmer, DefeatLeavesAHuskFallsAndBursts) {
+TEST(Round4Skimmer, DefeatLeavesAHuskFallsAndBursts)
+{
     SkimmerScene s(0);
     auto const after_hurt = [](HitStep step) {
         return static_cast<std::uint16_t>(test::number(ShooterPhase::Hurt) + test::number(step));
@@ -201,7 +210,8 @@ TEST(Round4Skimmer, DefeatLeavesAHuskFallsAndBursts) {
     EXPECT_EQ(s.pieces_with_mapping(s.p.debris_mapping), 1u);
 }
 
-TEST(Round4Skimmer, HusksFloatOnTheSurface) {
+TEST(Round4Skimmer, HusksFloatOnTheSurface)
+{
     SkimmerScene s(1);
     combat::AmbientObject husk;
     husk.kind = combat::AmbientKind::BouncingPiece;
@@ -220,7 +230,8 @@ TEST(Round4Skimmer, HusksFloatOnTheSurface) {
     EXPECT_EQ(s.ambient[1].ay, 0x3000) << "still above the line";
 }
 
-TEST(Round4Skimmer, SplashesWhereTheTrailBegan) {
+TEST(Round4Skimmer, SplashesWhereTheTrailBegan)
+{
     auto params = fixture_skimmer(0);
     params.splash_mask = 0; // a splash every tick
     params.trail_mapping = params.splash_trail_mapping;

@@ -23,20 +23,23 @@ struct VentScene : test::HandlerScene {
     {
         record.type = TYPE_VENT;
         record.entry_address = 0x1234;
-        if (round4_placement) p.round4_entries.insert(record.entry_address);
+        if (round4_placement)
+            p.round4_entries.insert(record.entry_address);
         handler = make_vent(p);
         view().camera_x = 0;
         view().camera_y = 0;
     }
     std::size_t ambient_puffs() const
     {
-        return static_cast<std::size_t>(std::count_if(ambient.begin(), ambient.end(), [](combat::AmbientObject const& a) {
-            return a.kind == combat::AmbientKind::BouncingPiece && a.kind_state.holds<Puff>();
-        }));
+        return static_cast<std::size_t>(
+            std::count_if(ambient.begin(), ambient.end(), [](combat::AmbientObject const& a) {
+                return a.kind == combat::AmbientKind::BouncingPiece && a.kind_state.holds<Puff>();
+            }));
     }
 };
 
-TEST(Round4Vent, PosesAndTimesComeFromTheFlags) {
+TEST(Round4Vent, PosesAndTimesComeFromTheFlags)
+{
     struct Case {
         bool round4;
         std::uint16_t flags;
@@ -57,12 +60,14 @@ TEST(Round4Vent, PosesAndTimesComeFromTheFlags) {
         EXPECT_EQ(slot.box_id, c.pose.mapping);
         EXPECT_EQ(slot.facing_left, (c.pose.attr & 0x0800) != 0 ? 1 : 0);
         auto const layer = (c.flags & 0x4000) != 0 ? 0x8000 : 0;
-        EXPECT_EQ(slot.attr_override, std::optional<std::uint16_t>(static_cast<std::uint16_t>(layer | (c.pose.attr & 0xF7FF))));
+        EXPECT_EQ(slot.attr_override,
+                  std::optional<std::uint16_t>(static_cast<std::uint16_t>(layer | (c.pose.attr & 0xF7FF))));
         EXPECT_EQ(s.handler->hit_class(slot, TYPE_VENT, 1), CLASS_DAMAGE);
     }
 }
 
-TEST(Round4Vent, BurstsAndPausesOfSixtyOneTicks) {
+TEST(Round4Vent, BurstsAndPausesOfSixtyOneTicks)
+{
     VentScene s;
     auto slot = s.activated(0x0000);
     s.update(slot);
@@ -87,7 +92,8 @@ TEST(Round4Vent, BurstsAndPausesOfSixtyOneTicks) {
     EXPECT_EQ(test::state<State>(slot2).burst_ticks, 180);
 }
 
-TEST(Round4Vent, HarmfulBeatsFollowTheEightBeatPattern) {
+TEST(Round4Vent, HarmfulBeatsFollowTheEightBeatPattern)
+{
     VentScene s;
     auto slot = s.activated(0x0001); // blowing right
     s.update(slot);
@@ -109,7 +115,8 @@ TEST(Round4Vent, HarmfulBeatsFollowTheEightBeatPattern) {
     EXPECT_EQ(puff.ay, 0);
 }
 
-TEST(Round4Vent, PuffsAnimateByAge) {
+TEST(Round4Vent, PuffsAnimateByAge)
+{
     VentScene s;
     auto slot = s.activated(0x0000);
     s.update(slot);
@@ -137,7 +144,8 @@ TEST(Round4Vent, PuffsAnimateByAge) {
     }
 }
 
-TEST(Round4Vent, OffScreenItDoesNothing) {
+TEST(Round4Vent, OffScreenItDoesNothing)
+{
     VentScene s;
     s.view().camera_x = 1000;
     auto slot = s.activated(0x0000, 1000 + s.ctx.view().view_left - 97);
@@ -157,7 +165,8 @@ TEST(Round4Vent, OffScreenItDoesNothing) {
     EXPECT_EQ(phase_of<Phase>(slot), Phase::Blow);
 }
 
-TEST(Round4Vent, DestructionEditsTheSceneryAndBursts) {
+TEST(Round4Vent, DestructionEditsTheSceneryAndBursts)
+{
     for (bool round4 : { true, false }) {
         VentScene s(round4);
         s.tables.debris_burst.pieces = 3;

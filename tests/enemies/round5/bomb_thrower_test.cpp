@@ -26,25 +26,27 @@ struct ThrowerScene : Scene {
     bomb_thrower::State state() const { return slot.type_state.read<bomb_thrower::State>(); }
     std::size_t bombs() const
     {
-        return static_cast<std::size_t>(std::count_if(objects.begin(), objects.end(), [&](combat::CombatObject const& o) {
-            return o.mapping == params.bomb.bomb_frame;
-        }));
+        return static_cast<std::size_t>(
+            std::count_if(objects.begin(), objects.end(),
+                          [&](combat::CombatObject const& o) { return o.mapping == params.bomb.bomb_frame; }));
     }
     // The bomb of this thrower, last seen at (x, y).
     void bomb_at(std::int32_t x, std::int32_t y, std::uint16_t age = 3)
     {
-        objects.push_back(combat::CombatObject { .parent = 0, .x = x, .y = y, .mapping = params.bomb.bomb_frame,
-                                                 .age = age, .active = 1 });
+        objects.push_back(combat::CombatObject {
+            .parent = 0, .x = x, .y = y, .mapping = params.bomb.bomb_frame, .age = age, .active = 1 });
     }
 };
 
-TEST(Round5BombThrower, AimsAndLobsABombAtThePlayer) {
+TEST(Round5BombThrower, AimsAndLobsABombAtThePlayer)
+{
     ThrowerScene s;
     s.run();
     EXPECT_EQ(phase_of<Phase>(s.slot), Phase::Aiming) << "set-up, and the first tick meets the mask";
     EXPECT_EQ(s.slot.facing_left, 1);
     EXPECT_EQ(s.slot.box_id, 0x320);
-    EXPECT_EQ(s.slot.defeat_phase, static_cast<std::uint16_t>(Phase::Defeated)) << "the engine's defeat leads into the knock-apart";
+    EXPECT_EQ(s.slot.defeat_phase, static_cast<std::uint16_t>(Phase::Defeated))
+        << "the engine's defeat leads into the knock-apart";
     EXPECT_EQ(s.until(Phase::Thrown), 5) << "aim_time + 1 ticks from the set-up";
     ASSERT_EQ(s.objects.size(), 1u);
     auto const& bomb = s.objects[0];
@@ -64,14 +66,17 @@ TEST(Round5BombThrower, AimsAndLobsABombAtThePlayer) {
     EXPECT_EQ(s.until(Phase::Aiming), 21) << "until the tick counter meets the mask again, at 32";
 }
 
-TEST(Round5BombThrower, BombSpeedFollowsTheDistanceModulo512) {
+TEST(Round5BombThrower, BombSpeedFollowsTheDistanceModulo512)
+{
     struct Case {
         std::int32_t player_x;
         std::uint8_t facing_left;
         std::int32_t vx;
     } const cases[] = {
-        { 200 + 512, 0, 0x10000 },          { 200 + 100, 0, 100 * 256 + 0x10000 },
-        { 200 - 600, 1, -(88 * 256 + 0x10000) }, { 200, 1, -0x10000 },
+        { 200 + 512, 0, 0x10000 },
+        { 200 + 100, 0, 100 * 256 + 0x10000 },
+        { 200 - 600, 1, -(88 * 256 + 0x10000) },
+        { 200, 1, -0x10000 },
     };
     for (auto const& c : cases) {
         ThrowerScene s;
@@ -84,7 +89,8 @@ TEST(Round5BombThrower, BombSpeedFollowsTheDistanceModulo512) {
     }
 }
 
-TEST(Round5BombThrower, AFullObjectListThrowsNothingButGoesOn) {
+TEST(Round5BombThrower, AFullObjectListThrowsNothingButGoesOn)
+{
     ThrowerScene s;
     s.fill_hostile_objects(8);
     EXPECT_EQ(s.until(Phase::Thrown), 6);
@@ -93,7 +99,8 @@ TEST(Round5BombThrower, AFullObjectListThrowsNothingButGoesOn) {
     EXPECT_EQ(s.until(Phase::Waiting), 6);
 }
 
-TEST(Round5BombThrower, AThrowFarFromTheCameraIsSilent) {
+TEST(Round5BombThrower, AThrowFarFromTheCameraIsSilent)
+{
     ThrowerScene s;
     s.view().camera_x = 200 - 352;
     s.until(Phase::Thrown);
@@ -101,11 +108,13 @@ TEST(Round5BombThrower, AThrowFarFromTheCameraIsSilent) {
     EXPECT_EQ(s.count_sound(Scene::table_sound(24)), 0u);
 }
 
-TEST(Round5BombThrower, FollowsItsBombAndSoundsTheFuse) {
+TEST(Round5BombThrower, FollowsItsBombAndSoundsTheFuse)
+{
     ThrowerScene s;
     s.run();
     s.bomb_at(150, 120, 10);
-    s.objects.push_back(combat::CombatObject { .parent = 1, .x = 1, .y = 1, .mapping = s.params.bomb.bomb_frame, .active = 1 });
+    s.objects.push_back(
+        combat::CombatObject { .parent = 1, .x = 1, .y = 1, .mapping = s.params.bomb.bomb_frame, .active = 1 });
     s.run();
     EXPECT_TRUE(s.state().bomb_seen);
     EXPECT_EQ(s.state().bomb_x, 150);
@@ -118,15 +127,18 @@ TEST(Round5BombThrower, FollowsItsBombAndSoundsTheFuse) {
     EXPECT_EQ(s.count_sound(Scene::table_sound(25)), 1u) << "only at age 10";
 }
 
-TEST(Round5BombThrower, ABombThatEndsOnTheGroundBurstsIntoFire) {
+TEST(Round5BombThrower, ABombThatEndsOnTheGroundBurstsIntoFire)
+{
     struct Case {
         char const* name;
         std::int32_t floor_y;
         std::size_t filled;
         std::size_t fires;
     } const cases[] = {
-        { "ground 16 below", 206, 0, 3 },   { "ground 8 below", 198, 0, 3 },
-        { "empty space below", 207, 0, 0 }, { "room for one fire piece", 206, 7, 1 },
+        { "ground 16 below", 206, 0, 3 },
+        { "ground 8 below", 198, 0, 3 },
+        { "empty space below", 207, 0, 0 },
+        { "room for one fire piece", 206, 7, 1 },
     };
     for (auto const& c : cases) {
         ThrowerScene s;
@@ -139,7 +151,8 @@ TEST(Round5BombThrower, ABombThatEndsOnTheGroundBurstsIntoFire) {
         s.run();
         EXPECT_FALSE(s.state().bomb_seen) << c.name;
         ASSERT_EQ(s.objects.size() - c.filled, c.fires) << c.name;
-        if (c.fires != 3) continue;
+        if (c.fires != 3)
+            continue;
         // Angles 2, 1, 0 of the list: up and right, straight up, up and left.
         ASSERT_EQ(s.params.bomb.fire_angles, (std::array<std::uint16_t, 3> { 0x2C0, 0x300, 0x340 }));
         std::int32_t const vx[] = { 544, 0, -544 };
@@ -163,7 +176,8 @@ TEST(Round5BombThrower, ABombThatEndsOnTheGroundBurstsIntoFire) {
     }
 }
 
-TEST(Round5BombThrower, OffTheScreenItOnlyFollowsItsBomb) {
+TEST(Round5BombThrower, OffTheScreenItOnlyFollowsItsBomb)
+{
     ThrowerScene s;
     s.run();
     s.slot.off_screen = 1;
@@ -178,7 +192,8 @@ TEST(Round5BombThrower, OffTheScreenItOnlyFollowsItsBomb) {
     EXPECT_EQ(s.handler->hit_class(s.slot, TYPE_28, 1), CLASS_IMMUNE);
 }
 
-TEST(Round5BombThrower, HitClass) {
+TEST(Round5BombThrower, HitClass)
+{
     ThrowerScene s;
     struct Case {
         char const* name;
@@ -186,8 +201,10 @@ TEST(Round5BombThrower, HitClass) {
         std::uint8_t off_screen;
         std::uint8_t expected;
     } const cases[] = {
-        { "setting up", Phase::Setup, 0, 0 },         { "waiting", Phase::Waiting, 0, 3 },
-        { "aiming off the screen", Phase::Aiming, 1, 0 }, { "aiming, the other bit", Phase::Aiming, 2, 3 },
+        { "setting up", Phase::Setup, 0, 0 },
+        { "waiting", Phase::Waiting, 0, 3 },
+        { "aiming off the screen", Phase::Aiming, 1, 0 },
+        { "aiming, the other bit", Phase::Aiming, 2, 3 },
         { "falling", Phase::Falling, 0, 3 },
     };
     for (auto const& c : cases) {
@@ -198,7 +215,8 @@ TEST(Round5BombThrower, HitClass) {
     }
 }
 
-TEST(Round5BombThrower, AHurtStartsItOverAndADefeatKnocksItApart) {
+TEST(Round5BombThrower, AHurtStartsItOverAndADefeatKnocksItApart)
+{
     ThrowerScene s;
     s.until(Phase::Thrown);
     s.slot.pending_hit = HIT_HURT;
@@ -234,7 +252,8 @@ TEST(Round5BombThrower, AHurtStartsItOverAndADefeatKnocksItApart) {
 
 using Round5World = enemies::test::World<Scene, register_round5_handlers>;
 
-TEST(Round5BombThrower, LeavesQuietlyWhenTheCommandoEnters) {
+TEST(Round5BombThrower, LeavesQuietlyWhenTheCommandoEnters)
+{
     Round5World w;
     w.drive().parents().clear();
     auto commando = live_slot(0, 0);

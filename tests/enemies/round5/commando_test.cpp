@@ -25,7 +25,10 @@ struct CommandoScene : Scene {
     bool entering() const { return slot.type_state.read<State>().entering; }
     State state() const { return slot.type_state.read<State>(); }
     template <class Change>
-    void edit(Change change) { edit_state<State>(slot, change); }
+    void edit(Change change)
+    {
+        edit_state<State>(slot, change);
+    }
     // Standing in the arena, set up, at x with the given facing.
     void standing_at(std::int32_t x, std::uint8_t facing_left)
     {
@@ -45,7 +48,8 @@ struct CommandoScene : Scene {
     }
 };
 
-TEST(Round5Commando, WaitsForTheArenaThenEntersWithItsMarker) {
+TEST(Round5Commando, WaitsForTheArenaThenEntersWithItsMarker)
+{
     CommandoScene s;
     s.view().camera_x = 64;
     s.run(40);
@@ -75,7 +79,8 @@ TEST(Round5Commando, WaitsForTheArenaThenEntersWithItsMarker) {
     EXPECT_EQ(s.state().repeats_left, 1);
 }
 
-TEST(Round5Commando, StandsDashesTwiceThenLunges) {
+TEST(Round5Commando, StandsDashesTwiceThenLunges)
+{
     CommandoScene s;
     s.standing_at(240, 0);
     set_phase(s.slot, Phase::StandSetup);
@@ -117,7 +122,8 @@ TEST(Round5Commando, StandsDashesTwiceThenLunges) {
     EXPECT_EQ(s.state().countdown, 8);
 }
 
-TEST(Round5Commando, DamageCutsTheDashesShort) {
+TEST(Round5Commando, DamageCutsTheDashesShort)
+{
     CommandoScene s;
     s.standing_at(240, 0);
     s.edit([](State& st) { st.repeats_left = 3; });
@@ -128,7 +134,8 @@ TEST(Round5Commando, DamageCutsTheDashesShort) {
     EXPECT_EQ(s.state().last_health, 16) << "the check passed again";
 }
 
-TEST(Round5Commando, AimsAndFiresVolleys) {
+TEST(Round5Commando, AimsAndFiresVolleys)
+{
     CommandoScene s;
     s.standing_at(200, 1);
     set_phase(s.slot, Phase::Aiming);
@@ -170,7 +177,8 @@ TEST(Round5Commando, AimsAndFiresVolleys) {
     EXPECT_EQ(s.state().repeats_left, 1);
 }
 
-TEST(Round5Commando, AFullObjectListStillSoundsTheShot) {
+TEST(Round5Commando, AFullObjectListStillSoundsTheShot)
+{
     CommandoScene s;
     s.standing_at(200, 0);
     s.fill_hostile_objects(8);
@@ -181,7 +189,8 @@ TEST(Round5Commando, AFullObjectListStillSoundsTheShot) {
     EXPECT_EQ(phase_of<Phase>(s.slot), Phase::FireHold);
 }
 
-TEST(Round5Commando, ShotsCycleTheirFramesByAge) {
+TEST(Round5Commando, ShotsCycleTheirFramesByAge)
+{
     CommandoScene s;
     s.standing_at(200, 0);
     struct Case {
@@ -190,17 +199,19 @@ TEST(Round5Commando, ShotsCycleTheirFramesByAge) {
         std::uint16_t age;
         std::uint16_t expected;
     } const cases[] = {
-        { 0, 0x310, 0, 0x310 }, { 0, 0x310, 3, 0x311 }, { 0, 0x311, 4, 0x312 }, { 0, 0x312, 50, 0x312 },
-        { 1, 0x310, 4, 0x310 }, { 0, 0x2FF, 4, 0x2FF },
+        { 0, 0x310, 0, 0x310 },  { 0, 0x310, 3, 0x311 }, { 0, 0x311, 4, 0x312 },
+        { 0, 0x312, 50, 0x312 }, { 1, 0x310, 4, 0x310 }, { 0, 0x2FF, 4, 0x2FF },
     };
     for (auto const& c : cases)
-        s.objects.push_back(combat::CombatObject { .parent = c.parent, .mapping = c.mapping, .age = c.age, .active = 1 });
+        s.objects.push_back(
+            combat::CombatObject { .parent = c.parent, .mapping = c.mapping, .age = c.age, .active = 1 });
     s.run();
     for (std::size_t i = 0; i < std::size(cases); ++i)
         EXPECT_EQ(s.objects[i].mapping, cases[i].expected) << i;
 }
 
-TEST(Round5Commando, HitClassNeedsThePhaseTheReachAndNoFlash) {
+TEST(Round5Commando, HitClassNeedsThePhaseTheReachAndNoFlash)
+{
     CommandoScene s;
     struct Case {
         char const* name;
@@ -209,9 +220,9 @@ TEST(Round5Commando, HitClassNeedsThePhaseTheReachAndNoFlash) {
         bool in_reach;
         std::uint8_t expected;
     } const cases[] = {
-        { "standing in reach", 0x14, -1, true, 3 }, { "entering", 0x08, -1, true, 0 },
-        { "out of reach", 0x14, -1, false, 0 },     { "flashing", 0x14, 0, true, 0 },
-        { "in the recoil", 0x30, -1, true, 3 },     { "in the hurt phase", 0x48, -1, true, 0 },
+        { "standing in reach", 0x14, -1, true, 3 },   { "entering", 0x08, -1, true, 0 },
+        { "out of reach", 0x14, -1, false, 0 },       { "flashing", 0x14, 0, true, 0 },
+        { "in the recoil", 0x30, -1, true, 3 },       { "in the hurt phase", 0x48, -1, true, 0 },
         { "in the defeat phase", 0x4C, -1, true, 0 },
     };
     for (auto const& c : cases) {
@@ -224,14 +235,15 @@ TEST(Round5Commando, HitClassNeedsThePhaseTheReachAndNoFlash) {
     }
 }
 
-TEST(Round5Commando, ReachIsAWindowBeforeTheCamera) {
+TEST(Round5Commando, ReachIsAWindowBeforeTheCamera)
+{
     struct Case {
         std::int32_t x;
         Phase phase;
         bool expected;
-    } const cases[] = { { 200, Phase::Standing, true },  { 359, Phase::Standing, true },
-                        { 360, Phase::Standing, false }, { -39, Phase::Standing, true },
-                        { -40, Phase::Standing, false }, { 200, Phase::Entering, false } };
+    } const cases[]
+        = { { 200, Phase::Standing, true }, { 359, Phase::Standing, true },  { 360, Phase::Standing, false },
+            { -39, Phase::Standing, true }, { -40, Phase::Standing, false }, { 200, Phase::Entering, false } };
     for (auto const& c : cases) {
         CommandoScene s;
         s.view().camera_x = 0;
@@ -244,7 +256,8 @@ TEST(Round5Commando, ReachIsAWindowBeforeTheCamera) {
     }
 }
 
-TEST(Round5Commando, HealthPicksItsColourRecord) {
+TEST(Round5Commando, HealthPicksItsColourRecord)
+{
     struct Case {
         std::uint16_t health;
         std::uint16_t first_colour;
@@ -266,7 +279,8 @@ TEST(Round5Commando, HealthPicksItsColourRecord) {
     }
 }
 
-TEST(Round5Commando, AHurtFlashesAndResumes) {
+TEST(Round5Commando, AHurtFlashesAndResumes)
+{
     CommandoScene s;
     s.standing_at(200, 0);
     s.edit([](State& st) { st.countdown = 100; });
@@ -289,7 +303,8 @@ TEST(Round5Commando, AHurtFlashesAndResumes) {
     EXPECT_TRUE(s.palette_ops().empty());
 }
 
-TEST(Round5Commando, TheFireHoldFreezesTheFlash) {
+TEST(Round5Commando, TheFireHoldFreezesTheFlash)
+{
     CommandoScene s;
     s.standing_at(200, 0);
     set_phase(s.slot, Phase::FireHold);
@@ -300,7 +315,8 @@ TEST(Round5Commando, TheFireHoldFreezesTheFlash) {
     EXPECT_TRUE(s.palette_ops().empty());
 }
 
-TEST(Round5Commando, AColourRecordPastTheSevenLeavesThePalette) {
+TEST(Round5Commando, AColourRecordPastTheSevenLeavesThePalette)
+{
     CommandoScene s;
     s.params.colour_index[19] = 7;
     s.handler = make_commando(s.params);
@@ -312,7 +328,8 @@ TEST(Round5Commando, AColourRecordPastTheSevenLeavesThePalette) {
     EXPECT_EQ(s.state().flash, -1);
 }
 
-TEST(Round5Commando, DefeatBlastsThenClearsTheStage) {
+TEST(Round5Commando, DefeatBlastsThenClearsTheStage)
+{
     CommandoScene s;
     s.standing_at(200, 0);
     s.slot.vx = 0x40000;
@@ -341,7 +358,8 @@ TEST(Round5Commando, DefeatBlastsThenClearsTheStage) {
     EXPECT_EQ(s.slot.box_id, 0);
     EXPECT_EQ(s.slot.vx, 0);
     EXPECT_EQ(s.update_until(*s.handler, s.slot, Phase::LastWait), 21);
-    auto const exit_sound = loaded(sound_ids::lookup_sound_row(fixture::default_fixture(), sound_ids::SoundTable::Music, 0x13B37));
+    auto const exit_sound
+        = loaded(sound_ids::lookup_sound_row(fixture::default_fixture(), sound_ids::SoundTable::Music, 0x13B37));
     EXPECT_EQ(s.sounds.back(), exit_sound) << "a sound id, not an index";
     s.handler->update(s.ctx, s.slot, s.record, s.ground);
     EXPECT_TRUE(s.ctx.signals().empty() || !std::holds_alternative<signal::StageClear>(s.ctx.signals().back()));

@@ -13,7 +13,8 @@ using fixture::default_fixture;
 using fixture::Variant;
 using test::loaded;
 
-TEST(Round5Registration, RegistersBothTypesForEveryPart) {
+TEST(Round5Registration, RegistersBothTypesForEveryPart)
+{
     for (auto id : { stage::StageId { 5, 1, 0 }, stage::StageId { 1, 1, 0 }, stage::StageId { 7, 2, 1 } }) {
         HandlerRegistry registry;
         auto const done = register_round5_handlers(default_fixture(), id, registry);
@@ -37,7 +38,8 @@ TEST(Round5Registration, RegistersBothTypesForEveryPart) {
     }
 }
 
-TEST(Round5Registration, ValuesOfTheFixture) {
+TEST(Round5Registration, ValuesOfTheFixture)
+{
     auto const rom = default_fixture();
     auto const commando = loaded(load_commando_params(rom));
     EXPECT_EQ(commando.colour_index[0], 0);
@@ -60,21 +62,22 @@ TEST(Round5Registration, ValuesOfTheFixture) {
     EXPECT_EQ(thrower.pieces, loaded(round2::read_break_pieces(rom, 0)));
 }
 
-TEST(Round5Registration, LoadsWhatItDoesNotCheck) {
-    auto const commando = loaded(load_commando_params(Variant {}.byte(COMMANDO_COLOUR_INDEX + 3, 9).word(COMMANDO_SHOT_FRAMES, 0x8000)));
+TEST(Round5Registration, LoadsWhatItDoesNotCheck)
+{
+    auto const commando = loaded(
+        load_commando_params(Variant {}.byte(COMMANDO_COLOUR_INDEX + 3, 9).word(COMMANDO_SHOT_FRAMES, 0x8000)));
     EXPECT_EQ(commando.colour_index[3], 9) << "a record number past the seven is kept";
     EXPECT_TRUE(commando.shot_frames.empty()) << "no shot frames is valid";
 }
 
-TEST(Round5Registration, TheBomberReadsItsFourWordsFirst) {
+TEST(Round5Registration, TheBomberReadsItsFourWordsFirst)
+{
     struct Case {
         std::size_t size;
         char const* message;
     } const cases[] = {
-        { 0x160A6, "truncated ROM word at $0160a6" },
-        { 0x160A9, "truncated ROM word at $0160a8" },
-        { 0x160C1, "truncated ROM word at $0160c0" },
-        { 0x16159, "truncated ROM word at $016158" },
+        { 0x160A6, "truncated ROM word at $0160a6" }, { 0x160A9, "truncated ROM word at $0160a8" },
+        { 0x160C1, "truncated ROM word at $0160c0" }, { 0x16159, "truncated ROM word at $016158" },
         { 0x16169, "truncated ROM word at $016168" },
     };
     for (auto const& c : cases) {
@@ -84,7 +87,8 @@ TEST(Round5Registration, TheBomberReadsItsFourWordsFirst) {
     }
 }
 
-TEST(Round5Registration, BrokenVariantsGiveTheirMessages) {
+TEST(Round5Registration, BrokenVariantsGiveTheirMessages)
+{
     auto unterminated = [](std::uint64_t at) {
         Variant v;
         for (std::uint64_t k = 0; k < 64; ++k)
@@ -102,12 +106,16 @@ TEST(Round5Registration, BrokenVariantsGiveTheirMessages) {
         char const* message;
         bool commando_stored;
     } const cases[] = {
-        { "an image ending inside the health colours", Variant {}.cut(0x13770), "truncated ROM byte at $013770", false },
-        { "an image ending inside the colour records", Variant {}.cut(0x137D0), "truncated ROM word at $0137d0", false },
+        { "an image ending inside the health colours", Variant {}.cut(0x13770), "truncated ROM byte at $013770",
+          false },
+        { "an image ending inside the colour records", Variant {}.cut(0x137D0), "truncated ROM word at $0137d0",
+          false },
         { "an image ending before the flash colour", Variant {}.cut(0x13800), "truncated ROM word at $013850", false },
         { "an image ending before the shot's power", Variant {}.cut(0x1FC00), "truncated ROM byte at $01fc1b", false },
-        { "an image ending before the explosion's sound row", Variant {}.cut(0x36D90), "truncated ROM byte at $036d97", false },
-        { "unterminated shot frames", unterminated(COMMANDO_SHOT_FRAMES), "unterminated ROM sequence at $01dc40", false },
+        { "an image ending before the explosion's sound row", Variant {}.cut(0x36D90), "truncated ROM byte at $036d97",
+          false },
+        { "unterminated shot frames", unterminated(COMMANDO_SHOT_FRAMES), "unterminated ROM sequence at $01dc40",
+          false },
         { "unterminated fire frames", unterminated(FIRE_FRAMES), "unterminated ROM sequence at $01d0d4", true },
         { "piece table beyond the image", pieces_at(0xFFFFFE), "truncated ROM word at $fffffe", true },
     };

@@ -20,7 +20,8 @@ struct Scene : round2::test::Scene {
     {
         for (int n = 1; n <= limit; ++n) {
             step(handler, slot);
-            if (phase_of<Phase>(slot) == phase) return n;
+            if (phase_of<Phase>(slot) == phase)
+                return n;
         }
         return -1;
     }
@@ -30,7 +31,8 @@ struct Scene : round2::test::Scene {
     {
         for (int n = 1; n <= limit; ++n) {
             handler.update(ctx, slot, record, ground);
-            if (phase_of<Phase>(slot) == phase) return n;
+            if (phase_of<Phase>(slot) == phase)
+                return n;
         }
         return -1;
     }

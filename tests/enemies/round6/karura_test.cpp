@@ -24,14 +24,15 @@ struct KaruraScene : test::Scene {
     {
         for (int n = 1; n <= limit; ++n) {
             run(*h, slot);
-            if (phase_of<Phase>(slot) == phase) return n;
+            if (phase_of<Phase>(slot) == phase)
+                return n;
         }
         return -1;
     }
     std::size_t count(combat::AmbientKind kind) const
     {
-        return static_cast<std::size_t>(
-            std::count_if(ambient.begin(), ambient.end(), [&](combat::AmbientObject const& o) { return o.kind == kind; }));
+        return static_cast<std::size_t>(std::count_if(ambient.begin(), ambient.end(),
+                                                      [&](combat::AmbientObject const& o) { return o.kind == kind; }));
     }
     // Started, and set into the hover.
     void hovering()
@@ -49,7 +50,8 @@ struct KaruraScene : test::Scene {
     }
 };
 
-TEST(Karura, StartsInTheMiddleAndFormsInsideAGrowingRing) {
+TEST(Karura, StartsInTheMiddleAndFormsInsideAGrowingRing)
+{
     KaruraScene s;
     s.view().camera_x = 1000;
     s.view().camera_y = 40;
@@ -73,7 +75,8 @@ TEST(Karura, StartsInTheMiddleAndFormsInsideAGrowingRing) {
     for (int v = 0; v < 120; ++v) {
         s.ambient.clear();
         s.run(*s.h, s.slot);
-        if (v == 6 || v == 7 || v == 111 || v == 112 || v == 119) counts.push_back(s.ambient.size());
+        if (v == 6 || v == 7 || v == 111 || v == 112 || v == 119)
+            counts.push_back(s.ambient.size());
     }
     EXPECT_EQ(counts, (std::vector<std::size_t> { 0, 1, 15, 16, 16 }));
     auto const& piece = s.ambient.front();
@@ -82,7 +85,8 @@ TEST(Karura, StartsInTheMiddleAndFormsInsideAGrowingRing) {
     EXPECT_GE(piece.mapping, 631 + 12);
 }
 
-TEST(Karura, LifeCycleFromFormingThroughSwoopsHoverSwingAndDive) {
+TEST(Karura, LifeCycleFromFormingThroughSwoopsHoverSwingAndDive)
+{
     KaruraScene s;
     s.run(*s.h, s.slot);
     EXPECT_EQ(s.until(Phase::Swoop), 176) << "the first forming";
@@ -105,7 +109,8 @@ TEST(Karura, LifeCycleFromFormingThroughSwoopsHoverSwingAndDive) {
     EXPECT_EQ(std::count(s.sounds.begin(), s.sounds.end(), s.p.sound_dive), 1);
 }
 
-TEST(Karura, AHurtDuringASwoopIsDodged) {
+TEST(Karura, AHurtDuringASwoopIsDodged)
+{
     KaruraScene s;
     s.run(*s.h, s.slot);
     ASSERT_EQ(s.until(Phase::Swoop), 176);
@@ -126,7 +131,8 @@ TEST(Karura, AHurtDuringASwoopIsDodged) {
     EXPECT_EQ(s.until(Phase::Forming), 103) << "vanishing after a dodge is one shorter";
 }
 
-TEST(Karura, SmallHitsFlashAndSixDamageThrowsItBack) {
+TEST(Karura, SmallHitsFlashAndSixDamageThrowsItBack)
+{
     KaruraScene s;
     s.hovering();
     s.slot.health = 21;
@@ -143,7 +149,7 @@ TEST(Karura, SmallHitsFlashAndSixDamageThrowsItBack) {
     EXPECT_EQ(phase_of<Phase>(s.slot), Phase::Thrown);
     EXPECT_EQ(health_index(s.slot), 2) << "the next lower palette";
     EXPECT_EQ(state(s.slot).last_health, 18);
-    EXPECT_EQ(s.slot.vx, 2 * 0x10000 ) << "away from the player on its left";
+    EXPECT_EQ(s.slot.vx, 2 * 0x10000) << "away from the player on its left";
     EXPECT_EQ(s.count(AmbientKind::BouncingPiece), 2u) << "two hurt particles";
     auto const hurt = std::find_if(s.ambient.begin(), s.ambient.end(),
                                    [](auto const& o) { return o.kind == AmbientKind::BouncingPiece; });
@@ -155,7 +161,8 @@ TEST(Karura, SmallHitsFlashAndSixDamageThrowsItBack) {
     EXPECT_TRUE(state(s.slot).to_swoops) << "the side change turns the swoops on again";
 }
 
-TEST(Karura, DefeatBurstsFallsWithSparksAndClearsTheStage) {
+TEST(Karura, DefeatBurstsFallsWithSparksAndClearsTheStage)
+{
     KaruraScene s;
     s.land.solid = [](std::int32_t, std::int32_t) { return false; };
     s.hovering();
@@ -186,7 +193,8 @@ TEST(Karura, DefeatBurstsFallsWithSparksAndClearsTheStage) {
     EXPECT_EQ(std::count(s.sounds.begin(), s.sounds.end(), s.p.sound_fall), 1);
 }
 
-TEST(Karura, FallSparksFollowIt) {
+TEST(Karura, FallSparksFollowIt)
+{
     KaruraScene s;
     s.ambient.push_back({ .origin_x = 5, .origin_y = -7, .step = 1, .kind = AmbientKind::KaruraSpark });
     s.ambient.push_back({ .origin_x = 5, .origin_y = -7, .x = 1, .y = 2, .step = 0, .kind = AmbientKind::KaruraSpark });

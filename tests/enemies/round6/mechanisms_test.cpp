@@ -29,7 +29,8 @@ struct ShuttleScene : test::Scene {
     }
 };
 
-TEST(Shuttle, StartsAtItsOffsetThenTripsOutHoldsComesBackAndRests) {
+TEST(Shuttle, StartsAtItsOffsetThenTripsOutHoldsComesBackAndRests)
+{
     ShuttleScene s;
     // Bit 0 set: offset and steps negated; out 2 + 1 ticks; rest 32 + 20 + 1 ticks.
     s.record.flags = 0x0121;
@@ -56,7 +57,8 @@ TEST(Shuttle, StartsAtItsOffsetThenTripsOutHoldsComesBackAndRests) {
     EXPECT_EQ(phase_of<ShuttlePhase>(s.slot), ShuttlePhase::Waiting) << "rests 53 ticks";
 }
 
-TEST(Shuttle, TheWayBackEndsOnlyAtOrBeyondTheStart) {
+TEST(Shuttle, TheWayBackEndsOnlyAtOrBeyondTheStart)
+{
     struct Case {
         char const* name;
         std::int32_t out_step;
@@ -85,7 +87,8 @@ TEST(Shuttle, TheWayBackEndsOnlyAtOrBeyondTheStart) {
     }
 }
 
-TEST(Shuttle, TheTriggeredShuttleWaitsForThePlayerAndSoundsOnlyNearTheCamera) {
+TEST(Shuttle, TheTriggeredShuttleWaitsForThePlayerAndSoundsOnlyNearTheCamera)
+{
     ShuttleScene s;
     auto const h = make_shuttle(s.p90);
     s.view().player_x = 100 + 64;
@@ -112,7 +115,8 @@ struct DartScene : test::Scene {
     }
 };
 
-TEST(DartTrap, HangsADartEveryIntervalAndLaunchesItWhenOldEnough) {
+TEST(DartTrap, HangsADartEveryIntervalAndLaunchesItWhenOldEnough)
+{
     DartScene s;
     s.record.flags = 0x0102; // n = 2, to the right
     s.tick();
@@ -143,7 +147,8 @@ TEST(DartTrap, HangsADartEveryIntervalAndLaunchesItWhenOldEnough) {
     EXPECT_EQ(s.objects.size(), 2u) << "the next dart after 4n - 1 ticks";
 }
 
-TEST(DartTrap, LaunchesOnlyItsOwnHangingDarts) {
+TEST(DartTrap, LaunchesOnlyItsOwnHangingDarts)
+{
     DartScene s;
     s.record.flags = 0x0001; // n = 1, to the left
     auto other = types::hostile_object(0, 0, s.p.dart_mapping, 0, true);
@@ -163,7 +168,8 @@ TEST(DartTrap, LaunchesOnlyItsOwnHangingDarts) {
     EXPECT_EQ(s.objects[2].x_step, -4);
 }
 
-TEST(DartTrap, AZeroIntervalLaunchesAtOnceAndStillHangsMoreDarts) {
+TEST(DartTrap, AZeroIntervalLaunchesAtOnceAndStillHangsMoreDarts)
+{
     DartScene s;
     s.record.flags = 0x0100;
     s.tick();
@@ -176,7 +182,8 @@ TEST(DartTrap, AZeroIntervalLaunchesAtOnceAndStillHangsMoreDarts) {
     EXPECT_EQ(s.objects.size(), 2u) << "the countdown counts 0 as 1: a dart every 3 ticks";
 }
 
-TEST(DartTrap, ARefusedDartStillWaitsTheInterval) {
+TEST(DartTrap, ARefusedDartStillWaitsTheInterval)
+{
     DartScene s;
     s.record.flags = 0x0001;
     for (int i = 0; i < 8; ++i)

@@ -13,7 +13,8 @@ using test::loaded;
 
 constexpr std::uint16_t ORDER[] = { TYPE_8C, TYPE_90, TYPE_9C, TYPE_C8, TYPE_F8 };
 
-TEST(Round6Registration, RegistersTheFiveTypesOnTheDefaultFixture) {
+TEST(Round6Registration, RegistersTheFiveTypesOnTheDefaultFixture)
+{
     HandlerRegistry registry;
     auto const done = register_round6_handlers(default_fixture(), stage::StageId { 6, 1, 0 }, registry);
     ASSERT_TRUE(done.has_value()) << done.error();
@@ -22,10 +23,8 @@ TEST(Round6Registration, RegistersTheFiveTypesOnTheDefaultFixture) {
         char const* name;
         bool motion;
     } const entries[] = {
-        { TYPE_8C, "Enemy8C $17E02", false },
-        { TYPE_90, "Enemy90 $17F28", false },
-        { TYPE_9C, "Enemy9C $185B8", true },
-        { TYPE_C8, "EnemyC8 $19B0A (+ dart $19B80)", true },
+        { TYPE_8C, "Enemy8C $17E02", false },         { TYPE_90, "Enemy90 $17F28", false },
+        { TYPE_9C, "Enemy9C $185B8", true },          { TYPE_C8, "EnemyC8 $19B0A (+ dart $19B80)", true },
         { TYPE_F8, "EnemyF8 $34BEE (Karura)", true },
     };
     for (auto const& entry : entries) {
@@ -41,7 +40,8 @@ TEST(Round6Registration, RegistersTheFiveTypesOnTheDefaultFixture) {
     EXPECT_EQ(registry.find(0x04), nullptr) << "types of other rounds are left alone";
 }
 
-TEST(Round6Registration, HitClassesByPhase) {
+TEST(Round6Registration, HitClassesByPhase)
+{
     HandlerRegistry registry;
     ASSERT_TRUE(register_round6_handlers(default_fixture(), {}, registry).has_value());
     auto const slot = [](auto phase) {
@@ -79,7 +79,8 @@ TEST(Round6Registration, HitClassesByPhase) {
         EXPECT_EQ(registry.find(c.type)->hit_class(c.slot, c.type, 0), c.expected) << c.what;
 }
 
-TEST(Round6Registration, ValuesOfTheFixture) {
+TEST(Round6Registration, ValuesOfTheFixture)
+{
     auto const rom = default_fixture();
     auto const s8c = loaded(load_shuttle_params(rom, SHUTTLE_8C));
     EXPECT_EQ(s8c.has_trigger, 0u);
@@ -113,7 +114,8 @@ TEST(Round6Registration, ValuesOfTheFixture) {
     EXPECT_EQ(karura.circle[32], (CirclePair { 0, 4096 }));
 }
 
-TEST(Round6Registration, DartSpeedIsAPowerOfTwoFromThreeBits) {
+TEST(Round6Registration, DartSpeedIsAPowerOfTwoFromThreeBits)
+{
     struct Case {
         std::uint16_t word;
         std::uint32_t speed;
@@ -123,7 +125,8 @@ TEST(Round6Registration, DartSpeedIsAPowerOfTwoFromThreeBits) {
             << fmt::format("${:04X}", c.word);
 }
 
-TEST(Round6Registration, CircleMirrorsPastAHalfTurn) {
+TEST(Round6Registration, CircleMirrorsPastAHalfTurn)
+{
     auto const karura = loaded(load_karura_params(default_fixture()));
     struct Case {
         std::uint32_t angle;
@@ -139,7 +142,8 @@ TEST(Round6Registration, CircleMirrorsPastAHalfTurn) {
         EXPECT_EQ(karura.circle_at(c.angle), c.expected) << c.angle;
 }
 
-TEST(Round6Registration, ListsEndAtTheirMarkOrAfterEight) {
+TEST(Round6Registration, ListsEndAtTheirMarkOrAfterEight)
+{
     Variant empty;
     empty.word(RUNNER_ATTACKS, 0x8000).word(RUNNER_IDLES, 0xFFFF);
     auto const none = loaded(load_runner_params(empty));
@@ -151,7 +155,8 @@ TEST(Round6Registration, ListsEndAtTheirMarkOrAfterEight) {
     EXPECT_EQ(loaded(load_runner_params(full)).idle_steps.size(), RUNNER_LIST_MAX);
 }
 
-TEST(Round6Registration, BrokenVariantsGiveTheirMessages) {
+TEST(Round6Registration, BrokenVariantsGiveTheirMessages)
+{
     struct Case {
         char const* name;
         Variant rom;
@@ -160,8 +165,8 @@ TEST(Round6Registration, BrokenVariantsGiveTheirMessages) {
     } const cases[] = {
         { "an image ending before the $8C shuttle", Variant {}.cut(0x17E00), "truncated ROM word at $017e00", 0 },
         { "an image ending before the $90 shuttle", Variant {}.cut(0x17F27), "truncated ROM word at $017f26", 1 },
-        { "an image ending inside the $90 shuttle's operands", Variant {}.cut(0x18000),
-          "truncated ROM word at $018006", 1 },
+        { "an image ending inside the $90 shuttle's operands", Variant {}.cut(0x18000), "truncated ROM word at $018006",
+          1 },
         { "an image ending before the runner's frames", Variant {}.cut(0x18520), "truncated ROM word at $018520", 2 },
         { "an image ending before the slash's power", Variant {}.cut(0x1FC00), "truncated ROM byte at $01fc21", 2 },
         { "an image ending before Karura's circle", Variant {}.cut(0x34A00), "truncated ROM word at $034a00", 4 },
@@ -173,7 +178,8 @@ TEST(Round6Registration, BrokenVariantsGiveTheirMessages) {
         ASSERT_FALSE(result.has_value()) << c.name;
         EXPECT_EQ(result.error(), c.message) << c.name;
         for (std::size_t i = 0; i < std::size(ORDER); ++i)
-            EXPECT_EQ(registry.find(ORDER[i]) != nullptr, i < c.built) << c.name << fmt::format(": type ${:02X}", ORDER[i]);
+            EXPECT_EQ(registry.find(ORDER[i]) != nullptr, i < c.built)
+                << c.name << fmt::format(": type ${:02X}", ORDER[i]);
     }
 }
 

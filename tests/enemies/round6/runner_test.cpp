@@ -26,14 +26,17 @@ struct RunnerScene : test::Scene {
         for (int n = 0; n < limit; ++n) {
             run(*h, slot);
             auto const phase = phase_of<Phase>(slot);
-            if (out.empty() || out.back() != phase) out.push_back(phase);
-            if (phase == until) break;
+            if (out.empty() || out.back() != phase)
+                out.push_back(phase);
+            if (phase == until)
+                break;
         }
         return out;
     }
 };
 
-TEST(Runner, EntersDropsToTheFloorAndAttacksOnce) {
+TEST(Runner, EntersDropsToTheFloorAndAttacksOnce)
+{
     RunnerScene s;
     s.run(*s.h, s.slot);
     EXPECT_EQ(s.slot.x, -16 + (s.p.run_speed >> 16)) << "placed, then moved once";
@@ -46,8 +49,9 @@ TEST(Runner, EntersDropsToTheFloorAndAttacksOnce) {
 
     // Runs until within 48 pixels, stops, winds up, shows both steps (the second slashes), recovers, runs on.
     auto const seen = s.phases(300, Phase::Restart);
-    EXPECT_EQ(seen, (std::vector<Phase> { Phase::Running, Phase::Stopping, Phase::Windup, Phase::Attacking,
-                                          Phase::Recover, Phase::Restart }));
+    EXPECT_EQ(seen,
+              (std::vector<Phase> { Phase::Running, Phase::Stopping, Phase::Windup, Phase::Attacking, Phase::Recover,
+                                    Phase::Restart }));
     EXPECT_EQ(state(s.slot).attack, Attack::Spent);
     ASSERT_EQ(s.objects.size(), 1u) << "one slash";
     auto const& slash = s.objects[0];
@@ -64,7 +68,8 @@ TEST(Runner, EntersDropsToTheFloorAndAttacksOnce) {
     EXPECT_EQ(s.objects.size(), 1u);
 }
 
-TEST(Runner, LeapsAndLandsOnThePlayer) {
+TEST(Runner, LeapsAndLandsOnThePlayer)
+{
     struct Case {
         char const* name;
         bool player_boxed;
@@ -83,9 +88,11 @@ TEST(Runner, LeapsAndLandsOnThePlayer) {
         s.run(*s.h, s.slot);
         EXPECT_EQ(state(s.slot).attack, Attack::Leap) << c.name;
         auto const seen = s.phases(300, Phase::Landed);
-        // The second falling pose leads into the fall at once: on the player's box it lands on the player straight away.
+        // The second falling pose leads into the fall at once: on the player's box it lands on the player straight
+        // away.
         auto const fall = c.player_boxed ? Phase::OnPlayer : Phase::Falling;
-        auto const expected = std::vector<Phase> { Phase::Running, Phase::Rising, Phase::FallPose, fall, Phase::Landed };
+        auto const expected
+            = std::vector<Phase> { Phase::Running, Phase::Rising, Phase::FallPose, fall, Phase::Landed };
         EXPECT_EQ(seen, expected) << c.name;
         EXPECT_EQ(s.slot.box_id, c.player_boxed ? s.p.land_on_player_pose : s.p.jump_pose) << c.name;
         EXPECT_EQ(s.slot.y % 8, 0) << c.name;
@@ -93,7 +100,8 @@ TEST(Runner, LeapsAndLandsOnThePlayer) {
     }
 }
 
-TEST(Runner, JumpsOverGapsAndOntoLedges) {
+TEST(Runner, JumpsOverGapsAndOntoLedges)
+{
     struct Case {
         char const* name;
         std::function<bool(std::int32_t, std::int32_t)> solid;
@@ -101,7 +109,8 @@ TEST(Runner, JumpsOverGapsAndOntoLedges) {
     } const cases[] = {
         { "no floor ahead", [](std::int32_t x, std::int32_t y) { return y >= 200 && (x < -40 || x > -20); }, 0 },
         { "a wall ahead", [](std::int32_t x, std::int32_t y) { return y >= 200 || (x <= -30 && y >= 150); }, 0 },
-        { "a ledge ahead", [](std::int32_t x, std::int32_t y) { return y >= 200 || (x <= -30 && y >= 184 && y < 190); }, 1 },
+        { "a ledge ahead", [](std::int32_t x, std::int32_t y) { return y >= 200 || (x <= -30 && y >= 184 && y < 190); },
+          1 },
     };
     for (auto const& c : cases) {
         RunnerScene s;
@@ -115,7 +124,8 @@ TEST(Runner, JumpsOverGapsAndOntoLedges) {
     }
 }
 
-TEST(Runner, IdlesWhileThePlayerIsAtAnotherHeight) {
+TEST(Runner, IdlesWhileThePlayerIsAtAnotherHeight)
+{
     RunnerScene s;
     s.view().player_y = 100;
     s.view().player_x = -200; // left of the entry: patience starts negative
@@ -127,7 +137,8 @@ TEST(Runner, IdlesWhileThePlayerIsAtAnotherHeight) {
     EXPECT_EQ(s.slot.vx, state(s.slot).run_velocity) << "resumes at its run velocity";
 }
 
-TEST(Runner, IdlingEndsWhenThePlayerComesLevel) {
+TEST(Runner, IdlingEndsWhenThePlayerComesLevel)
+{
     RunnerScene s;
     s.view().player_y = 100;
     s.view().player_x = -200;
@@ -140,7 +151,8 @@ TEST(Runner, IdlingEndsWhenThePlayerComesLevel) {
     EXPECT_EQ(phase_of<Phase>(s.slot), Phase::Running);
 }
 
-TEST(Runner, TheDropStopsAfter64Probes) {
+TEST(Runner, TheDropStopsAfter64Probes)
+{
     RunnerScene s;
     s.land.solid = [](std::int32_t, std::int32_t) { return false; };
     s.slot.y = 3;
@@ -148,7 +160,8 @@ TEST(Runner, TheDropStopsAfter64Probes) {
     EXPECT_EQ(s.slot.y, 512);
 }
 
-TEST(Runner, AHurtRestartsItAndADefeatThrowsItUpToExplodeOnTheGround) {
+TEST(Runner, AHurtRestartsItAndADefeatThrowsItUpToExplodeOnTheGround)
+{
     RunnerScene s;
     s.view().player_x = 300;
     s.run(*s.h, s.slot, 3);

@@ -23,8 +23,8 @@ EnemySlot placed_at(std::int32_t x, std::int32_t y)
     return slot;
 }
 
-
-TEST(Round7Effects, MotionFramesPlayAlongThePath) {
+TEST(Round7Effects, MotionFramesPlayAlongThePath)
+{
     Scene s;
     Motion motion;
     motion.vx = 0x10000;
@@ -48,7 +48,8 @@ TEST(Round7Effects, MotionFramesPlayAlongThePath) {
     EXPECT_EQ(b.attr, 0x8000);
 }
 
-TEST(Round7Effects, DebrisPairStepsTheRandomWordFourTimes) {
+TEST(Round7Effects, DebrisPairStepsTheRandomWordFourTimes)
+{
     Scene s;
     s.ctx.random().set_word(0x1234);
     auto const slot = placed_at(100, 50);
@@ -68,19 +69,29 @@ TEST(Round7Effects, DebrisPairStepsTheRandomWordFourTimes) {
     EXPECT_EQ(s.ctx.ambient()[0].x, 100 - 31 + (R::slow(0x1234) & 63));
 }
 
-TEST(Round7Turret, AimAngles) {
+TEST(Round7Turret, AimAngles)
+{
     Scene s;
-    for (std::size_t k = 0; k < 64; ++k) s.tables.tangent_table[k] = static_cast<std::uint16_t>(64 * k);
+    for (std::size_t k = 0; k < 64; ++k)
+        s.tables.tangent_table[k] = static_cast<std::uint16_t>(64 * k);
     struct Case {
         std::int64_t tx, ty;
         int angle;
     } const cases[] = {
-        { 5, 0, 0 }, { -5, 0, 128 }, { 0, 5, 64 }, { 0, -5, 192 },
-        { 10, 10, 4 }, { -10, 10, 124 }, { -10, -10, 132 }, { 10, -10, 252 },
+        { 5, 0, 0 },
+        { -5, 0, 128 },
+        { 0, 5, 64 },
+        { 0, -5, 192 },
+        { 10, 10, 4 },
+        { -10, 10, 124 },
+        { -10, -10, 132 },
+        { 10, -10, 252 },
         // |ty| * 256 / |tx| does not fit 16 bits: the dividend's low word decides.
-        { 1, 256, 0 }, { 1, 300, 62 },
+        { 1, 256, 0 },
+        { 1, 300, 62 },
     };
-    for (auto const& c : cases) EXPECT_EQ(turret::aim_angle(s.tables, c.tx, c.ty), c.angle) << c.tx << "," << c.ty;
+    for (auto const& c : cases)
+        EXPECT_EQ(turret::aim_angle(s.tables, c.tx, c.ty), c.angle) << c.tx << "," << c.ty;
 }
 
 struct TurretScene : Scene {
@@ -99,15 +110,18 @@ struct TurretScene : Scene {
     }
 };
 
-TEST(Round7Turret, AlertsFiresAndReloads) {
+TEST(Round7Turret, AlertsFiresAndReloads)
+{
     TurretScene s;
     auto slot = placed_at(100, 100);
     s.turret().update(s.ctx, slot, s.record, s.terrain());
-    EXPECT_EQ(phase_of<turret::Phase>(slot), turret::Phase::Alert) << "the set-up runs the idle step: the player is already close";
+    EXPECT_EQ(phase_of<turret::Phase>(slot), turret::Phase::Alert)
+        << "the set-up runs the idle step: the player is already close";
     EXPECT_EQ(slot.hurt_phase, std::to_underlying(turret::Phase::Hurt));
     EXPECT_EQ(slot.defeat_phase, std::to_underlying(turret::Phase::Destroyed));
     ASSERT_EQ(s.barrels(), 1u);
-    EXPECT_EQ(s.ctx.ambient().back().mapping, 0x0740 + turret::aim(loaded(load_turret_params(fixture::default_fixture())), s.ctx, slot));
+    EXPECT_EQ(s.ctx.ambient().back().mapping,
+              0x0740 + turret::aim(loaded(load_turret_params(fixture::default_fixture())), s.ctx, slot));
     int n = s.until(s.turret(), slot, turret::Phase::AboutToFire);
     EXPECT_EQ(n, 31) << "alert time 30";
     s.ctx.sounds().clear();
@@ -119,14 +133,16 @@ TEST(Round7Turret, AlertsFiresAndReloads) {
     auto const ambient_before = s.ctx.ambient().size();
     n = s.until(s.turret(), slot, turret::Phase::Idle);
     EXPECT_EQ(n, 20) << "reload time 20";
-    auto const puffs = std::count_if(s.ctx.ambient().begin() + static_cast<std::ptrdiff_t>(ambient_before), s.ctx.ambient().end(),
-                                     [&](combat::AmbientObject const& a) { return a.mapping == s.tables.puff_a.mapping; });
+    auto const puffs
+        = std::count_if(s.ctx.ambient().begin() + static_cast<std::ptrdiff_t>(ambient_before), s.ctx.ambient().end(),
+                        [&](combat::AmbientObject const& a) { return a.mapping == s.tables.puff_a.mapping; });
     EXPECT_EQ(puffs, 1) << "the casing";
     EXPECT_EQ(slot.type_state.read<turret::State>().recoil_dx, 0);
     EXPECT_EQ(slot.type_state.read<turret::State>().recoil_dy, 0);
 }
 
-TEST(Round7Turret, ARefusedShellMakesNoRecoilNorSound) {
+TEST(Round7Turret, ARefusedShellMakesNoRecoilNorSound)
+{
     TurretScene s;
     auto slot = placed_at(100, 100);
     set_phase(slot, turret::Phase::AboutToFire);
@@ -137,7 +153,8 @@ TEST(Round7Turret, ARefusedShellMakesNoRecoilNorSound) {
     EXPECT_TRUE(s.ctx.sounds().empty());
 }
 
-TEST(Round7Turret, BelowTheViewOnlyDrawsItsBarrel) {
+TEST(Round7Turret, BelowTheViewOnlyDrawsItsBarrel)
+{
     TurretScene s;
     auto slot = placed_at(100, 300); // visible depth 240
     set_phase(slot, turret::Phase::Idle);
@@ -149,7 +166,8 @@ TEST(Round7Turret, BelowTheViewOnlyDrawsItsBarrel) {
     EXPECT_EQ(s.barrels(), 1u);
 }
 
-TEST(Round7Turret, DestroyedItFallsSpinningAndBurstsOnTheGround) {
+TEST(Round7Turret, DestroyedItFallsSpinningAndBurstsOnTheGround)
+{
     TurretScene s;
     auto slot = placed_at(100, 150);
     set_phase(slot, turret::Phase::Destroyed);
@@ -169,7 +187,8 @@ struct EmitterScene : Scene {
     EmitterParams params = loaded(load_emitter_params(fixture::default_fixture()));
 };
 
-TEST(Round7Emitter, SetUpAndChargeFrames) {
+TEST(Round7Emitter, SetUpAndChargeFrames)
+{
     EmitterScene s;
     auto const emitter = make_emitter(s.params);
     auto slot = placed_at(100, 50);
@@ -192,7 +211,8 @@ TEST(Round7Emitter, SetUpAndChargeFrames) {
     EXPECT_FALSE(s.ctx.ambient().empty()) << "a charge spark on the eighth tick";
 }
 
-TEST(Round7Emitter, TheBeamGrowsHoldsAndShrinksOneObjectATick) {
+TEST(Round7Emitter, TheBeamGrowsHoldsAndShrinksOneObjectATick)
+{
     EmitterScene s;
     s.params.fire_time = 4;
     auto const emitter = make_emitter(s.params);
@@ -205,7 +225,8 @@ TEST(Round7Emitter, TheBeamGrowsHoldsAndShrinksOneObjectATick) {
         emitter->update(s.ctx, slot, s.record, s.terrain());
         std::size_t beams = 0;
         for (auto const& o : s.ctx.combat_objects()) {
-            if (o.lifetime != 2) continue;
+            if (o.lifetime != 2)
+                continue;
             ++beams;
             frames.push_back(o.mapping);
             EXPECT_EQ(o.parent, s.ctx.instances().current_index());
@@ -218,7 +239,8 @@ TEST(Round7Emitter, TheBeamGrowsHoldsAndShrinksOneObjectATick) {
     EXPECT_EQ(phase_of<emitter::Phase>(slot), emitter::Phase::Waiting);
 }
 
-TEST(Round7Emitter, OffScreenOnlyTheBeamMoves) {
+TEST(Round7Emitter, OffScreenOnlyTheBeamMoves)
+{
     EmitterScene s;
     auto const emitter = make_emitter(s.params);
     auto slot = placed_at(100, 50);
@@ -232,7 +254,8 @@ TEST(Round7Emitter, OffScreenOnlyTheBeamMoves) {
     EXPECT_EQ(s.ctx.combat_objects().size(), 1u);
 }
 
-TEST(Round7Emitter, HurtPausesAndDefeatFallsApart) {
+TEST(Round7Emitter, HurtPausesAndDefeatFallsApart)
+{
     EmitterScene s;
     auto const emitter = make_emitter(s.params);
     auto slot = placed_at(100, 50);
@@ -253,7 +276,8 @@ TEST(Round7Emitter, HurtPausesAndDefeatFallsApart) {
         << "seven pairs, and a smoke puff on the even stun counts 2 to 24";
 }
 
-TEST(Round7RecoilGun, ActsOnlyInItsBandAndFiresVolleys) {
+TEST(Round7RecoilGun, ActsOnlyInItsBandAndFiresVolleys)
+{
     Scene s;
     auto const gun = make_recoil_gun(loaded(load_recoil_gun_params(fixture::default_fixture())));
     auto outside = placed_at(300, 100); // band: camera x < x <= camera x + 256
@@ -282,7 +306,8 @@ TEST(Round7RecoilGun, ActsOnlyInItsBandAndFiresVolleys) {
     EXPECT_EQ(slot.x, 100) << "slid back home";
 }
 
-TEST(Round7RecoilGun, ARefusedShellIsSilentButStillKicks) {
+TEST(Round7RecoilGun, ARefusedShellIsSilentButStillKicks)
+{
     Scene s;
     auto const gun = make_recoil_gun(loaded(load_recoil_gun_params(fixture::default_fixture())));
     auto slot = placed_at(100, 100);
@@ -295,7 +320,8 @@ TEST(Round7RecoilGun, ARefusedShellIsSilentButStillKicks) {
     EXPECT_TRUE(s.ctx.sounds().empty());
 }
 
-TEST(Round7RecoilGun, DefeatedItIsThrownAndExplodesWhereItLands) {
+TEST(Round7RecoilGun, DefeatedItIsThrownAndExplodesWhereItLands)
+{
     Scene s;
     auto const gun = make_recoil_gun(loaded(load_recoil_gun_params(fixture::default_fixture())));
     auto slot = placed_at(100, 100);

@@ -26,7 +26,8 @@ EnemySlot live_at(std::int32_t x, std::int32_t y)
 }
 
 // The fixture's cannon: shot gap 3, muzzles at dy -8, 0, 8, 16.
-TEST(Round7Cannon, FlagsSetBurstsPauseAndRest) {
+TEST(Round7Cannon, FlagsSetBurstsPauseAndRest)
+{
     Handlers h;
     Scene s;
     s.record.flags = 0x0123;
@@ -45,17 +46,20 @@ TEST(Round7Cannon, FlagsSetBurstsPauseAndRest) {
         auto const before = s.ctx.combat_objects().size();
         cannon.update(s.ctx, slot, s.record, s.terrain());
         ++updates;
-        for (auto i = before; i < s.ctx.combat_objects().size(); ++i) shot_dy.push_back(s.ctx.combat_objects()[i].y - 100);
+        for (auto i = before; i < s.ctx.combat_objects().size(); ++i)
+            shot_dy.push_back(s.ctx.combat_objects()[i].y - 100);
         s.ctx.combat_objects().clear(); // the object pass would let them fly; keep below the limit
         ASSERT_LT(updates, 2000);
     }
     ASSERT_EQ(shot_dy.size(), 16u);
-    for (std::size_t k = 0; k < 16; ++k) EXPECT_EQ(shot_dy[k], 16 - 8 * static_cast<std::int32_t>(k % 4)) << k;
+    for (std::size_t k = 0; k < 16; ++k)
+        EXPECT_EQ(shot_dy[k], 16 - 8 * static_cast<std::int32_t>(k % 4)) << k;
     // The set-up, then per burst four shots 3 updates apart and a pause of 96 + 1, then a rest of 128 + 1.
     EXPECT_EQ(updates, 1 + 4 * (4 * 3 + 97) + 128 + 1) << "updates of one volley";
 }
 
-TEST(Round7Cannon, ShellCarriesTheTrailAndAGapOfZeroFiresABurstAtOnce) {
+TEST(Round7Cannon, ShellCarriesTheTrailAndAGapOfZeroFiresABurstAtOnce)
+{
     Handlers h;
     Scene s;
     auto params = loaded(load_cannon_params(fixture::default_fixture()));
@@ -75,7 +79,8 @@ TEST(Round7Cannon, ShellCarriesTheTrailAndAGapOfZeroFiresABurstAtOnce) {
     EXPECT_EQ(phase_of<cannon::Phase>(slot), cannon::Phase::BetweenBursts);
 }
 
-TEST(Round7Cannon, HurtWaitsAndDefeatExplodes) {
+TEST(Round7Cannon, HurtWaitsAndDefeatExplodes)
+{
     Handlers h;
     Scene s;
     auto const& cannon = h.of(TYPE_F0);
@@ -95,7 +100,8 @@ TEST(Round7Cannon, HurtWaitsAndDefeatExplodes) {
     EXPECT_EQ(slot.box_id, 0);
 }
 
-TEST(Round7Crawler, TurnsBackWhereTheWallEndsAndBlinksOut) {
+TEST(Round7Crawler, TurnsBackWhereTheWallEndsAndBlinksOut)
+{
     Handlers h;
     Scene s;
     // A wall right of x 108 between y 50 and 150.
@@ -136,7 +142,8 @@ TEST(Round7Crawler, TurnsBackWhereTheWallEndsAndBlinksOut) {
     }
 }
 
-TEST(Round7Swooper, WaitsDropsAndStrafesWithOneShot) {
+TEST(Round7Swooper, WaitsDropsAndStrafesWithOneShot)
+{
     Handlers h;
     Scene s;
     s.view().camera_y = 0;
@@ -174,7 +181,8 @@ TEST(Round7Swooper, WaitsDropsAndStrafesWithOneShot) {
     EXPECT_EQ(s.ctx.sounds().size(), 1u);
 }
 
-TEST(Round7Swooper, ShotDownOffScreenBurstsAtOnce) {
+TEST(Round7Swooper, ShotDownOffScreenBurstsAtOnce)
+{
     Handlers h;
     Scene s;
     auto const& swooper = h.of(TYPE_50);

@@ -30,8 +30,8 @@ inline bool player_near(EnemyCtx const& ctx, EnemySlot const& slot, std::uint32_
 
 // Hidden until the player comes within `wake_distance`, then a puff on each tick whose age has no bit of `mask`;
 // true at the last of `count` + 1 puffs.
-bool emerge(EnemyCtx& ctx, EnemySlot const& slot, Emergence& emergence, std::uint32_t wake_distance, std::uint16_t count,
-            std::uint64_t mask);
+bool emerge(EnemyCtx& ctx, EnemySlot const& slot, Emergence& emergence, std::uint32_t wake_distance,
+            std::uint16_t count, std::uint64_t mask);
 
 // Both axes by the current velocity.
 void advance_position(EnemySlot& slot);

@@ -83,10 +83,12 @@ std::uint16_t ForestHandler::box_id(std::uint16_t type) const
 
 std::uint8_t ForestHandler::hit_class(EnemySlot const& slot, std::uint16_t type, std::uint8_t) const
 {
-    if (!is_sword_type(type)) return slot.state == STATE_HURT ? CLASS_IMMUNE : CLASS_DAMAGE;
+    if (!is_sword_type(type))
+        return slot.state == STATE_HURT ? CLASS_IMMUNE : CLASS_DAMAGE;
     using samurai::LeaderPhase;
     auto const phase = phase_of<LeaderPhase>(slot);
-    if (type == LEADER && (phase == LeaderPhase::Waiting || phase == LeaderPhase::Entering)) return CLASS_NO_DAMAGE;
+    if (type == LEADER && (phase == LeaderPhase::Waiting || phase == LeaderPhase::Entering))
+        return CLASS_NO_DAMAGE;
     // Sword fighters parry until they have swung, and while the flash of a hurt lasts.
     return slot.type_state.read<samurai::State>().swung && slot.timer == 0 ? CLASS_DAMAGE : CLASS_DEFLECT;
 }
@@ -134,7 +136,8 @@ void ForestHandler::update_defeated(EnemyCtx& ctx, EnemySlot& slot, combat::Spaw
         // What the types kept for their steps is not read again: the defeat runs on the slot alone.
         slot.stun = 0;
         knock_back_by_type(p, ctx, slot, record.type);
-        if (slot.defeat_effect != 0) spawn_hit_effect(ctx, slot, true);
+        if (slot.defeat_effect != 0)
+            spawn_hit_effect(ctx, slot, true);
         return;
     }
     if (record.type == KOMUSO) {
@@ -159,13 +162,15 @@ void ForestHandler::update_defeated(EnemyCtx& ctx, EnemySlot& slot, combat::Spaw
 std::uint8_t take_hit(EnemyCtx& ctx, EnemySlot& slot)
 {
     auto const hit = std::exchange(slot.pending_hit, HIT_NONE);
-    if (hit == HIT_DEFLECTED) ctx.sounds().push_back(ctx.tables().deflect_sound);
-    if (hit == HIT_HURT || hit == HIT_DEFLECTED) spawn_hit_effect(ctx, slot, false);
+    if (hit == HIT_DEFLECTED)
+        ctx.sounds().push_back(ctx.tables().deflect_sound);
+    if (hit == HIT_HURT || hit == HIT_DEFLECTED)
+        spawn_hit_effect(ctx, slot, false);
     return hit;
 }
 
-bool emerge(EnemyCtx& ctx, EnemySlot const& slot, Emergence& emergence, std::uint32_t wake_distance, std::uint16_t count,
-            std::uint64_t mask)
+bool emerge(EnemyCtx& ctx, EnemySlot const& slot, Emergence& emergence, std::uint32_t wake_distance,
+            std::uint16_t count, std::uint64_t mask)
 {
     if (!emergence.woken) {
         if (player_near(ctx, slot, wake_distance)) {
@@ -174,7 +179,8 @@ bool emerge(EnemyCtx& ctx, EnemySlot const& slot, Emergence& emergence, std::uin
         }
         return false;
     }
-    if ((slot.age & mask) != 0) return false;
+    if ((slot.age & mask) != 0)
+        return false;
     spawn_appear_puff(ctx, slot.x, slot.y);
     return count_down(emergence.puffs_left);
 }
@@ -202,7 +208,8 @@ void knock_back(EnemyCtx const& ctx, EnemySlot& slot, Knockback const& knockback
 {
     slot.box_id = hurt_pose;
     slot.ay = static_cast<std::int32_t>(knockback.gravity);
-    auto const away = ctx.view().player_x < slot.x ? std::int64_t { knockback.x_speed } : -std::int64_t { knockback.x_speed };
+    auto const away
+        = ctx.view().player_x < slot.x ? std::int64_t { knockback.x_speed } : -std::int64_t { knockback.x_speed };
     slot.vx = saturate<std::int32_t>(wrap32(away) + std::int64_t { slot.ax });
     slot.vy = saturate<std::int32_t>(std::int64_t { knockback.y_speed } + slot.ay);
     advance_position(slot);
@@ -211,13 +218,15 @@ void knock_back(EnemyCtx const& ctx, EnemySlot& slot, Knockback const& knockback
 bool off_screen(EnemyCtx const& ctx, EnemySlot const& slot)
 {
     std::int64_t const x = slot.x;
-    return x < std::int64_t { ctx.view().camera_x } + ctx.view().view_left - 96 || x > std::int64_t { ctx.view().camera_x } + ctx.view().view_right + 96
+    return x < std::int64_t { ctx.view().camera_x } + ctx.view().view_left - 96
+        || x > std::int64_t { ctx.view().camera_x } + ctx.view().view_right + 96
         || std::int64_t { slot.y } > std::int64_t { ctx.view().camera_y } + 320;
 }
 
 bool leave_when_off_screen(EnemyCtx const& ctx, EnemySlot& slot)
 {
-    if (!off_screen(ctx, slot)) return false;
+    if (!off_screen(ctx, slot))
+        return false;
     slot.state = STATE_DEFEATED;
     return true;
 }
@@ -246,7 +255,8 @@ void spawn_appear_puff(EnemyCtx& ctx, std::int32_t x, std::int32_t y)
 void spawn_burst_debris(EnemyCtx& ctx, std::int32_t x, std::int32_t y)
 {
     // Without a frame for the pieces there is nothing to show.
-    if (ctx.tables().burst_debris_frames.empty()) return;
+    if (ctx.tables().burst_debris_frames.empty())
+        return;
     for (auto const angle : ctx.tables().burst_debris_angles) {
         auto const c = sine(ctx.tables(), angle + 256u);
         auto const s = sine(ctx.tables(), angle);

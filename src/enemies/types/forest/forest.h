@@ -45,7 +45,9 @@ public:
     // `type` only picks the label; the spawn record's type picks the behaviour.
     ForestHandler(std::shared_ptr<ForestData const> data, std::uint16_t type)
         : m_data(std::move(data))
-        , m_type(type) { }
+        , m_type(type)
+    {
+    }
 
     std::string name() const override { return forest_label(m_type); }
     std::uint16_t box_id(std::uint16_t type) const override;

@@ -15,7 +15,8 @@ constexpr std::uint8_t STATE_LEAVING = STATE_CROUCHING;
 
 void hidden(HopperParams const& p, EnemyCtx& ctx, EnemySlot& slot, State& state)
 {
-    if (!emerge(ctx, slot, state.emergence, p.wake_distance, p.appear_count, p.appear_mask)) return;
+    if (!emerge(ctx, slot, state.emergence, p.wake_distance, p.appear_count, p.appear_mask))
+        return;
     slot.facing_left = ctx.view().player_x >= slot.x ? 1 : 0;
     slot.box_id = p.poses[0];
     slot.vx = 0;
@@ -47,7 +48,8 @@ void hop(HopperParams const& p, EnemyCtx& ctx, EnemySlot& slot, State& state)
 void standing(HopperParams const& p, EnemyCtx& ctx, EnemySlot& slot, State& state)
 {
     slot.box_id = p.poses[1];
-    if (count_down(slot.stun)) hop(p, ctx, slot, state);
+    if (count_down(slot.stun))
+        hop(p, ctx, slot, state);
 }
 
 void leaving(EnemyCtx& ctx, EnemySlot& slot)
@@ -78,7 +80,8 @@ void airborne(HopperParams const& p, EnemyCtx const& ctx, EnemySlot& slot, State
         leave_when_off_screen(ctx, slot);
         return;
     }
-    if (state.fall_ticks != 0xFFFF) ++state.fall_ticks;
+    if (state.fall_ticks != 0xFFFF)
+        ++state.fall_ticks;
     if (terrain.is_solid(slot.x, offset(slot.y, p.floor_dy))) {
         land(slot);
         slot.box_id = p.poses[1];

@@ -40,13 +40,15 @@ void walking(KomusoParams const& p, EnemyCtx const& ctx, EnemySlot& slot, State&
         start_attack(p, ctx, slot, state);
         return;
     }
-    if ((slot.age & p.step_mask) != 0) return;
+    if ((slot.age & p.step_mask) != 0)
+        return;
     state.stride = !state.stride;
     slot.box_id = p.poses[state.stride ? 1 : 0];
     auto const x = slot.x;
     auto const x_frac = slot.x_frac;
     advance_axis(slot.x, slot.x_frac, state.walk_velocity);
-    if (!must_turn(terrain, slot)) return;
+    if (!must_turn(terrain, slot))
+        return;
     slot.x = x;
     slot.x_frac = x_frac;
     state.walk_velocity = neg32(state.walk_velocity);
@@ -55,7 +57,8 @@ void walking(KomusoParams const& p, EnemyCtx const& ctx, EnemySlot& slot, State&
 
 void attacking(KomusoParams const& p, EnemyCtx& ctx, EnemySlot& slot, State& state)
 {
-    if (!count_down(slot.stun)) return;
+    if (!count_down(slot.stun))
+        return;
     if (state.thrown) {
         slot.state = STATE_ACTIVE;
         walk_right(p, slot, state);
@@ -87,7 +90,8 @@ void hurt(KomusoParams const& p, EnemyCtx const& ctx, EnemySlot& slot, State& st
             start_attack(p, ctx, slot, state);
             return;
         }
-        if (terrain.is_solid(offset(slot.x, 16), offset(slot.y, -8)) || terrain.is_solid(offset(slot.x, -16), offset(slot.y, -8)))
+        if (terrain.is_solid(offset(slot.x, 16), offset(slot.y, -8))
+            || terrain.is_solid(offset(slot.x, -16), offset(slot.y, -8)))
             slot.vx = 0;
     }
     motion_step(slot);

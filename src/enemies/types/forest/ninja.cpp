@@ -45,7 +45,8 @@ void ninja_throw(NinjaParams const& p, EnemyCtx& ctx, EnemySlot& slot, State& st
     star.pose_override = combat::ObjectPose {};
     star.lifetime = combat::UNLIMITED_LIFETIME;
     star.power = ctx.view().projectile_damage;
-    if (spawn_combat_object(ctx, star, HOSTILE_OBJECT_LIMIT)) ctx.sounds().push_back(ctx.view().sound_event_16);
+    if (spawn_combat_object(ctx, star, HOSTILE_OBJECT_LIMIT))
+        ctx.sounds().push_back(ctx.view().sound_event_16);
 }
 
 // Down on its feet again: it throws once the delay has passed, without waiting for the player.
@@ -76,7 +77,8 @@ void jump(NinjaParams const& p, EnemyCtx& ctx, EnemySlot& slot, State& state, co
 
 void hidden(NinjaParams const& p, EnemyCtx& ctx, EnemySlot& slot, State& state)
 {
-    if (!emerge(ctx, slot, state.emergence, p.wake_distance, p.appear_count, p.appear_mask)) return;
+    if (!emerge(ctx, slot, state.emergence, p.wake_distance, p.appear_count, p.appear_mask))
+        return;
     slot.state = STATE_AIRBORNE;
     slot.box_id = p.poses[1];
     slot.vx = p.appear_vx;
@@ -109,7 +111,8 @@ void throwing_in_air(ForestData const& data, EnemySlot& slot, State& state, comb
         return;
     }
     motion_step(slot);
-    if (!count_down(slot.stun)) return;
+    if (!count_down(slot.stun))
+        return;
     if (!state.released) {
         state.released = true;
         slot.box_id = p.throw_poses[3];
@@ -129,7 +132,8 @@ void throwing(ForestData const& data, EnemySlot& slot, State& state, combat::Spa
         return;
     }
     auto const& p = data.params.ninja;
-    if (!count_down(slot.stun)) return;
+    if (!count_down(slot.stun))
+        return;
     if (!state.released) {
         state.released = true;
         slot.box_id = p.throw_poses[1];
@@ -145,7 +149,8 @@ void throwing(ForestData const& data, EnemySlot& slot, State& state, combat::Spa
 void crouching(NinjaParams const& p, EnemyCtx& ctx, EnemySlot& slot, State& state, combat::SpawnRecord const& record)
 {
     slot.box_id = p.recover_pose;
-    if (!count_down(slot.stun)) return;
+    if (!count_down(slot.stun))
+        return;
     if (!state.crouched) {
         state.crouched = true;
         slot.stun = p.crouch_time;

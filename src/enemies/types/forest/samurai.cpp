@@ -67,8 +67,10 @@ void push_body_box_signal(EnemyCtx& ctx, EnemySlot const& slot)
 
 std::optional<std::size_t> frame_at(std::vector<FrameStep> const& frames, std::uint16_t tick)
 {
-    auto const found = std::find_if(frames.begin(), frames.end(), [&](FrameStep const& step) { return step.end >= tick; });
-    if (found == frames.end()) return std::nullopt;
+    auto const found
+        = std::find_if(frames.begin(), frames.end(), [&](FrameStep const& step) { return step.end >= tick; });
+    if (found == frames.end())
+        return std::nullopt;
     return static_cast<std::size_t>(found - frames.begin());
 }
 
@@ -131,7 +133,8 @@ void place_decorations(EnemyCtx& ctx)
 std::int64_t clear_line(EnemyCtx const& ctx)
 {
     auto const& record = ctx.tables().leader_decorations;
-    if (record.launcher_spots.empty()) return std::int64_t { ctx.view().camera_x } + 320;
+    if (record.launcher_spots.empty())
+        return std::int64_t { ctx.view().camera_x } + 320;
     std::int64_t line = 0;
     for (std::size_t i = 0; i < record.launcher_spots.size(); ++i) {
         auto const x = std::int64_t { static_cast<std::int32_t>(record.launcher_spots[i].x + record.launcher_dx) };
@@ -157,18 +160,22 @@ std::int64_t walk(SamuraiParams const& p, EnemyCtx const& ctx, EnemySlot& slot, 
     auto const speed = static_cast<std::int32_t>(p.leader_walk_speed);
     if (state.walking_right) {
         advance_axis(slot.x, slot.x_frac, speed);
-        if (screen >= std::int64_t { p.leader_walk_max }) state.walking_right = false;
+        if (screen >= std::int64_t { p.leader_walk_max })
+            state.walking_right = false;
     } else {
         advance_axis(slot.x, slot.x_frac, static_cast<std::int32_t>(0u - static_cast<std::uint32_t>(speed)));
-        if (screen < std::int64_t { p.leader_walk_min }) state.walking_right = true;
+        if (screen < std::int64_t { p.leader_walk_min })
+            state.walking_right = true;
     }
     return screen;
 }
 
 void idle(SamuraiParams const& p, EnemyCtx& ctx, EnemySlot& slot, State& state)
 {
-    if (slot.stun < p.fire_time) spawn_fire(ctx, slot, 40, 31, 44, 1);
-    if (!count_down(slot.stun)) return;
+    if (slot.stun < p.fire_time)
+        spawn_fire(ctx, slot, 40, 31, 44, 1);
+    if (!count_down(slot.stun))
+        return;
     slot.state = STATE_THROWING;
     state.animation_tick = 0;
 }
@@ -193,7 +200,8 @@ void send_sword_wave(SamuraiParams const& p, EnemyCtx& ctx, EnemySlot const& slo
         wave.ax = static_cast<std::int32_t>(p.leader_wave_ax);
         wave.lifetime = p.leader_wave_lifetime;
     }
-    if (spawn_combat_object(ctx, wave, HOSTILE_OBJECT_LIMIT)) queue_event_sound(ctx, SOUND_SWORD);
+    if (spawn_combat_object(ctx, wave, HOSTILE_OBJECT_LIMIT))
+        queue_event_sound(ctx, SOUND_SWORD);
 }
 
 void attack(SamuraiParams const& p, EnemyCtx& ctx, EnemySlot& slot, State& state, std::uint16_t type)
@@ -206,7 +214,8 @@ void attack(SamuraiParams const& p, EnemyCtx& ctx, EnemySlot& slot, State& state
     }
     auto const& step = p.attack_frames[*i];
     slot.box_id = step.mapping;
-    if (*i < 2) spawn_fire(ctx, slot, 16, 7, 64, 0);
+    if (*i < 2)
+        spawn_fire(ctx, slot, 16, 7, 64, 0);
     if (state.animation_tick == step.end && *i == p.strike_frame) {
         send_sword_wave(p, ctx, slot, type);
         state.swung = true; // open to damage from now on
@@ -244,7 +253,8 @@ void leader_standing(SamuraiParams const& p, EnemyCtx& ctx, EnemySlot& slot, Sta
 // right count as waiting.
 DefeatStep defeat_step(State const& state)
 {
-    if (state.defeat_step != DefeatStep::NotStarted) return state.defeat_step;
+    if (state.defeat_step != DefeatStep::NotStarted)
+        return state.defeat_step;
     return state.walking_right ? DefeatStep::Waiting : DefeatStep::Falling;
 }
 
@@ -279,7 +289,8 @@ void fall_defeated(SamuraiParams const& p, EnemyCtx& ctx, EnemySlot& slot, State
         return;
     }
     spawn_explosion_at(ctx, slot.x, slot.y, type == SAMURAI ? ctx.tables().explosion_a : ctx.tables().explosion_b);
-    if (type != SAMURAI) queue_event_sound(ctx, SOUND_LEADER_DEFEATED);
+    if (type != SAMURAI)
+        queue_event_sound(ctx, SOUND_LEADER_DEFEATED);
     state.defeat_step = DefeatStep::Waiting;
     slot.box_id = 0;
     slot.stun = p.defeat_wait[type == SAMURAI ? 0 : 1];
@@ -293,8 +304,8 @@ void samurai_activate(SamuraiParams const& p, EnemyCtx& ctx, EnemySlot& slot, st
     slot.box_id = p.stand_pose;
     slot.stun = p.idle_time;
     if (type == SAMURAI) {
-        push_palette_signal(
-            ctx, game_types::palette::SetEntries { ctx.tables().samurai_palette, samurai::PALETTE_LINE, 1 });
+        push_palette_signal(ctx,
+                            game_types::palette::SetEntries { ctx.tables().samurai_palette, samurai::PALETTE_LINE, 1 });
         samurai::push_health_palette_signal(ctx, slot.health);
     } else {
         auto& state = slot.type_state.as<samurai::State>();
@@ -323,7 +334,8 @@ void samurai_update(SamuraiParams const& p, EnemyCtx& ctx, EnemySlot& slot, std:
         return;
     }
     slot.facing_left = slot.x <= ctx.view().player_x ? 1 : 0;
-    if (slot.timer == 1) samurai::push_health_palette_signal(ctx, slot.health); // the flash ends
+    if (slot.timer == 1)
+        samurai::push_health_palette_signal(ctx, slot.health); // the flash ends
     auto& state = slot.type_state.as<samurai::State>();
     switch (slot.state) {
     case STATE_ACTIVE:
@@ -337,7 +349,8 @@ void samurai_update(SamuraiParams const& p, EnemyCtx& ctx, EnemySlot& slot, std:
     case STATE_THROWING: samurai::attack(p, ctx, slot, state, type); break;
     case samurai::STATE_RESTING:
     case STATE_HURT:
-        if (count_down(slot.stun)) samurai::stand(p, ctx, slot, state);
+        if (count_down(slot.stun))
+            samurai::stand(p, ctx, slot, state);
         break;
     default:
         slot.state = STATE_ACTIVE;
@@ -349,7 +362,8 @@ void samurai_update(SamuraiParams const& p, EnemyCtx& ctx, EnemySlot& slot, std:
 void samurai_update_defeated(SamuraiParams const& p, EnemyCtx& ctx, EnemySlot& slot, std::uint16_t type)
 {
     auto& state = slot.type_state.as<samurai::State>();
-    if (samurai::defeat_step(state) == samurai::DefeatStep::Falling) samurai::push_body_box_signal(ctx, slot);
+    if (samurai::defeat_step(state) == samurai::DefeatStep::Falling)
+        samurai::push_body_box_signal(ctx, slot);
     if (std::exchange(slot.pending_hit, HIT_NONE) == HIT_DEFEATED) {
         samurai::start_defeat(p, ctx, slot, state);
         return;
@@ -362,7 +376,8 @@ void samurai_update_defeated(SamuraiParams const& p, EnemyCtx& ctx, EnemySlot& s
     case samurai::DefeatStep::NotStarted:
     case samurai::DefeatStep::Falling: samurai::fall_defeated(p, ctx, slot, state, type); break;
     case samurai::DefeatStep::Waiting:
-        if (!count_down(slot.stun)) break;
+        if (!count_down(slot.stun))
+            break;
         if (type != SAMURAI) {
             state.defeat_step = samurai::DefeatStep::HoldingCamera;
         } else {

@@ -16,7 +16,9 @@ constexpr std::uint8_t CLASS_PAIRED = 6;
 class Guard final : public EnemyHandler {
 public:
     explicit Guard(GuardParams params)
-        : m_p(std::move(params)) { }
+        : m_p(std::move(params))
+    {
+    }
 
     std::string name() const override { return "Enemy94 $15B60"; }
 
@@ -28,10 +30,10 @@ public:
 
     bool awards_score(EnemyCtx const&, std::uint16_t, combat::SpawnRecord const&) const override { return false; }
 
-    void update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const&,
-                assets::CollisionMap const&) const override
+    void update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const&, assets::CollisionMap const&) const override
     {
-        if (rider_defeated(ctx, slot)) slot.phase = m_p.break_phase;
+        if (rider_defeated(ctx, slot))
+            slot.phase = m_p.break_phase;
         raise_stun(slot);
         switch (phase_of<Phase>(slot)) {
         case Phase::Start:
@@ -39,16 +41,20 @@ public:
             set_phase(slot, Phase::Falling);
             [[fallthrough]];
         case Phase::Falling:
-            if (hurt_or_defeat(take_pending_hit(ctx, slot))) return;
-            if (std::int64_t { slot.y } + m_p.fall_dy < m_p.landing_y) return;
+            if (hurt_or_defeat(take_pending_hit(ctx, slot)))
+                return;
+            if (std::int64_t { slot.y } + m_p.fall_dy < m_p.landing_y)
+                return;
             slot.stun = 0;
             slot.vy = slot.ax = slot.ay = 0;
             slot.vx = neg32(whole(as_i32(m_p.walk_speed)));
             set_phase(slot, Phase::Walking);
             [[fallthrough]];
         case Phase::Walking:
-            if (hurt_or_defeat(take_pending_hit(ctx, slot))) return;
-            if (slot.off_screen != 0) finish(slot);
+            if (hurt_or_defeat(take_pending_hit(ctx, slot)))
+                return;
+            if (slot.off_screen != 0)
+                finish(slot);
             return;
         default: break_apart(ctx, slot); return;
         }
@@ -60,7 +66,8 @@ private:
     // The mid-boss that dropped it has been defeated.
     static bool rider_defeated(EnemyCtx const& ctx, EnemySlot const& slot)
     {
-        if (!slot.parent || *slot.parent >= ctx.instances().parents().size()) return false;
+        if (!slot.parent || *slot.parent >= ctx.instances().parents().size())
+            return false;
         auto const* rider = ctx.instances().parents()[*slot.parent].type_state.find<mid_boss::State>();
         return rider != nullptr && rider->defeated == 1;
     }
@@ -79,8 +86,8 @@ private:
         };
         piece(m_p.piece_b_v, m_p.piece_b_mapping);
         piece(m_p.piece_a_v, m_p.piece_a_mapping);
-        push_ambient_object(ctx,
-            ambient(AmbientKind::HurtSpark, slot.x, add32(slot.y, m_p.spark_dy), hit_spark_mapping(ctx.tables())));
+        push_ambient_object(
+            ctx, ambient(AmbientKind::HurtSpark, slot.x, add32(slot.y, m_p.spark_dy), hit_spark_mapping(ctx.tables())));
         finish(slot);
     }
 };

@@ -28,7 +28,9 @@ std::int64_t distance(std::int64_t a, std::int64_t b) { return a < b ? b - a : a
 class Kusarigama final : public EnemyHandler {
 public:
     explicit Kusarigama(KusarigamaParams params)
-        : m_p(std::move(params)) { }
+        : m_p(std::move(params))
+    {
+    }
 
     std::string name() const override { return "EnemyE0 $1A54C"; }
 
@@ -40,9 +42,11 @@ public:
     void update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const& record,
                 assets::CollisionMap const& terrain) const override
     {
-        if (slot.off_screen != 0) return;
+        if (slot.off_screen != 0)
+            return;
         raise_stun(slot);
-        if (parrying(slot)) parry(ctx, slot);
+        if (parrying(slot))
+            parry(ctx, slot);
         take_pending_hit(ctx, slot);
         auto const flags = record.flags;
         if ((flags & FLAG_FACES_PLAYER) == FLAG_FACES_PLAYER)
@@ -70,10 +74,12 @@ private:
             return;
         case Phase::Idle:
             slot.box_id = m_p.idle_pose;
-            if (distance(ctx.view().player_x, slot.x) < m_p.wake_range) wind_up(ctx, slot, state, flags);
+            if (distance(ctx.view().player_x, slot.x) < m_p.wake_range)
+                wind_up(ctx, slot, state, flags);
             return;
         case Phase::WindUp:
-            if (lowered(state.step) < 0) choose(ctx, slot, state, flags);
+            if (lowered(state.step) < 0)
+                choose(ctx, slot, state, flags);
             return;
         case Phase::Script: return play_script(ctx, slot, state, flags);
         case Phase::Hold:
@@ -85,15 +91,18 @@ private:
         case Phase::WaitForSickle: return wait_for_sickle(ctx, slot, state);
         case Phase::PullBack: return pull_back(slot, state);
         case Phase::PullHold:
-            if (lowered(state.step_time) < 0) set_phase(slot, Phase::PullBack);
+            if (lowered(state.step_time) < 0)
+                set_phase(slot, Phase::PullBack);
             return;
         case Phase::Close: return play_close(ctx, slot, state, flags);
         case Phase::CloseHold:
-            if (lowered(state.step_time) < 0) set_phase(slot, Phase::Close);
+            if (lowered(state.step_time) < 0)
+                set_phase(slot, Phase::Close);
             return;
         case Phase::Defeat: return knocked_away(ctx, slot, state);
         case Phase::Knocked:
-            if (!terrain.is_solid(slot.x, slot.y)) return;
+            if (!terrain.is_solid(slot.x, slot.y))
+                return;
             spawn_shatter(ctx, slot.x, slot.y);
             finish(slot);
             return;
@@ -137,7 +146,8 @@ private:
         }
         auto const& script = script_of(state);
         auto const index = static_cast<std::size_t>(state.step);
-        if (index < script.size()) slot.box_id = static_cast<std::uint16_t>(script[index].pose);
+        if (index < script.size())
+            slot.box_id = static_cast<std::uint16_t>(script[index].pose);
         state.step_time = 2;
         set_phase(slot, Phase::PullHold);
     }
@@ -148,18 +158,21 @@ private:
         auto const c = state.step;
         raised(state.step);
         auto const& script = m_p.scripts[CLOSE_SCRIPT];
-        if (c < 0 || static_cast<std::size_t>(c) >= script.size()) return wind_up(ctx, slot, state, flags);
+        if (c < 0 || static_cast<std::size_t>(c) >= script.size())
+            return wind_up(ctx, slot, state, flags);
         auto const& step = script[static_cast<std::size_t>(c)];
         slot.box_id = static_cast<std::uint16_t>(step.pose);
         state.step_time = step.word & 0x7FFF;
-        if ((step.word & ACTION_STEP) != 0) slash(ctx, slot);
+        if ((step.word & ACTION_STEP) != 0)
+            slash(ctx, slot);
         set_phase(slot, Phase::CloseHold);
     }
 
     // Its idle pose, or the spinning pose of its first script (when that script has one).
     bool parrying(EnemySlot const& slot) const
     {
-        if (slot.box_id == m_p.idle_pose) return true;
+        if (slot.box_id == m_p.idle_pose)
+            return true;
         auto const& first = m_p.scripts[0];
         return first.size() > SPINNING_STEP && slot.box_id == static_cast<std::uint16_t>(first[SPINNING_STEP].pose);
     }
@@ -171,7 +184,8 @@ private:
         bool const player_left = ctx.view().player_x < slot.x;
         std::vector<std::pair<std::int32_t, std::int32_t>> parried;
         for (auto& object : ctx.combat_objects()) {
-            if (object.hostile != 0 || object.active == 0) continue;
+            if (object.hostile != 0 || object.active == 0)
+                continue;
             auto const t = std::int64_t { object.x } - front;
             auto const below = std::int64_t { slot.y } - object.y;
             if ((t < 0) == player_left && (t < 0 ? -t : t) <= 18 && below > 0 && below < 57) {
@@ -181,7 +195,8 @@ private:
         }
         for (auto const& [x, y] : parried) {
             push_ambient_object(ctx, ambient(AmbientKind::HurtSpark, x, y, hit_spark_mapping(ctx.tables())));
-            if (near_camera(x, y, ctx.view().camera_x, ctx.view().camera_y) && ctx.tables().sound_list.size() > PARRY_SOUND)
+            if (near_camera(x, y, ctx.view().camera_x, ctx.view().camera_y)
+                && ctx.tables().sound_list.size() > PARRY_SOUND)
                 ctx.sounds().push_back(ctx.tables().sound_list[PARRY_SOUND]);
         }
     }
@@ -190,7 +205,8 @@ private:
     {
         state.step = as_i32(m_p.wind_time);
         set_phase(slot, Phase::WindUp);
-        if (lowered(state.step) < 0) choose(ctx, slot, state, flags);
+        if (lowered(state.step) < 0)
+            choose(ctx, slot, state, flags);
     }
 
     void choose(EnemyCtx const& ctx, EnemySlot& slot, State& state, std::uint16_t flags) const
@@ -205,7 +221,8 @@ private:
     combat::CombatObject const* own_sickle(EnemyCtx const& ctx) const
     {
         for (auto const& object : ctx.combat_objects()) {
-            if (object.parent == ctx.instances().current_index() && object.return_x && object.active != 0) return &object;
+            if (object.parent == ctx.instances().current_index() && object.return_x && object.active != 0)
+                return &object;
         }
         return nullptr;
     }
@@ -216,10 +233,13 @@ private:
             set_phase(slot, Phase::Idle);
             return;
         }
-        if (!state.sickle_out) return;
+        if (!state.sickle_out)
+            return;
         if (auto const* sickle = own_sickle(ctx)) {
-            if (signs_differ(sickle->ax, sickle->vx)) return; // still flying out
-            if (distance(slot.x, sickle->x) >= m_p.catch_range) return;
+            if (signs_differ(sickle->ax, sickle->vx))
+                return; // still flying out
+            if (distance(slot.x, sickle->x) >= m_p.catch_range)
+                return;
         }
         state.step = state.resume_step;
         set_phase(slot, Phase::PullBack);
@@ -239,11 +259,13 @@ private:
         sickle.ax = wrap32(d * m_p.throw_decel);
         std::array<combat::CycleFrame, 4> cycle {};
         for (std::size_t i = 0; i < cycle.size(); ++i)
-            cycle[i] = { static_cast<std::uint16_t>(frames[i].mapping), static_cast<std::uint8_t>(frames[i].flip ? 1 : 0) };
+            cycle[i]
+                = { static_cast<std::uint16_t>(frames[i].mapping), static_cast<std::uint8_t>(frames[i].flip ? 1 : 0) };
         sickle.frame_cycle = cycle;
         sickle.attr = object_art_base(ctx, TYPE_E0);
         sickle.return_x = sickle.x; // it ends back here
-        if (!spawn_combat_object(ctx, std::move(sickle), OBJECT_LIMIT)) return;
+        if (!spawn_combat_object(ctx, std::move(sickle), OBJECT_LIMIT))
+            return;
         state.sickle_out = true;
         queue_sound_near(ctx, slot.x, slot.y, m_p.throw_sound);
     }
@@ -261,11 +283,13 @@ private:
         if (state.sickle_out) {
             std::optional<std::pair<std::int32_t, std::int32_t>> last;
             for (auto& object : ctx.combat_objects()) {
-                if (object.parent != ctx.instances().current_index() || !object.return_x || object.active == 0) continue;
+                if (object.parent != ctx.instances().current_index() || !object.return_x || object.active == 0)
+                    continue;
                 object.active = 0;
                 last = std::pair { object.x, object.y };
             }
-            if (last) spawn_explosion_at(ctx, last->first, last->second, ctx.tables().explosion_a);
+            if (last)
+                spawn_explosion_at(ctx, last->first, last->second, ctx.tables().explosion_a);
         }
         slot.vy = as_i32(m_p.defeat_vy);
         slot.ay = as_i32(m_p.defeat_gravity);

@@ -23,7 +23,9 @@ constexpr std::uint8_t CLASS_DAMAGE_NO_CONTACT = 4;
 class MidBoss final : public EnemyHandler {
 public:
     explicit MidBoss(Enemy1CParams params)
-        : m_p(std::move(params)) { }
+        : m_p(std::move(params))
+    {
+    }
 
     std::string name() const override { return "Enemy1C $15308 (+ kite $157D2)"; }
 
@@ -35,11 +37,11 @@ public:
         return open ? CLASS_DAMAGE_NO_CONTACT : CLASS_IMMUNE;
     }
 
-    void update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const&,
-                assets::CollisionMap const&) const override
+    void update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const&, assets::CollisionMap const&) const override
     {
         auto& state = slot.type_state.as<State>();
-        if (state.is_kite == 1) return update_kite(ctx, slot, state);
+        if (state.is_kite == 1)
+            return update_kite(ctx, slot, state);
 
         raise_stun(slot);
         take_pending_hit(ctx, slot);
@@ -55,7 +57,7 @@ public:
         while (step(ctx, slot, state) == Flow::Again) { }
         lay_trail(ctx, slot, state);
         state.vulnerable = slot.phase >= m_p.vulnerable_phase
-                && std::int64_t { slot.x } <= std::int64_t { ctx.view().camera_x } + m_p.vulnerable_dx;
+            && std::int64_t { slot.x } <= std::int64_t { ctx.view().camera_x } + m_p.vulnerable_dx;
     }
 
 private:
@@ -69,13 +71,15 @@ private:
             auto const* ridden = rider.type_state.find<State>();
             held = rider.live != 0 && ridden != nullptr && ridden->kite_attached == 1;
         }
-        if (carrier_step(m_p.kite, ctx, slot, state.carrier, held) == CarrierReport::Left) finish(slot);
+        if (carrier_step(m_p.kite, ctx, slot, state.carrier, held) == CarrierReport::Left)
+            finish(slot);
     }
 
     // True when the landing line was passed: the instance stands on it.
     static bool landed(EnemySlot& slot, std::uint32_t line)
     {
-        if (std::int64_t { slot.y } <= line) return false;
+        if (std::int64_t { slot.y } <= line)
+            return false;
         slot.y = as_i32(line);
         slot.stun = 0;
         slot.vy = slot.ax = slot.ay = 0;
@@ -98,14 +102,16 @@ private:
             return Flow::Again;
         case Phase::Ride: ride(ctx, slot, state); return Flow::Done;
         case Phase::Dismount:
-            if (!landed(slot, m_p.arrival_y)) return Flow::Done;
+            if (!landed(slot, m_p.arrival_y))
+                return Flow::Done;
             slot.vx = m_p.landing_vx;
             slot.ax = m_p.landing_ax;
             set_phase(slot, Phase::RunOff);
             return Flow::Again;
         case Phase::RunOff: run_off(slot, state); return Flow::Done;
         case Phase::Wait:
-            if (lowered(state.frame) < 0) set_phase(slot, Phase::StartRun);
+            if (lowered(state.frame) < 0)
+                set_phase(slot, Phase::StartRun);
             return Flow::Done;
         case Phase::StartRun: start_run(ctx, slot, state); return Flow::Again;
         case Phase::Run: run(slot, state); return Flow::Done;
@@ -113,26 +119,31 @@ private:
         case Phase::LandedRun:
             return wait_off_screen(ctx, slot, state, m_p.return_mask, m_p.return_time, Phase::Return);
         case Phase::Return:
-            if (lowered(state.countdown) >= 0) return Flow::Done;
+            if (lowered(state.countdown) >= 0)
+                return Flow::Done;
             slot.facing_left ^= 1;
             slot.vx = with_upper(slot.vx, m_p.turn_vx);
             set_phase(slot, Phase::Approach);
             return Flow::Done;
         case Phase::Approach: approach(ctx, slot, state); return Flow::Done;
         case Phase::Attack:
-            if (lowered(state.countdown) < 0) slot.box_id = m_p.apex_pose;
-            if (!signs_differ(slot.vy, slot.ay)) strike(ctx, slot);
+            if (lowered(state.countdown) < 0)
+                slot.box_id = m_p.apex_pose;
+            if (!signs_differ(slot.vy, slot.ay))
+                strike(ctx, slot);
             return Flow::Done;
         case Phase::Strike: return land(slot, Phase::LandedSlide, Flow::Again);
         case Phase::LandedSlide: return wait_off_screen(ctx, slot, state, m_p.rest_mask, m_p.rest_time, Phase::Rest);
         case Phase::Rest:
-            if (lowered(state.countdown) >= 0) return Flow::Done;
+            if (lowered(state.countdown) >= 0)
+                return Flow::Done;
             slot.facing_left ^= 1;
             set_phase(slot, Phase::StartRun);
             return Flow::Done;
         case Phase::Knock: knock(slot); return Flow::Again;
         case Phase::Knocked:
-            if (signs_differ(slot.vy, slot.ay)) return Flow::Done;
+            if (signs_differ(slot.vy, slot.ay))
+                return Flow::Done;
             slot.box_id = m_p.spin_poses[(slot.stun >> 3) & 3];
             return land(slot, Phase::LandedSlide, Flow::Done);
         case Phase::Hurt: hurt(ctx, slot); return Flow::Done;
@@ -157,13 +168,15 @@ private:
             return Flow::Again;
         case Phase::Blasts: blast(ctx, slot, state); return Flow::Done;
         case Phase::Pause:
-            if (lowered(state.frame) >= 0) return Flow::Done;
+            if (lowered(state.frame) >= 0)
+                return Flow::Done;
             state.frame = as_i32(m_p.clear_time);
             set_phase(slot, Phase::Clear);
             ctx.sounds().push_back(m_p.clear_sound);
             return Flow::Done;
         default:
-            if (lowered(state.frame) >= 0) return Flow::Done;
+            if (lowered(state.frame) >= 0)
+                return Flow::Done;
             push_stage_clear_signal(ctx);
             finish(slot);
             return Flow::Done;
@@ -176,8 +189,8 @@ private:
         stop(slot);
         ctx.signals().push_back(game_types::signal::FightStart {});
         for (std::size_t i = 0; i < m_p.palette.size(); ++i)
-            push_palette_signal(
-                ctx, game_types::palette::SetEntry { m_p.palette[i], 1, static_cast<std::uint8_t>(9 + i) });
+            push_palette_signal(ctx,
+                                game_types::palette::SetEntry { m_p.palette[i], 1, static_cast<std::uint8_t>(9 + i) });
         slot.attr_override = type_attr_word(ctx, TYPE_08);
         set_phase(slot, Phase::CallKite);
         ctx.sounds().push_back(m_p.music);
@@ -187,7 +200,8 @@ private:
     void run_off(EnemySlot& slot, State& state) const
     {
         slot.box_id = static_cast<std::uint16_t>(m_p.run_pose + ((slot.stun >> 2) & 1u));
-        if (slot.off_screen == 0) return;
+        if (slot.off_screen == 0)
+            return;
         slot.stun = 0;
         stop(slot);
         state.frame = as_i32(m_p.wait_time);
@@ -213,7 +227,8 @@ private:
     void run(EnemySlot& slot, State& state) const
     {
         animate(slot, state);
-        if (lowered(state.countdown) >= 0) return;
+        if (lowered(state.countdown) >= 0)
+            return;
         slot.vx = with_upper(slot.vx, m_p.leap_v[0]);
         slot.vy = with_upper(slot.vy, m_p.leap_v[1]);
         slot.ay = m_p.leap_gravity;
@@ -233,7 +248,8 @@ private:
             }
             slot.box_id = m_p.spin_poses[(slot.stun >> 3) & 3];
         }
-        if (!landed(slot, m_p.ground_y)) return Flow::Done;
+        if (!landed(slot, m_p.ground_y))
+            return Flow::Done;
         slot.vx = m_p.run_vx;
         set_phase(slot, Phase::LandedRun);
         return Flow::Again;
@@ -244,7 +260,8 @@ private:
                          Phase next) const
     {
         animate(slot, state);
-        if (slot.off_screen == 0) return Flow::Done;
+        if (slot.off_screen == 0)
+            return Flow::Done;
         slot.stun = 0;
         stop(slot);
         state.countdown = random_time(ctx, mask, time);
@@ -256,7 +273,8 @@ private:
     {
         animate(slot, state);
         auto const dx = std::int64_t { ctx.view().player_x } - slot.x;
-        if ((dx < 0 ? -dx : dx) >= m_p.attack_range) return;
+        if ((dx < 0 ? -dx : dx) >= m_p.attack_range)
+            return;
         slot.vx = with_upper(slot.vx, m_p.attack_v[0]);
         slot.vy = with_upper(slot.vy, m_p.attack_v[1]);
         slot.ay = m_p.attack_gravity;
@@ -268,7 +286,8 @@ private:
 
     Flow land(EnemySlot& slot, Phase next, Flow then) const
     {
-        if (!landed(slot, m_p.ground_y)) return Flow::Done;
+        if (!landed(slot, m_p.ground_y))
+            return Flow::Done;
         slot.vx = m_p.land_vx;
         slot.ax = m_p.land_ax;
         set_phase(slot, next);
@@ -302,10 +321,12 @@ private:
     // A blast every eighth tick; after the last it vanishes and pauses.
     void blast(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
-        if ((slot.stun & 7) != 0) return;
+        if ((slot.stun & 7) != 0)
+            return;
         queue_table_sound(ctx, m_p.blast_sound);
         spawn_debris_spray(ctx, slot.x, slot.y);
-        if (lowered(state.frame) >= 0) return;
+        if (lowered(state.frame) >= 0)
+            return;
         spawn_explosion_at(ctx, slot.x, slot.y, m_p.defeat_explosion);
         slot.stun = 0;
         slot.box_id = 0;
@@ -321,7 +342,8 @@ private:
     void spawn_kite(EnemyCtx& ctx, EnemySlot const& slot, State& state) const
     {
         auto* spawned = spawn_extra_enemy(ctx, TYPE_1C, slot.x, slot.y);
-        if (spawned == nullptr) return;
+        if (spawned == nullptr)
+            return;
         auto& kite = spawned->slot;
         auto& flight = kite.type_state.start(State {});
         flight.is_kite = 1;
@@ -335,9 +357,11 @@ private:
     static ParentSnapshot const* find_kite(EnemyCtx const& ctx)
     {
         for (auto const& snapshot : ctx.instances().parents()) {
-            if (snapshot.live != 1) continue;
+            if (snapshot.live != 1)
+                continue;
             auto const* kite = snapshot.type_state.find<State>();
-            if (kite && kite->is_kite == 1 && std::uint64_t { kite->rider } == ctx.instances().current_index()) return &snapshot;
+            if (kite && kite->is_kite == 1 && std::uint64_t { kite->rider } == ctx.instances().current_index())
+                return &snapshot;
         }
         return nullptr;
     }
@@ -347,10 +371,12 @@ private:
     {
         auto const* kite = find_kite(ctx);
         if (kite == nullptr) {
-            if (state.kite_attached == 0) spawn_kite(ctx, slot, state);
+            if (state.kite_attached == 0)
+                spawn_kite(ctx, slot, state);
             return;
         }
-        if (kite->type_state.find<State>()->carrier.phase < CarrierPhase::Circling) return;
+        if (kite->type_state.find<State>()->carrier.phase < CarrierPhase::Circling)
+            return;
         slot.x = add32(kite->x, neg32(m_p.dismount_dx));
         slot.y = kite->y;
         slot.vx = with_upper(slot.vx, m_p.dismount_v[0]);
@@ -364,7 +390,8 @@ private:
     void drop_guard(EnemyCtx& ctx, EnemySlot const& slot) const
     {
         auto* spawned = spawn_extra_enemy(ctx, TYPE_94, slot.x, add32(slot.y, m_p.guard_dy));
-        if (spawned == nullptr) return;
+        if (spawned == nullptr)
+            return;
         auto& guard = spawned->slot;
         guard.attr_override = m_p.guard_attr;
         guard.box_id = m_p.guard_pose;
@@ -396,7 +423,8 @@ private:
     void animate(EnemySlot& slot, State& state) const
     {
         auto next = state.frame + 1;
-        if (next < 0 || static_cast<std::uint32_t>(next) >= m_p.run_frame_count) next = 0;
+        if (next < 0 || static_cast<std::uint32_t>(next) >= m_p.run_frame_count)
+            next = 0;
         state.frame = next;
         slot.box_id = static_cast<std::uint16_t>(m_p.run_frame_base + static_cast<std::uint32_t>(next));
     }
@@ -405,7 +433,8 @@ private:
     static void lay_trail(EnemyCtx& ctx, EnemySlot const& slot, State& state)
     {
         auto const t = state.trail;
-        if (t == 0) return;
+        if (t == 0)
+            return;
         raised(state.trail);
         auto& images = state.afterimages;
         auto const& shown = images[static_cast<std::size_t>(t & 3)];
@@ -418,7 +447,8 @@ private:
             image.counted = 1;
             push_ambient_object(ctx, image);
         }
-        if ((t & 1) != 0) return;
+        if ((t & 1) != 0)
+            return;
         std::shift_left(images.begin(), images.end(), 1);
         images.back() = { static_cast<std::int16_t>(slot.x), static_cast<std::int16_t>(slot.y), slot.box_id };
         state.trail_facing_left = slot.facing_left != 0;

@@ -62,7 +62,8 @@ Result<BreakPieces> read_break_pieces(RomBytes rom, std::uint64_t index)
     for (std::uint64_t k = 0; k < 8; ++k) {
         auto const at = p + 8 * k;
         auto const m = TRY(sword(rom, at));
-        if (m < 0) break;
+        if (m < 0)
+            break;
         auto const a = TRY(sword(rom, at + 2));
         auto const b = TRY(sword(rom, at + 4));
         auto const c = TRY(word(rom, at + 6));
@@ -81,7 +82,8 @@ Result<std::vector<ScriptStep>> read_kusarigama_script(RomBytes rom, std::uint64
     auto const p = TRY(rom_regions::read_pointer(rom, SCRIPT_POINTERS + 4 * index));
     for (std::uint64_t k = 0; k < 16; ++k) {
         auto const first = TRY(word16(rom, p + 4 * k));
-        if ((first & 0x8000) != 0) return steps;
+        if ((first & 0x8000) != 0)
+            return steps;
         steps.push_back({ static_cast<std::int16_t>(first), TRY(word16(rom, p + 4 * k + 2)) });
     }
     return fail("unterminated $E0 script");
@@ -120,12 +122,12 @@ Result<Enemy04Params> load_enemy04_params(RomBytes rom)
 {
     return Enemy04Params {
         .throw_recipe = { .throw_offsets = TRY(read_offsets(rom, 0x13254)),
-                        .puff_offsets = TRY(read_offsets(rom, 0x1325A)),
-                        .puff_kind = 0,
-                        .speed = TRY(slong(rom, 0x1CD86)),
-                        .mapping = TRY(word16(rom, 0x1CD62)),
-                        .power = TRY(param_byte(rom, 0)),
-                        .sound = TRY(byte(rom, 0x1327F)) },
+                          .puff_offsets = TRY(read_offsets(rom, 0x1325A)),
+                          .puff_kind = 0,
+                          .speed = TRY(slong(rom, 0x1CD86)),
+                          .mapping = TRY(word16(rom, 0x1CD62)),
+                          .power = TRY(param_byte(rom, 0)),
+                          .sound = TRY(byte(rom, 0x1327F)) },
         .walk_frame_count = TRY(word(rom, 0x131CC)),
         .walk_time = TRY(word(rom, 0x1302E)),
         .throw_windup_time = TRY(word(rom, 0x13080)),
@@ -289,12 +291,12 @@ Result<Enemy2CParams> load_enemy2c_params(RomBytes rom)
     // them leaves the members already built there undestroyed.
     Enemy2CParams out {
         .throw_recipe = { .throw_offsets = {},
-                        .puff_offsets = TRY(read_offsets(rom, 0x36CFC)),
-                        .puff_kind = 1,
-                        .speed = TRY(slong(rom, 0x1DBAE)),
-                        .mapping = TRY(word16(rom, 0x1DB78)),
-                        .power = TRY(param_byte(rom, 0x24)),
-                        .sound = TRY(byte(rom, 0x16527)) },
+                          .puff_offsets = TRY(read_offsets(rom, 0x36CFC)),
+                          .puff_kind = 1,
+                          .speed = TRY(slong(rom, 0x1DBAE)),
+                          .mapping = TRY(word16(rom, 0x1DB78)),
+                          .power = TRY(param_byte(rom, 0x24)),
+                          .sound = TRY(byte(rom, 0x16527)) },
         .throw_origin = { TRY(sword_pair(rom, 0x1DB70, 0x1DB72)), TRY(sword_pair(rom, 0x1DB74, 0x1DB76)) },
         .idle_time = TRY(word(rom, 0x163DC)),
         .burst_count = TRY(word(rom, 0x163E2)),
@@ -321,8 +323,10 @@ Result<PickupScheduler> load_pickup_scheduler(RomBytes rom)
         auto const p = TRY(rom_regions::read_pointer(rom, SCHEDULE_POINTERS + 4 * s));
         for (std::uint64_t k = 0;; ++k) {
             auto const w = TRY(word16(rom, p + 4 * k));
-            if (w == 0xFFFF) break;
-            if (k == MAX_SCHEDULE_ENTRIES) return fail("unterminated $3629C schedule");
+            if (w == 0xFFFF)
+                break;
+            if (k == MAX_SCHEDULE_ENTRIES)
+                return fail("unterminated $3629C schedule");
             auto const b2 = TRY(byte(rom, p + 4 * k + 2));
             auto const b3 = TRY(byte(rom, p + 4 * k + 3));
             out.schedules[s].push_back({ w & 0x7FFF, b3, b2, (w & 0x8000) != 0 });

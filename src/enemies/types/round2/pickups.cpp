@@ -18,7 +18,9 @@ std::int32_t schedule_of(combat::SpawnRecord const& record) { return (record.fla
 class PickupSchedulerHandler final : public EnemyHandler {
 public:
     explicit PickupSchedulerHandler(PickupScheduler params)
-        : m_p(std::move(params)) { }
+        : m_p(std::move(params))
+    {
+    }
 
     std::string name() const override { return "Enemy40 $3616A (list-7 pickup scheduler)"; }
     std::uint8_t hit_class(EnemySlot const&, std::uint16_t, std::uint8_t) const override { return CLASS_IMMUNE; }
@@ -38,7 +40,8 @@ public:
             return;
         }
         auto const& e = (*entries)[static_cast<std::size_t>(cursor)];
-        if (e.x >= ctx.view().camera_x) return;
+        if (e.x >= ctx.view().camera_x)
+            return;
         std::uint8_t const variant = e.flagged ? 1 : 0;
         ctx.signals().push_back(
             game_types::signal::SpawnPickup { add32(e.x, m_p.spawn_dx), e.y, m_p.speed, e.kind, variant });
@@ -49,13 +52,15 @@ public:
                                          std::int32_t scroll_x, std::int32_t scroll_step) const override
     {
         std::vector<ExtraPiece> pieces;
-        if (scroll_step <= 0) return pieces;
+        if (scroll_step <= 0)
+            return pieces;
         bool const started = phase_of<Phase>(slot) != Phase::Start;
         auto const& state = slot.type_state.read<State>();
         auto const s = started ? state.schedule : schedule_of(record);
         auto const a = started ? state.cursor : 0;
         auto const* entries = schedule(s);
-        if (entries == nullptr || a < 0 || static_cast<std::size_t>(a) > entries->size()) return pieces;
+        if (entries == nullptr || a < 0 || static_cast<std::size_t>(a) > entries->size())
+            return pieces;
         std::int64_t n = 1;
         std::int64_t const step = m_p.speed >> 16;
         for (auto i = static_cast<std::size_t>(a); i < entries->size(); ++i) {
@@ -81,7 +86,8 @@ private:
 
     std::vector<ScheduleEntry> const* schedule(std::int32_t index) const
     {
-        if (index < 0 || static_cast<std::size_t>(index) >= m_p.schedules.size()) return nullptr;
+        if (index < 0 || static_cast<std::size_t>(index) >= m_p.schedules.size())
+            return nullptr;
         return &m_p.schedules[static_cast<std::size_t>(index)];
     }
 };

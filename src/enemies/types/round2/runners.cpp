@@ -22,7 +22,9 @@ using RunnerState = runner::State;
 class RunnerSender final : public EnemyHandler {
 public:
     explicit RunnerSender(Enemy08Params params)
-        : m_p(std::move(params)) { }
+        : m_p(std::move(params))
+    {
+    }
 
     std::string name() const override { return "Enemy08 $132BC (+ carrier $157D2)"; }
 
@@ -38,15 +40,17 @@ public:
 
     std::uint8_t hit_class(EnemySlot const&, std::uint16_t, std::uint8_t) const override { return CLASS_IMMUNE; }
 
-    void update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const&,
-                assets::CollisionMap const&) const override
+    void update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const&, assets::CollisionMap const&) const override
     {
         auto& state = slot.type_state.as<SenderState>();
         step(ctx, slot, state);
-        if (!slot.live()) return;
+        if (!slot.live())
+            return;
         auto const reported = carrier_step(m_p.carrier, ctx, slot, state.carrier, state.held);
-        if (reported == CarrierReport::CircleEnded) state.circling = false;
-        if (reported == CarrierReport::Left && phase_of<SenderPhase>(slot) == SenderPhase::Leaving) finish(slot);
+        if (reported == CarrierReport::CircleEnded)
+            state.circling = false;
+        if (reported == CarrierReport::Left && phase_of<SenderPhase>(slot) == SenderPhase::Leaving)
+            finish(slot);
     }
 
 private:
@@ -61,19 +65,22 @@ private:
             return;
         case SenderPhase::Choose: {
             auto const r = ctx.random().step_slow();
-            if (state.to_send == 0) return end_run(slot, state);
+            if (state.to_send == 0)
+                return end_run(slot, state);
             state.countdown = (r & 63) + 15;
             set_phase(slot, SenderPhase::Wait);
             return;
         }
         case SenderPhase::Wait:
-            if (lowered(state.countdown) >= 0) return;
+            if (lowered(state.countdown) >= 0)
+                return;
             state.to_send = state.to_send - 1;
             set_phase(slot, SenderPhase::Choose);
             return send_runner(ctx);
         case SenderPhase::Launch: return launch(ctx, slot, state);
         case SenderPhase::FirstCircle:
-            if (!state.circling) set_phase(slot, SenderPhase::NextDrop);
+            if (!state.circling)
+                set_phase(slot, SenderPhase::NextDrop);
             return;
         case SenderPhase::NextDrop:
             state.countdown = 59;
@@ -85,7 +92,8 @@ private:
             state.countdown = 58;
             return;
         case SenderPhase::DropWait:
-            if (lowered(state.countdown) >= 0) return;
+            if (lowered(state.countdown) >= 0)
+                return;
             state.to_drop = state.to_drop - 1;
             set_phase(slot, SenderPhase::NextDrop);
             return drop_runner(ctx, slot);
@@ -119,7 +127,8 @@ private:
         auto const x = offscreen_spawn_x(ctx, m_p.send_screen_x, { m_p.send_pose, m_p.drop_pose }, true);
         auto const y = add32(ctx.view().camera_y, m_p.send_dy);
         auto* runner = spawn_extra_enemy(ctx, TYPE_0C, x, y);
-        if (runner == nullptr) return;
+        if (runner == nullptr)
+            return;
         runner->slot.attr_override = type_attr_word(ctx, TYPE_08);
         runner->slot.facing_left = 1;
         runner->slot.vx = ONE;
@@ -130,7 +139,8 @@ private:
     void drop_runner(EnemyCtx& ctx, EnemySlot const& slot) const
     {
         auto* runner = spawn_extra_enemy(ctx, TYPE_0C, add32(slot.x, -8), slot.y);
-        if (runner == nullptr) return;
+        if (runner == nullptr)
+            return;
         auto const speed = std::int32_t { ctx.random().word() } - ONE;
         runner->slot.attr_override = type_attr_word(ctx, TYPE_08);
         runner->slot.facing_left = 1;
@@ -144,7 +154,9 @@ private:
 class Runner final : public EnemyHandler {
 public:
     explicit Runner(Enemy0CParams params)
-        : m_p(std::move(params)) { }
+        : m_p(std::move(params))
+    {
+    }
 
     std::string name() const override { return "Enemy0C $13466"; }
     std::uint16_t box_id(std::uint16_t) const override { return m_p.sent_pose; }
@@ -152,13 +164,14 @@ public:
     std::uint8_t hit_class(EnemySlot const& slot, std::uint16_t, std::uint8_t) const override
     {
         switch (phase_of<RunnerPhase>(slot)) {
-        case RunnerPhase::RunIn: case RunnerPhase::RunBack: case RunnerPhase::Jump: return CLASS_DAMAGE;
+        case RunnerPhase::RunIn:
+        case RunnerPhase::RunBack:
+        case RunnerPhase::Jump: return CLASS_DAMAGE;
         default: return CLASS_IMMUNE;
         }
     }
 
-    void update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const&,
-                assets::CollisionMap const&) const override
+    void update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const&, assets::CollisionMap const&) const override
     {
         raise_stun(slot);
         auto& state = slot.type_state.as<RunnerState>();
@@ -168,14 +181,16 @@ public:
         case RunnerPhase::ReEnter: re_enter(ctx, slot, state); return running_in(ctx, slot, state);
         case RunnerPhase::RunIn: return running_in(ctx, slot, state);
         case RunnerPhase::RunBack:
-            if (hurt_or_defeat(take_pending_hit(ctx, slot))) return;
+            if (hurt_or_defeat(take_pending_hit(ctx, slot)))
+                return;
             animate(slot, state);
             if (std::int64_t { slot.x } > std::int64_t { ctx.view().camera_x } + m_p.exit_dx && slot.off_screen != 0)
                 set_phase(slot, RunnerPhase::ReEnter);
             return;
         case RunnerPhase::Jump: return jump(ctx, slot, state);
         case RunnerPhase::Leave:
-            if (slot.off_screen != 0) finish(slot);
+            if (slot.off_screen != 0)
+                finish(slot);
             return;
         case RunnerPhase::Defeat:
             slot.vx = with_upper(slot.vx, m_p.leave_vx);
@@ -187,7 +202,8 @@ public:
             set_phase(slot, RunnerPhase::Blowing);
             return;
         default:
-            if (lowered(state.run_time) >= 0) return;
+            if (lowered(state.run_time) >= 0)
+                return;
             spawn_explosion_at(ctx, slot.x, slot.y, ctx.tables().explosion_c);
             finish(slot);
             return;
@@ -200,7 +216,8 @@ private:
     // A dropped runner falls by the engine's motion until its line.
     void drop_in(EnemyCtx& ctx, EnemySlot& slot, RunnerState& state) const
     {
-        if (std::int64_t { slot.y } <= m_p.entry_y_limit) return;
+        if (std::int64_t { slot.y } <= m_p.entry_y_limit)
+            return;
         slot.y = as_i32(m_p.entry_y_limit);
         slot.stun = 0;
         slot.vy = slot.ay = 0;
@@ -237,7 +254,8 @@ private:
 
     void running_in(EnemyCtx& ctx, EnemySlot& slot, RunnerState& state) const
     {
-        if (hurt_or_defeat(take_pending_hit(ctx, slot))) return;
+        if (hurt_or_defeat(take_pending_hit(ctx, slot)))
+            return;
         animate(slot, state);
         if (lowered(state.run_time) < 0) {
             slot.vx = with_upper(slot.vx, m_p.jump_vx);
@@ -258,13 +276,19 @@ private:
 
     void jump(EnemyCtx& ctx, EnemySlot& slot, RunnerState& state) const
     {
-        if (hurt_or_defeat(take_pending_hit(ctx, slot))) return;
-        if (slot.vy < 0 && slot.vy >= -65535) slot.box_id = m_p.apex_pose;
-        if (slot.vy >= 0 && state.thrown) slot.box_id = m_p.star_pose;
-        if (signs_differ(slot.vy, slot.ay)) return;
+        if (hurt_or_defeat(take_pending_hit(ctx, slot)))
+            return;
+        if (slot.vy < 0 && slot.vy >= -65535)
+            slot.box_id = m_p.apex_pose;
+        if (slot.vy >= 0 && state.thrown)
+            slot.box_id = m_p.star_pose;
+        if (signs_differ(slot.vy, slot.ay))
+            return;
         // A refused star is tried again on every tick of the fall.
-        if (!state.thrown) state.thrown = throw_star(ctx, slot);
-        if (std::int64_t { slot.y } <= m_p.run_y) return;
+        if (!state.thrown)
+            state.thrown = throw_star(ctx, slot);
+        if (std::int64_t { slot.y } <= m_p.run_y)
+            return;
         state.thrown = false;
         slot.y = as_i32(m_p.run_y);
         slot.vy = slot.ay = 0;
@@ -287,16 +311,19 @@ private:
                                    ENEMY_STAR_MAPPING, ctx.view().projectile_damage, false);
         star.vx = wrap32(3 * std::int64_t { aim.ux });
         star.vy = wrap32(3 * std::int64_t { aim.uy });
-        if (!spawn_combat_object(ctx, std::move(star), OBJECT_LIMIT)) return false;
+        if (!spawn_combat_object(ctx, std::move(star), OBJECT_LIMIT))
+            return false;
         queue_sound_near(ctx, slot.x, slot.y, m_p.star_sound);
         return true;
     }
 
     void animate(EnemySlot& slot, RunnerState& state) const
     {
-        if ((slot.stun & 3) != 0) return;
+        if ((slot.stun & 3) != 0)
+            return;
         auto next = state.run_frame + 1;
-        if (next >= 6 || next < 0) next = 0;
+        if (next >= 6 || next < 0)
+            next = 0;
         state.run_frame = next;
         slot.box_id = static_cast<std::uint16_t>(m_p.run_frame_base + next);
     }

@@ -19,11 +19,13 @@ bool throw_object(ThrowRecipe const& recipe, EnemyCtx& ctx, EnemySlot& slot, int
                                  add32(slot.y, std::int64_t { recipe.throw_offsets.dy(f) } + recipe.throw_offsets.b[v]),
                                  recipe.mapping, recipe.power, false);
     object.x_step = f ? -s : s;
-    if (!spawn_combat_object(ctx, std::move(object), OBJECT_LIMIT)) return false;
+    if (!spawn_combat_object(ctx, std::move(object), OBJECT_LIMIT))
+        return false;
 
     auto const& puff = recipe.puff_kind == 0 ? ctx.tables().puff_a : ctx.tables().puff_b;
-    auto effect = ambient(AmbientKind::BouncingPiece, add32(slot.x, recipe.puff_offsets.dx(f)),
-                          add32(slot.y, std::int64_t { recipe.puff_offsets.dy(f) } + recipe.puff_offsets.b[v]), puff.mapping);
+    auto effect
+        = ambient(AmbientKind::BouncingPiece, add32(slot.x, recipe.puff_offsets.dx(f)),
+                  add32(slot.y, std::int64_t { recipe.puff_offsets.dy(f) } + recipe.puff_offsets.b[v]), puff.mapping);
     effect.vx = f ? puff.vx : neg32(puff.vx);
     effect.vy = puff.vy;
     effect.ay = puff.ay;
@@ -33,16 +35,18 @@ bool throw_object(ThrowRecipe const& recipe, EnemyCtx& ctx, EnemySlot& slot, int
     return true;
 }
 
-std::int32_t offscreen_spawn_x(EnemyCtx const& ctx, std::int32_t screen_x, std::initializer_list<std::uint16_t> mappings,
-                               bool mirrored)
+std::int32_t offscreen_spawn_x(EnemyCtx const& ctx, std::int32_t screen_x,
+                               std::initializer_list<std::uint16_t> mappings, bool mirrored)
 {
     std::int64_t const camera_x = ctx.view().camera_x;
-    if (std::int64_t { ctx.view().view_right } - ctx.view().view_left == 320) return wrap32(camera_x + screen_x);
+    if (std::int64_t { ctx.view().view_right } - ctx.view().view_left == 320)
+        return wrap32(camera_x + screen_x);
     std::int64_t e = 0;
     std::int64_t r = 0;
     for (auto id : mappings) {
         auto const found = ctx.mappings().find(id);
-        if (found == ctx.mappings().end()) continue;
+        if (found == ctx.mappings().end())
+            continue;
         for (auto const& piece : found->second.pieces) {
             std::int64_t const o = piece.x_offset;
             std::int64_t const w = 8 * std::int64_t { piece.width };
@@ -55,7 +59,8 @@ std::int32_t offscreen_spawn_x(EnemyCtx const& ctx, std::int32_t screen_x, std::
             }
         }
     }
-    if (screen_x < 0) return wrap32(camera_x + ctx.view().view_left + std::min<std::int64_t>(screen_x, -r - 8));
+    if (screen_x < 0)
+        return wrap32(camera_x + ctx.view().view_left + std::min<std::int64_t>(screen_x, -r - 8));
     return wrap32(camera_x + ctx.view().view_right + std::max<std::int64_t>(std::int64_t { screen_x } - 320, 8 - e));
 }
 
@@ -86,8 +91,8 @@ void start_carrier(CarrierParams const& p, EnemyCtx const& ctx, EnemySlot& slot,
     carrier.phase = CarrierPhase::Entering;
     carrier.count = count;
     carrier.ticks = 0;
-    slot.x = offscreen_spawn_x(ctx, as_i32(p.entry_screen_x), { p.frame_base, static_cast<std::uint16_t>(p.frame_base + 1u) },
-                               false);
+    slot.x = offscreen_spawn_x(ctx, as_i32(p.entry_screen_x),
+                               { p.frame_base, static_cast<std::uint16_t>(p.frame_base + 1u) }, false);
     slot.y = add32(ctx.view().camera_y, p.entry_dy);
     slot.vx = p.fly_vx;
     slot.vy = p.fly_vy;
@@ -98,7 +103,8 @@ void start_carrier(CarrierParams const& p, EnemyCtx const& ctx, EnemySlot& slot,
 
 CarrierReport carrier_step(CarrierParams const& p, EnemyCtx& ctx, EnemySlot& slot, CarrierState& carrier, bool held)
 {
-    if (carrier.phase == CarrierPhase::Off) return CarrierReport::None;
+    if (carrier.phase == CarrierPhase::Off)
+        return CarrierReport::None;
     auto const t = carrier.ticks++;
     slot.box_id = static_cast<std::uint16_t>(p.frame_base + (((t + 1u) >> 3) & 1u));
     bool const odd = (t & 1u) != 0;
@@ -119,7 +125,8 @@ CarrierReport carrier_step(CarrierParams const& p, EnemyCtx& ctx, EnemySlot& slo
     switch (carrier.phase) {
     case CarrierPhase::Entering:
         puff_at(x0, y0);
-        if (lowered(carrier.count) >= 0) return CarrierReport::None;
+        if (lowered(carrier.count) >= 0)
+            return CarrierReport::None;
         stop(slot);
         carrier.count = as_i32(p.circle_time);
         carrier.angle = 256;
@@ -129,20 +136,23 @@ CarrierReport carrier_step(CarrierParams const& p, EnemyCtx& ctx, EnemySlot& slo
     case CarrierPhase::FirstCircle:
         puff_at(x0, y0);
         circle_step(ctx, slot, carrier);
-        if (lowered(carrier.count) >= 0) return CarrierReport::None;
+        if (lowered(carrier.count) >= 0)
+            return CarrierReport::None;
         carrier.phase = CarrierPhase::Circling;
         return CarrierReport::CircleEnded;
     case CarrierPhase::Circling:
         circle_step(ctx, slot, carrier);
         puff_at(slot.x, slot.y);
-        if (held) return CarrierReport::None;
+        if (held)
+            return CarrierReport::None;
         slot.vx = p.fly_vx;
         slot.vy = p.fly_vy;
         slot.ay = p.fly_gravity;
         carrier.phase = CarrierPhase::Released;
         return CarrierReport::None;
     default:
-        if (slot.off_screen == 0) return CarrierReport::None;
+        if (slot.off_screen == 0)
+            return CarrierReport::None;
         carrier.phase = CarrierPhase::Off;
         slot.box_id = 0;
         return CarrierReport::Left;
@@ -151,7 +161,8 @@ CarrierReport carrier_step(CarrierParams const& p, EnemyCtx& ctx, EnemySlot& slo
 
 void burst_pieces(BreakPieces const& pieces, EnemyCtx& ctx, EnemySlot const& slot, std::uint16_t type)
 {
-    if (pieces.pieces.empty()) return;
+    if (pieces.pieces.empty())
+        return;
     auto const attr = object_art_base(ctx, type);
     for (auto const& piece : pieces.pieces) {
         auto object = ambient(AmbientKind::BouncingPiece, add32(slot.x, piece.dx), add32(slot.y, piece.dy),

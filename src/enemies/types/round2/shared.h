@@ -35,8 +35,8 @@ inline std::int32_t lowered(std::int32_t& count) { return count = add32(count, -
 inline std::int32_t raised(std::int32_t& count) { return count = add32(count, 1); }
 
 bool throw_object(ThrowRecipe const& recipe, EnemyCtx& ctx, EnemySlot& slot, int variant);
-std::int32_t offscreen_spawn_x(EnemyCtx const& ctx, std::int32_t screen_x, std::initializer_list<std::uint16_t> mappings,
-                               bool mirrored);
+std::int32_t offscreen_spawn_x(EnemyCtx const& ctx, std::int32_t screen_x,
+                               std::initializer_list<std::uint16_t> mappings, bool mirrored);
 std::uint16_t type_attr_word(EnemyCtx const& ctx, std::uint16_t type);
 
 // Where a kite is in its flight. The rider waits for Circling: the order matters.
@@ -46,9 +46,9 @@ enum class CarrierReport { None, CircleEnded, Left };
 // A kite's flight, kept in the state of the type that flies it; all zero is Off.
 struct CarrierState {
     CarrierPhase phase;
-    std::int32_t count; // ticks left of the entry, then of the first circle
-    std::int32_t angle; // kept in 16 bits
-    std::int32_t dx;    // the circle's centre from the camera
+    std::int32_t count;  // ticks left of the entry, then of the first circle
+    std::int32_t angle;  // kept in 16 bits
+    std::int32_t dx;     // the circle's centre from the camera
     std::uint16_t ticks; // drives the wing frames and the puffs
 
     bool operator==(CarrierState const&) const = default;

@@ -15,7 +15,9 @@ namespace {
 class StandingThrower final : public EnemyHandler {
 public:
     explicit StandingThrower(Enemy2CParams params)
-        : m_p(std::move(params)) { }
+        : m_p(std::move(params))
+    {
+    }
 
     std::string name() const override { return "Enemy2C $16358"; }
 
@@ -49,8 +51,10 @@ private:
             rest(slot, state);
             return Flow::Again;
         case Phase::Watch: {
-            if (!standing()) return fall(ctx, slot);
-            if (lowered(state.countdown) >= 0) return Flow::Done;
+            if (!standing())
+                return fall(ctx, slot);
+            if (lowered(state.countdown) >= 0)
+                return Flow::Done;
             auto const dy = std::int64_t { ctx.view().player_y } - slot.y;
             if ((dy < 0 ? -dy : dy) >= m_p.watch_dy)
                 rest(slot, state);
@@ -59,12 +63,15 @@ private:
             return Flow::Again;
         }
         case Phase::Throw:
-            if (!standing()) return fall(ctx, slot);
+            if (!standing())
+                return fall(ctx, slot);
             throw_one(ctx, slot, state);
             return Flow::Again;
         case Phase::Hold:
-            if (!standing()) return fall(ctx, slot);
-            if (lowered(state.countdown) >= 0) return Flow::Done;
+            if (!standing())
+                return fall(ctx, slot);
+            if (lowered(state.countdown) >= 0)
+                return Flow::Done;
             slot.box_id = m_p.reload_pose;
             if (lowered(state.throws_left) < 0) {
                 rest(slot, state);
@@ -74,18 +81,22 @@ private:
             }
             return Flow::Again;
         case Phase::Reload:
-            if (!standing()) return fall(ctx, slot);
-            if (lowered(state.countdown) >= 0) return Flow::Done;
+            if (!standing())
+                return fall(ctx, slot);
+            if (lowered(state.countdown) >= 0)
+                return Flow::Done;
             set_phase(slot, Phase::Throw);
             return Flow::Done;
         case Phase::Defeat: knocked(ctx, slot, state); return Flow::Again;
         case Phase::Blowing:
-            if (lowered(state.throws_left) >= 0) return Flow::Done;
+            if (lowered(state.throws_left) >= 0)
+                return Flow::Done;
             spawn_shatter(ctx, slot.x, slot.y);
             finish(slot);
             return Flow::Done;
         default:
-            if (slot.off_screen != 0) finish(slot);
+            if (slot.off_screen != 0)
+                finish(slot);
             return Flow::Done;
         }
     }

@@ -13,7 +13,9 @@ namespace {
 class WalkingThrower final : public EnemyHandler {
 public:
     explicit WalkingThrower(Enemy04Params params)
-        : m_p(std::move(params)) { }
+        : m_p(std::move(params))
+    {
+    }
 
     std::string name() const override { return "Enemy04 $12FD8"; }
 
@@ -53,39 +55,48 @@ private:
             start_walk(ctx, slot, state);
             return Flow::Again;
         case Phase::Walk:
-            if (!on_ground()) return fall(slot);
+            if (!on_ground())
+                return fall(slot);
             animate(slot, state);
             test_ahead(slot, terrain);
             set_phase(slot, Phase::Walking);
             return Flow::Done;
         case Phase::Walking:
-            if (!on_ground()) return fall(slot);
+            if (!on_ground())
+                return fall(slot);
             walk(ctx, slot, state, terrain);
             return Flow::Done;
         case Phase::WindUp:
             // The wind-up does not test the ground.
-            if (lowered(state.countdown) >= 0) return Flow::Done;
+            if (lowered(state.countdown) >= 0)
+                return Flow::Done;
             throw_or_fail(ctx, slot, 0);
             state.countdown = as_i32(m_p.throw_hold_time);
             slot.box_id = static_cast<std::uint16_t>(slot.box_id + 1u);
             set_phase(slot, Phase::Release);
             return Flow::Again;
         case Phase::Release:
-            if (!on_ground()) return fall(slot);
-            if (lowered(state.countdown) >= 0) return Flow::Done;
+            if (!on_ground())
+                return fall(slot);
+            if (lowered(state.countdown) >= 0)
+                return Flow::Done;
             state.countdown = as_i32(m_p.throw_recover_time);
             slot.box_id = static_cast<std::uint16_t>(slot.box_id - 1u);
             set_phase(slot, Phase::Recover);
             return Flow::Again;
         case Phase::Recover:
         case Phase::HighRecover:
-            if (!on_ground()) return fall(slot);
-            if (lowered(state.countdown) >= 0) return Flow::Done;
+            if (!on_ground())
+                return fall(slot);
+            if (lowered(state.countdown) >= 0)
+                return Flow::Done;
             start_walk(ctx, slot, state);
             return Flow::Again;
         case Phase::HighWindUp:
-            if (!on_ground()) return fall(slot);
-            if (lowered(state.countdown) >= 0) return Flow::Done;
+            if (!on_ground())
+                return fall(slot);
+            if (lowered(state.countdown) >= 0)
+                return Flow::Done;
             throw_or_fail(ctx, slot, 1);
             state.countdown = as_i32(m_p.high_throw_recover_time);
             set_phase(slot, Phase::HighRecover);
@@ -94,7 +105,8 @@ private:
         case Phase::Knocked: knocked(ctx, slot); return Flow::Done;
         case Phase::Flying: fly(ctx, slot, terrain); return Flow::Done;
         default:
-            if (slot.off_screen != 0) finish(slot);
+            if (slot.off_screen != 0)
+                finish(slot);
             return Flow::Done;
         }
     }
@@ -139,8 +151,10 @@ private:
     static void fly(EnemyCtx& ctx, EnemySlot& slot, assets::CollisionMap const& terrain)
     {
         if (slot.off_screen == 0) {
-            if (signs_differ(slot.vy, slot.ay)) return;
-            if (!terrain.is_solid(slot.x, slot.y)) return;
+            if (signs_differ(slot.vy, slot.ay))
+                return;
+            if (!terrain.is_solid(slot.x, slot.y))
+                return;
         }
         spawn_explosion_at(ctx, slot.x, slot.y, ctx.tables().explosion_a);
         finish(slot);
@@ -159,9 +173,11 @@ private:
     // Every fourth tick.
     void animate(EnemySlot& slot, State& state) const
     {
-        if ((slot.stun & 3) != 0) return;
+        if ((slot.stun & 3) != 0)
+            return;
         auto i = state.frame;
-        if (i < 0 || static_cast<std::uint32_t>(i) >= m_p.walk_frame_count) i = 0;
+        if (i < 0 || static_cast<std::uint32_t>(i) >= m_p.walk_frame_count)
+            i = 0;
         slot.box_id = static_cast<std::uint16_t>(m_p.walk_frame_base + static_cast<std::uint32_t>(i));
         state.frame = i + 1;
     }

@@ -21,14 +21,15 @@ constexpr std::uint8_t SHAKE_EFFECT = 6;
 class Collapse final : public EnemyHandler {
 public:
     explicit Collapse(CollapseParams params)
-        : m_p(std::move(params)) { }
+        : m_p(std::move(params))
+    {
+    }
 
     std::string name() const override { return "EnemyC0 $19656"; }
     std::uint8_t hit_class(EnemySlot const&, std::uint16_t, std::uint8_t) const override { return CLASS_IMMUNE; }
     bool engine_motion() const override { return false; }
 
-    void update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const&,
-                assets::CollisionMap const&) const override
+    void update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const&, assets::CollisionMap const&) const override
     {
         auto const s = slot.stun;
         raise_stun(slot);
@@ -66,30 +67,37 @@ private:
             if (step_down(state.wait) < 0) {
                 state.wait = as_i32(m_p.drop_interval);
                 auto const r = ctx.random().step_slow();
-                if (rock_budget(ctx) >= 0) drop_rock(ctx, r);
+                if (rock_budget(ctx) >= 0)
+                    drop_rock(ctx, r);
             }
-            if (rock_budget(ctx) < 0) set_phase(slot, Phase::LastCritters);
+            if (rock_budget(ctx) < 0)
+                set_phase(slot, Phase::LastCritters);
             return;
         case Phase::LastCritters:
-            if (critter_count(ctx) > 0) return;
+            if (critter_count(ctx) > 0)
+                return;
             set_phase(slot, Phase::Quake);
             ctx.requests().set_player_effect(SHAKE_EFFECT);
             state.wait = as_i32(m_p.quake_ticks - 1u);
-            if (state.wait < 0) end_quake(ctx, slot, state);
+            if (state.wait < 0)
+                end_quake(ctx, slot, state);
             return;
         case Phase::Quake:
             ctx.requests().set_player_effect(SHAKE_EFFECT);
-            if (step_down(state.wait) < 0) end_quake(ctx, slot, state);
+            if (step_down(state.wait) < 0)
+                end_quake(ctx, slot, state);
             return;
         case Phase::Sinking: sink(ctx, slot, state, s); return;
         case Phase::FallingThrough:
             ctx.requests().set_player_effect(SHAKE_EFFECT);
-            if (ctx.view().player_y < m_p.fall_y) return;
+            if (ctx.view().player_y < m_p.fall_y)
+                return;
             set_phase(slot, Phase::Clearing);
             [[fallthrough]];
         default:
             ctx.requests().set_player_effect(SHAKE_EFFECT);
-            if (ctx.view().player_y < m_p.clear_y) return;
+            if (ctx.view().player_y < m_p.clear_y)
+                return;
             push_stage_clear_signal(ctx);
             finish(slot);
             return;
@@ -101,7 +109,8 @@ private:
         auto const index = static_cast<std::size_t>((r & m_p.drop_mask) >> 1) % m_p.rock_offsets.size();
         auto* spawned = spawn_extra_enemy(ctx, TYPE_A4, add32(ctx.view().camera_x, m_p.rock_offsets[index]),
                                           add32(ctx.view().camera_y, m_p.drop_y));
-        if (spawned == nullptr) return;
+        if (spawned == nullptr)
+            return;
         auto& rock = spawned->slot;
         rock.type_state.start(rock::State { .form = rock::Form::Falling });
         rock.box_id = m_p.rock.rock_box;
@@ -130,7 +139,8 @@ private:
     void sink(EnemyCtx& ctx, EnemySlot& slot, State& state, std::uint16_t s) const
     {
         ctx.requests().set_player_effect(SHAKE_EFFECT);
-        if ((s & 1u) != 0) push_dust(ctx, slot);
+        if ((s & 1u) != 0)
+            push_dust(ctx, slot);
 
         // The floor's edge waves as it sinks; the last four levels trail behind.
         auto const angle = static_cast<std::uint32_t>(state.angle);
@@ -147,12 +157,15 @@ private:
             values[13 + i] = state.history[i];
         ctx.signals().push_back(signal::ColumnOverride { values });
 
-        if (((s + 1u) & m_p.sink_mask) != 0) return;
+        if (((s + 1u) & m_p.sink_mask) != 0)
+            return;
         state.floor_level = add32(state.floor_level, -std::int64_t { m_p.sink_step });
-        if (state.floor_level >= m_p.sink_end) return;
+        if (state.floor_level >= m_p.sink_end)
+            return;
         for (std::int32_t i = 0; i < 4; ++i)
             for (std::int32_t j = 0; j < 2; ++j)
-                ctx.signals().push_back(signal::BlockEdit { add32(m_p.block_x, 16 * i), add32(m_p.block_y, 16 * j), 0 });
+                ctx.signals().push_back(
+                    signal::BlockEdit { add32(m_p.block_x, 16 * i), add32(m_p.block_y, 16 * j), 0 });
         ctx.signals().push_back(signal::PartMarker::from_command(m_p.break_command));
         ctx.sounds().push_back(m_p.collapse_sound);
         set_phase(slot, Phase::FallingThrough);

@@ -19,7 +19,9 @@ void set_vy(EnemySlot& slot, std::int32_t n) { slot.vy = with_upper(slot.vy, n);
 class Crawler final : public EnemyHandler {
 public:
     explicit Crawler(EnemyA8Params params)
-        : m_p(params) { }
+        : m_p(params)
+    {
+    }
 
     std::string name() const override { return "EnemyA8 $19064"; }
 
@@ -74,12 +76,14 @@ private:
             slot.box_id = 0;
             // A length of 0 would blink for ever: it counts as 1.
             state.blink_left = as_i32(std::max(m_p.blink_ticks, 1u) - 1u);
-            if (state.blink_left == 0) finish(slot);
+            if (state.blink_left == 0)
+                finish(slot);
             return;
         default:
             state.blink_on = !state.blink_on;
             slot.box_id = state.blink_on ? 0 : m_p.crawl_box;
-            if (step_down(state.blink_left) == 0) finish(slot);
+            if (step_down(state.blink_left) == 0)
+                finish(slot);
             return;
         }
     }
@@ -87,10 +91,12 @@ private:
     void animate(EnemyCtx const& ctx, EnemySlot& slot, State& state) const
     {
         auto cycle = state.cycle + m_p.cycle_step;
-        if (cycle == m_p.cycle_end) cycle = 0;
+        if (cycle == m_p.cycle_end)
+            cycle = 0;
         state.cycle = cycle;
         auto const art = ctx.object_art_bases().find(TYPE_A8);
-        if (art != ctx.object_art_bases().end()) slot.attr_override = static_cast<std::uint16_t>(art->second + cycle);
+        if (art != ctx.object_art_bases().end())
+            slot.attr_override = static_cast<std::uint16_t>(art->second + cycle);
     }
 
     // Probe k ahead of the motion: its offsets take the signs of the velocity (0 counts as positive).
@@ -116,9 +122,11 @@ private:
         set_vy(slot, 0);
         auto const& p0 = m_p.probes[0];
         if (terrain.is_solid(add32(slot.x, std::int64_t { d } * p0[0]), add32(slot.y, p0[1]))) {
-            if (probe(slot, terrain, 4)) turn(slot, Phase::Down);
+            if (probe(slot, terrain, 4))
+                turn(slot, Phase::Down);
         } else if (probe(slot, terrain, 1)) {
-            if (probe(slot, terrain, 5)) turn(slot, Phase::Up);
+            if (probe(slot, terrain, 5))
+                turn(slot, Phase::Up);
         } else if (probe(slot, terrain, 2)) {
             turn(slot, Phase::Up);
         } else if (probe(slot, terrain, 3)) {
@@ -133,9 +141,11 @@ private:
         set_vy(slot, d);
         auto const& p6 = m_p.probes[6];
         if (terrain.is_solid(add32(slot.x, p6[0]), add32(slot.y, std::int64_t { d } * p6[1]))) {
-            if (probe(slot, terrain, 10)) turn(slot, Phase::Right);
+            if (probe(slot, terrain, 10))
+                turn(slot, Phase::Right);
         } else if (probe(slot, terrain, 7)) {
-            if (probe(slot, terrain, 11)) turn(slot, Phase::Left);
+            if (probe(slot, terrain, 11))
+                turn(slot, Phase::Left);
         } else if (probe(slot, terrain, 8)) {
             turn(slot, Phase::Left);
         } else if (probe(slot, terrain, 9)) {

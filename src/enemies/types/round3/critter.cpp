@@ -17,7 +17,9 @@ constexpr std::uint8_t CODE_SLOPE_LEFT = 4;
 class Critter final : public EnemyHandler {
 public:
     explicit Critter(EnemyFCParams params)
-        : m_p(params) { }
+        : m_p(params)
+    {
+    }
 
     std::string name() const override { return "EnemyFC $1B686"; }
 
@@ -66,12 +68,16 @@ private:
         case Phase::Airborne: fly(slot, state, terrain); return;
         case Phase::Landed: landed(ctx, slot, state); return;
         case Phase::Resting: {
-            if (leaving(ctx, slot)) return;
+            if (leaving(ctx, slot))
+                return;
             slot.box_id = m_p.ground_box;
             auto const code = terrain.cell_code(slot.x, add32(slot.y, m_p.floor_probe_dy)) & 0xF;
-            if (code == CODE_SLOPE_LEFT) slot.x = add32(slot.x, -1);
-            if (code == CODE_SLOPE_RIGHT) slot.x = add32(slot.x, 1);
-            if (step_down(state.wait) < 0) set_phase(slot, Phase::Jump);
+            if (code == CODE_SLOPE_LEFT)
+                slot.x = add32(slot.x, -1);
+            if (code == CODE_SLOPE_RIGHT)
+                slot.x = add32(slot.x, 1);
+            if (step_down(state.wait) < 0)
+                set_phase(slot, Phase::Jump);
             return;
         }
         case Phase::Idle:
@@ -87,8 +93,10 @@ private:
 
     void landed(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
-        if (leaving(ctx, slot)) return;
-        if (step_down(state.wait) >= 0) return;
+        if (leaving(ctx, slot))
+            return;
+        if (step_down(state.wait) >= 0)
+            return;
         set_phase(slot, Phase::Airborne);
         slot.ay = m_p.hop_ay;
         slot.vx = toward_player(ctx, slot);
@@ -112,8 +120,10 @@ private:
         auto const wall_dx = slot.vx < 0 ? -std::int64_t { m_p.wall_probe_dx } : std::int64_t { m_p.wall_probe_dx };
         if (terrain.is_solid(add32(slot.x, wall_dx), add32(slot.y, -std::int64_t { m_p.wall_probe_dy })))
             slot.vx = neg32(slot.vx);
-        if (slot.vy < 0 && terrain.is_solid(slot.x, add32(slot.y, -std::int64_t { m_p.ceiling_probe_dy }))) slot.vy = 0;
-        if (!terrain.is_solid(slot.x, add32(slot.y, m_p.floor_probe_dy))) return;
+        if (slot.vy < 0 && terrain.is_solid(slot.x, add32(slot.y, -std::int64_t { m_p.ceiling_probe_dy })))
+            slot.vy = 0;
+        if (!terrain.is_solid(slot.x, add32(slot.y, m_p.floor_probe_dy)))
+            return;
         slot.y &= ~15;
         slot.box_id = m_p.ground_box;
         state.wait = as_i32(m_p.land_wait);
@@ -124,7 +134,8 @@ private:
 
     bool leaving(EnemyCtx& ctx, EnemySlot& slot) const
     {
-        if (std::int64_t { slot.x } > std::int64_t { ctx.view().camera_x } + m_p.leave_margin) return false;
+        if (std::int64_t { slot.x } > std::int64_t { ctx.view().camera_x } + m_p.leave_margin)
+            return false;
         lower_critter_count(ctx);
         finish(slot);
         return true;
@@ -136,7 +147,8 @@ private:
             *slot.attr_override ^= 0x1000;
         } else {
             std::uint32_t attr = object_art_base(ctx, TYPE_FC) & 0x7FFFu;
-            if ((ctx.instances().current_flags() & 0x4000u) != 0) attr += 0x8000u;
+            if ((ctx.instances().current_flags() & 0x4000u) != 0)
+                attr += 0x8000u;
             slot.attr_override = static_cast<std::uint16_t>(attr ^ 0x1000u);
         }
         slot.box_id = m_p.flee_box;

@@ -15,7 +15,9 @@ namespace {
 class Flier final : public EnemyHandler {
 public:
     explicit Flier(FlierParams params)
-        : m_p(params) { }
+        : m_p(params)
+    {
+    }
 
     std::string name() const override { return "Enemy64 $16D5E"; }
 
@@ -24,8 +26,7 @@ public:
         return phase_of<Phase>(slot) != Phase::Start ? CLASS_DAMAGE : CLASS_IMMUNE;
     }
 
-    void update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const&,
-                assets::CollisionMap const&) const override
+    void update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const&, assets::CollisionMap const&) const override
     {
         raise_stun(slot);
         take_pending_hit(ctx, slot);
@@ -66,7 +67,8 @@ private:
             set_phase(slot, Phase::Falling);
             return;
         default:
-            if (step_down(state.burst_wait) >= 0) return;
+            if (step_down(state.burst_wait) >= 0)
+                return;
             layered_debris_burst(ctx, slot.x, slot.y);
             finish(slot);
             return;
@@ -111,7 +113,8 @@ private:
             state.retarget_wait = as_i32(m_p.retarget_ticks);
             steer(slot, add32(ctx.view().player_x, m_p.target_dx), add32(ctx.view().player_y, m_p.target_dy));
         }
-        if (!within(ctx.view().player_x, state.nest_x, m_p.give_up_distance)) set_phase(slot, Phase::Returning);
+        if (!within(ctx.view().player_x, state.nest_x, m_p.give_up_distance))
+            set_phase(slot, Phase::Returning);
     }
 
     void go_home(EnemyCtx const& ctx, EnemySlot& slot, State const& state) const

@@ -32,7 +32,9 @@ bool in_animation(EnemyCtx const& ctx, std::array<std::uint64_t, N> const& set)
 class Grabber final : public EnemyHandler {
 public:
     explicit Grabber(EnemyCCParams params)
-        : m_p(params) { }
+        : m_p(params)
+    {
+    }
 
     std::string name() const override { return "EnemyCC $19CD6"; }
 
@@ -40,19 +42,20 @@ public:
     {
         auto const phase = phase_of<Phase>(slot);
         bool const exposed = (phase >= Phase::Hidden && phase <= Phase::Sinking && slot.phase % 4 == 0)
-                             || (phase >= Phase::Seized && phase <= Phase::LetGo && slot.phase % 4 == 0);
+            || (phase >= Phase::Seized && phase <= Phase::LetGo && slot.phase % 4 == 0);
         return exposed ? CLASS_SHIELDED : CLASS_IMMUNE;
     }
 
-    void update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const&,
-                assets::CollisionMap const&) const override
+    void update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const&, assets::CollisionMap const&) const override
     {
-        if (slot.off_screen != 0 && phase_of<Phase>(slot) != Phase::ActiveOffScreen) return;
+        if (slot.off_screen != 0 && phase_of<Phase>(slot) != Phase::ActiveOffScreen)
+            return;
         auto& state = slot.type_state.as<State>();
         slot.box_id = static_cast<std::uint16_t>(m_p.frame_base + (state.open & 7));
         raise_stun(slot);
         if (take_pending_hit(ctx, slot) != HIT_NONE) {
-            if (slot.phase == slot.defeat_phase) shatter(ctx, slot);
+            if (slot.phase == slot.defeat_phase)
+                shatter(ctx, slot);
             return;
         }
         step(ctx, slot, state);
@@ -75,7 +78,8 @@ private:
     // The player within reach of the mouth is seized.
     bool seize(EnemyCtx const& ctx, EnemySlot& slot, State& state) const
     {
-        if (!within(slot.x, ctx.view().player_x, m_p.grab_x) || !within(mouth_y(slot), ctx.view().player_y, m_p.grab_y)) return false;
+        if (!within(slot.x, ctx.view().player_x, m_p.grab_x) || !within(mouth_y(slot), ctx.view().player_y, m_p.grab_y))
+            return false;
         state.pull_dx = add32(slot.x, -std::int64_t { ctx.view().player_x });
         state.pull_dy = add32(mouth_y(slot), -std::int64_t { ctx.view().player_y });
         set_phase(slot, Phase::Seized);
@@ -96,7 +100,8 @@ private:
 
     static void settle_at_rest(EnemySlot& slot, State const& state)
     {
-        if (slot.y <= state.rest_y) return;
+        if (slot.y <= state.rest_y)
+            return;
         slot.y = state.rest_y;
         slot.vy = 0;
     }
@@ -104,8 +109,10 @@ private:
     // Presses of the direction buttons or C open the mouth against its closing; the first few only use up grace.
     bool struggle(EnemyCtx const& ctx, EnemySlot const& slot, State& state) const
     {
-        if ((m_p.close_mask & slot.stun) == 0) close_one(state);
-        if (((ctx.view().player_input >> 16) & STRUGGLE_BUTTONS) == 0) return false;
+        if ((m_p.close_mask & slot.stun) == 0)
+            close_one(state);
+        if (((ctx.view().player_input >> 16) & STRUGGLE_BUTTONS) == 0)
+            return false;
         if (state.grace >= 1) {
             step_down(state.grace);
             return false;
@@ -134,7 +141,8 @@ private:
             return;
         case Phase::Hidden:
             settle_at_rest(slot, state);
-            if (!within(slot.x, ctx.view().player_x, m_p.wake_x)) return;
+            if (!within(slot.x, ctx.view().player_x, m_p.wake_x))
+                return;
             [[fallthrough]];
         case Phase::Alert:
         case Phase::Rising:
@@ -145,7 +153,8 @@ private:
         case Phase::Pulling:
         case Phase::Holding: hold(ctx, slot, state); return;
         case Phase::LetGo:
-            if (step_down(state.wait) < 0) set_phase(slot, Phase::Hidden);
+            if (step_down(state.wait) < 0)
+                set_phase(slot, Phase::Hidden);
             return;
         default:
             if (slot.phase == slot.defeat_phase)
@@ -167,24 +176,30 @@ private:
             set_phase(slot, Phase::Rising);
             [[fallthrough]];
         case Phase::Rising:
-            if (!in_animation(ctx, SLIPPERY) && seize(ctx, slot, state)) return;
-            if (slot.stun % 2 == 0) close_one(state);
-            if (std::int64_t { slot.y } >= top_y(state)) return;
+            if (!in_animation(ctx, SLIPPERY) && seize(ctx, slot, state))
+                return;
+            if (slot.stun % 2 == 0)
+                close_one(state);
+            if (std::int64_t { slot.y } >= top_y(state))
+                return;
             slot.y = top_y(state);
             slot.vy = 0;
             state.wait = as_i32(m_p.peek_ticks);
             set_phase(slot, Phase::Peeking);
             [[fallthrough]];
         case Phase::Peeking:
-            if (!in_animation(ctx, SLIPPERY) && seize(ctx, slot, state)) return;
-            if (within(slot.x, ctx.view().player_x, m_p.wake_x) && step_down(state.wait) >= 0) return;
+            if (!in_animation(ctx, SLIPPERY) && seize(ctx, slot, state))
+                return;
+            if (within(slot.x, ctx.view().player_x, m_p.wake_x) && step_down(state.wait) >= 0)
+                return;
             [[fallthrough]];
         case Phase::SinkStart:
             slot.vy = m_p.sink_vy;
             set_phase(slot, Phase::Sinking);
             [[fallthrough]];
         default:
-            if (!in_animation(ctx, SLIPPERY_WHILE_SINKING) && seize(ctx, slot, state)) return;
+            if (!in_animation(ctx, SLIPPERY_WHILE_SINKING) && seize(ctx, slot, state))
+                return;
             if (slot.y > state.rest_y) {
                 slot.y = state.rest_y;
                 slot.vy = 0;
@@ -203,7 +218,8 @@ private:
             set_phase(slot, Phase::Pulling);
             [[fallthrough]];
         case Phase::Pulling:
-            state.open = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t { state.open } + 1, m_p.open_max));
+            state.open
+                = static_cast<std::int32_t>(std::min<std::int64_t>(std::int64_t { state.open } + 1, m_p.open_max));
             pull(ctx, slot, state);
             if (state.pull_dx != 0 || state.pull_dy != 0) {
                 if (slot.y < top_y(state)) {
@@ -223,7 +239,8 @@ private:
                 return;
             }
             pull(ctx, slot, state);
-            if ((m_p.squeeze_mask & slot.stun) == 0) ctx.requests().set_player_effect(SQUEEZE_EFFECT);
+            if ((m_p.squeeze_mask & slot.stun) == 0)
+                ctx.requests().set_player_effect(SQUEEZE_EFFECT);
             settle_at_rest(slot, state);
             return;
         }

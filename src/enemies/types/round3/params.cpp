@@ -10,11 +10,17 @@ namespace {
 using rom::RomBytes;
 
 Result<std::uint32_t> word(RomBytes rom, std::uint64_t at) { return rom::read_word_u32(rom, at); }
-Result<std::int32_t> word_i32(RomBytes rom, std::uint64_t at) { return static_cast<std::int32_t>(TRY(rom::read_word(rom, at))); }
+Result<std::int32_t> word_i32(RomBytes rom, std::uint64_t at)
+{
+    return static_cast<std::int32_t>(TRY(rom::read_word(rom, at)));
+}
 Result<std::uint16_t> word16(RomBytes rom, std::uint64_t at) { return rom::read_word(rom, at); }
 Result<std::int32_t> sword(RomBytes rom, std::uint64_t at) { return rom::read_signed_word(rom, at); }
 Result<std::uint32_t> ulong(RomBytes rom, std::uint64_t at) { return rom::read_long(rom, at); }
-Result<std::int32_t> slong(RomBytes rom, std::uint64_t at) { return static_cast<std::int32_t>(TRY(rom::read_long(rom, at))); }
+Result<std::int32_t> slong(RomBytes rom, std::uint64_t at)
+{
+    return static_cast<std::int32_t>(TRY(rom::read_long(rom, at)));
+}
 Result<std::uint8_t> byte(RomBytes rom, std::uint64_t at) { return rom::read_byte(rom, at); }
 
 Result<Pair> sword_pair(RomBytes rom, std::uint64_t first, std::uint64_t second)
@@ -27,10 +33,12 @@ Result<std::vector<SpitterFrame>> read_spitter_frames(RomBytes rom)
     std::vector<SpitterFrame> frames;
     for (std::uint64_t k = 0; k < MAX_SPITTER_FRAMES; ++k) {
         auto const box = TRY(word16(rom, SPITTER_FRAMES + 4 * k));
-        if ((box & 0x8000) != 0) break;
+        if ((box & 0x8000) != 0)
+            break;
         frames.push_back({ box, TRY(word16(rom, SPITTER_FRAMES + 4 * k + 2)) });
     }
-    if (frames.empty()) return fail("empty Enemy98 frame list");
+    if (frames.empty())
+        return fail("empty Enemy98 frame list");
     return frames;
 }
 
@@ -51,7 +59,8 @@ Result<CollapseDust> read_collapse_dust(RomBytes rom)
     dust.speed_y = TRY(slong(rom, 0x18FC0));
     dust.gravity = TRY(word(rom, 0x18FD8));
     auto const frames = TRY(rom::read_word_sequence(rom, DUST_FRAMES));
-    if (frames.empty()) return fail("empty Data_036878");
+    if (frames.empty())
+        return fail("empty Data_036878");
     dust.frame_count = static_cast<std::uint32_t>(frames.size());
     dust.x_mask = TRY(word16(rom, 0x18FA2));
     dust.gravity_mask = TRY(word16(rom, 0x18FD4));
@@ -105,7 +114,8 @@ Result<FlierParams> load_flier_params(RomBytes rom)
 Result<SpitterParams> load_spitter_params(RomBytes rom)
 {
     auto frames = TRY(read_spitter_frames(rom));
-    auto const offsets = std::array<Pair, 2> { TRY(sword_pair(rom, 0x1834A, 0x1834C)), TRY(sword_pair(rom, 0x1834E, 0x18350)) };
+    auto const offsets
+        = std::array<Pair, 2> { TRY(sword_pair(rom, 0x1834A, 0x1834C)), TRY(sword_pair(rom, 0x1834E, 0x18350)) };
     auto const speed_x = TRY(ulong(rom, 0x18390));
     auto const speed_y = TRY(ulong(rom, 0x183A0));
     auto const gravity = TRY(word(rom, 0x183A8));

@@ -226,9 +226,8 @@ inline constexpr std::uint64_t SPITTER_FRAMES = 0x18068;
 inline constexpr std::size_t MAX_SPITTER_FRAMES = 16;
 inline constexpr std::uint64_t ROCK_FRAGMENTS = 0x14E18;
 inline constexpr std::uint64_t ROCK_MARKS_POINTER = 0x19040;
-inline constexpr std::array<std::uint64_t, 12> CRAWLER_PROBES { 0x19147, 0x19151, 0x1915B, 0x19165,
-                                                                 0x19171, 0x1918D, 0x191CF, 0x191D9,
-                                                                 0x191E3, 0x191ED, 0x191F9, 0x19215 };
+inline constexpr std::array<std::uint64_t, 12> CRAWLER_PROBES { 0x19147, 0x19151, 0x1915B, 0x19165, 0x19171, 0x1918D,
+                                                                0x191CF, 0x191D9, 0x191E3, 0x191ED, 0x191F9, 0x19215 };
 inline constexpr std::uint64_t COLLAPSE_ROCK_OFFSETS = 0x19626;
 inline constexpr std::uint64_t COLLAPSE_SINK_STEP = 0x19788;
 inline constexpr std::uint64_t DUST_FRAMES = 0x36878;

@@ -23,7 +23,9 @@ constexpr std::uint8_t CODE_SLOPE_LEFT = 4;
 class Rock final : public EnemyHandler {
 public:
     explicit Rock(EnemyA4Params params)
-        : m_p(std::move(params)) { }
+        : m_p(std::move(params))
+    {
+    }
 
     std::string name() const override { return "EnemyA4 $18B0C"; }
 
@@ -65,8 +67,8 @@ private:
         }
         std::int64_t const x = slot.x;
         bool const in_view = std::int64_t { ctx.view().camera_x } + ctx.view().view_left - 96 < x
-                             && x < std::int64_t { ctx.view().camera_x } + ctx.view().view_right + 96
-                             && std::llabs(std::int64_t { ctx.view().camera_y } + 112 - slot.y) <= 255;
+            && x < std::int64_t { ctx.view().camera_x } + ctx.view().view_right + 96
+            && std::llabs(std::int64_t { ctx.view().camera_y } + 112 - slot.y) <= 255;
         if (!in_view) {
             finish(slot);
             return;
@@ -80,7 +82,8 @@ private:
             }
             return;
         }
-        if (!terrain.is_solid(slot.x, slot.y)) return;
+        if (!terrain.is_solid(slot.x, slot.y))
+            return;
         auto const code = terrain.cell_code(slot.x, slot.y) & 7;
         slot.y &= ~15;
         slot.vy = slot.ay = 0;
@@ -125,7 +128,8 @@ private:
                 [[fallthrough]];
             case Phase::Nest:
                 // A hit taken goes on with the phase it led to.
-                if (take_pending_hit(ctx, slot) != HIT_NONE) continue;
+                if (take_pending_hit(ctx, slot) != HIT_NONE)
+                    continue;
                 if ((slot.stun & m_p.nest_mask) == 0 && within(slot.x, ctx.view().player_x, m_p.wake_x)
                     && within(slot.y, ctx.view().player_y, m_p.wake_y)) {
                     state.spot_x = slot.x;
@@ -172,7 +176,8 @@ private:
             queue_table_sound(ctx, m_p.break_sound);
         }
         set_phase(slot, Phase::Cluster);
-        if ((state.open_spots & ALL_SPOTS) == ALL_SPOTS) finish(slot);
+        if ((state.open_spots & ALL_SPOTS) == ALL_SPOTS)
+            finish(slot);
     }
 
     void break_rock(EnemyCtx& ctx, EnemySlot& slot) const
@@ -188,7 +193,8 @@ private:
                 count += queued.type == TYPE_FC ? 1 : 0;
             allowed = counters->budget_copy >= 0;
         }
-        if (allowed && count < std::int64_t { m_p.max_critters }) spawn_extra_enemy(ctx, TYPE_FC, slot.x, slot.y);
+        if (allowed && count < std::int64_t { m_p.max_critters })
+            spawn_extra_enemy(ctx, TYPE_FC, slot.x, slot.y);
         finish(slot);
     }
 

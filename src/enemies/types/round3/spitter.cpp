@@ -17,7 +17,9 @@ namespace {
 class Spitter final : public EnemyHandler {
 public:
     explicit Spitter(SpitterParams params)
-        : m_p(std::move(params)) { }
+        : m_p(std::move(params))
+    {
+    }
 
     std::string name() const override { return "Enemy98 $18086"; }
 
@@ -26,12 +28,12 @@ public:
         return mouth_open(slot) ? CLASS_DAMAGE : CLASS_IMMUNE;
     }
 
-    void update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const&,
-                assets::CollisionMap const&) const override
+    void update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const&, assets::CollisionMap const&) const override
     {
         slot.facing_left = ctx.view().player_x >= slot.x ? 1 : 0;
         raise_stun(slot);
-        if (mouth_open(slot) && take_pending_hit(ctx, slot) != HIT_NONE) return;
+        if (mouth_open(slot) && take_pending_hit(ctx, slot) != HIT_NONE)
+            return;
         auto& state = slot.type_state.as<State>();
         step(ctx, slot, state);
     }
@@ -59,7 +61,8 @@ private:
             set_phase(slot, Phase::Waiting);
             [[fallthrough]];
         case Phase::Waiting:
-            if (within(ctx.view().player_x, slot.x, m_p.wake_distance)) set_phase(slot, Phase::StepStart);
+            if (within(ctx.view().player_x, slot.x, m_p.wake_distance))
+                set_phase(slot, Phase::StepStart);
             return;
         case Phase::StepStart:
             slot.box_id = m_p.frames.front().box_id;
@@ -70,15 +73,18 @@ private:
         case Phase::Stepping: step_end(ctx, slot, state); return;
         case Phase::Sequence: sequence(ctx, slot, state); return;
         case Phase::Windup:
-            if (step_down(state.phase_timer) >= 0) return;
+            if (step_down(state.phase_timer) >= 0)
+                return;
             slot.box_id = m_p.aim_box;
             set_phase(slot, Phase::Aim);
             state.phase_timer = as_i32(m_p.aim_ticks - 1u);
-            if (state.phase_timer >= 0) return;
+            if (state.phase_timer >= 0)
+                return;
             fire(ctx, slot, state);
             return;
         case Phase::Aim:
-            if (step_down(state.phase_timer) >= 0) return;
+            if (step_down(state.phase_timer) >= 0)
+                return;
             fire(ctx, slot, state);
             return;
         case Phase::AfterShot: after_shot(ctx, slot, state); return;
@@ -95,7 +101,8 @@ private:
 
     void count_turn(State& state) const
     {
-        if (step_down(state.steps_to_turn) >= 0) return;
+        if (step_down(state.steps_to_turn) >= 0)
+            return;
         state.steps_to_turn = as_i32(m_p.turn_steps);
         state.walk_right = !state.walk_right;
     }
@@ -105,7 +112,8 @@ private:
     {
         auto const speed = static_cast<std::int16_t>(static_cast<std::uint32_t>(slot.vx) >> 16);
         auto const accel = static_cast<std::int16_t>(static_cast<std::uint32_t>(slot.ax) & 0xFFFFu);
-        if ((speed < 0) != (accel < 0)) return;
+        if ((speed < 0) != (accel < 0))
+            return;
         if (step_down(state.steps_to_spit) < 0) {
             state.steps_to_spit = ctx.random().step_slow() & m_p.spit_mask;
             slot.stun = 0;
@@ -121,7 +129,8 @@ private:
 
     void sequence(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
-        if ((slot.stun & 7u) != 0) return;
+        if ((slot.stun & 7u) != 0)
+            return;
         auto const i = static_cast<std::size_t>(std::max(state.frame_index, 0));
         step_up(state.frame_index);
         if (i >= m_p.frames.size()) {
@@ -156,8 +165,9 @@ private:
         object.ay = as_i32(shot.gravity);
         object.mapping = shot.mapping;
         auto const next = static_cast<std::uint16_t>(shot.mapping + 1u);
-        object.frame_cycle = std::array<combat::CycleFrame, 4> { { { shot.mapping, 0 }, { shot.mapping, 0 },
-                                                                    { next, 0 }, { next, 0 } } };
+        object.frame_cycle = std::array<combat::CycleFrame, 4> {
+            { { shot.mapping, 0 }, { shot.mapping, 0 }, { next, 0 }, { next, 0 } }
+        };
         object.attr = object_art_base(ctx, TYPE_98);
         object.power = shot.power;
         object.lifetime = combat::UNLIMITED_LIFETIME;
@@ -168,7 +178,8 @@ private:
 
     void after_shot(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
-        if (step_down(state.shot_wait) >= 0) return;
+        if (step_down(state.shot_wait) >= 0)
+            return;
         set_phase(slot, Phase::Sequence);
         queue_sound_near(ctx, slot.x, slot.y, m_p.spit_sound);
     }
@@ -178,12 +189,14 @@ private:
         auto const& spray = m_p.spray;
         for (std::uint64_t n = 0; n < spray.count; ++n) {
             auto const r = ctx.random().word();
-            auto const a = static_cast<std::uint16_t>(spray.angle_base + (ctx.random().step_debris() & spray.angle_mask));
+            auto const a
+                = static_cast<std::uint16_t>(spray.angle_base + (ctx.random().step_debris() & spray.angle_mask));
             auto const s = sine_at(ctx.tables(), a);
             auto const c = sine_at(ctx.tables(), a + 256u);
-            auto particle = ambient(combat::AmbientKind::BouncingPiece,
-                                    add32(slot.x, std::int64_t { combat::Random::slow(r) & spray.x_mask } - spray.x_offset),
-                                    add32(slot.y, -std::int64_t { combat::Random::dust(r) & spray.y_mask }), spray.mapping);
+            auto particle
+                = ambient(combat::AmbientKind::BouncingPiece,
+                          add32(slot.x, std::int64_t { combat::Random::slow(r) & spray.x_mask } - spray.x_offset),
+                          add32(slot.y, -std::int64_t { combat::Random::dust(r) & spray.y_mask }), spray.mapping);
             particle.vx = c * 8 + (c >> 2) * 2;
             particle.vy = s * 8;
             particle.ay = as_i32(spray.gravity);

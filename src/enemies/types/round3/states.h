@@ -118,7 +118,7 @@ enum class Phase : std::uint16_t {
 struct State {
     std::int32_t wait;
     std::int32_t floor_level;
-    std::int32_t angle; // of the wave along the sinking floor's edge
+    std::int32_t angle;                               // of the wave along the sinking floor's edge
     std::array<std::int32_t, HISTORY_LENGTH> history; // the last floor levels, newest first
     // Copies of the shared counters that the director's rocks read through its snapshot.
     std::int32_t budget_copy;
@@ -165,7 +165,15 @@ struct State {
 namespace critter {
 
 // The defeat phase comes from the records; past it, the leap away.
-enum class Phase : std::uint16_t { Start = 0, Jump = 4, Airborne = 8, Landed = 12, Resting = 16, Idle = 20, IdleAlso = 24 };
+enum class Phase : std::uint16_t {
+    Start = 0,
+    Jump = 4,
+    Airborne = 8,
+    Landed = 12,
+    Resting = 16,
+    Idle = 20,
+    IdleAlso = 24
+};
 
 struct State {
     std::int32_t wait;

@@ -23,7 +23,9 @@ constexpr std::int32_t FALL_DEPTH = 160;
 class Circler final : public KeepsSpawnFlags<State, &State::spawn_flags> {
 public:
     explicit Circler(CirclerParams params)
-        : m_p(std::move(params)) { }
+        : m_p(std::move(params))
+    {
+    }
 
     std::string name() const override { return "Enemy38 $166D6"; }
 
@@ -55,16 +57,19 @@ private:
         case Phase::OrbitStart: return orbit_start(ctx, slot, state, armed);
         case Phase::Orbit: return orbit_out(ctx, slot, state, armed);
         case Phase::OrbitBack:
-            if (orbit(ctx, slot, state, -4, armed)) set_phase(slot, Phase::OrbitStart);
+            if (orbit(ctx, slot, state, -4, armed))
+                set_phase(slot, Phase::OrbitStart);
             return;
         case Phase::Knocked: return knocked(ctx, slot, record);
         case Phase::Fall:
-            if (slot.off_screen == 0 && (signs_differ(slot.vy, slot.ay) || !terrain.is_solid(slot.x, slot.y))) return;
+            if (slot.off_screen == 0 && (signs_differ(slot.vy, slot.ay) || !terrain.is_solid(slot.x, slot.y)))
+                return;
             spawn_explosion_at(ctx, slot.x, slot.y, ctx.tables().explosion_a);
             finish(slot);
             return;
         default:
-            if (phase_of<Phase>(slot) < Phase::FallAway || std::int64_t { slot.y } <= std::int64_t { ctx.view().camera_y } + FALL_DEPTH)
+            if (phase_of<Phase>(slot) < Phase::FallAway
+                || std::int64_t { slot.y } <= std::int64_t { ctx.view().camera_y } + FALL_DEPTH)
                 return;
             spawn_explosion_at(ctx, slot.x, slot.y, m_p.explosion);
             finish(slot);
@@ -91,7 +96,8 @@ private:
 
     void wait(EnemyCtx const& ctx, EnemySlot& slot, State& state) const
     {
-        if (std::llabs(std::int64_t { ctx.view().player_x } - slot.x) >= std::int64_t { m_p.near_x }) return;
+        if (std::llabs(std::int64_t { ctx.view().player_x } - slot.x) >= std::int64_t { m_p.near_x })
+            return;
         slot.ay = WAKE_AY;
         slot.vy = WAKE_VY;
         slot.box_id = m_p.wake_mapping;
@@ -102,7 +108,8 @@ private:
     // Up a little, then the circling starts where the rise stops.
     static void rise(EnemySlot& slot, State& state)
     {
-        if (signs_differ(slot.vy, slot.ay)) return;
+        if (signs_differ(slot.vy, slot.ay))
+            return;
         slot.stun = 0;
         state.frame_clock = 0;
         stop(slot);
@@ -121,7 +128,8 @@ private:
 
     void orbit_out(EnemyCtx& ctx, EnemySlot& slot, State& state, bool armed) const
     {
-        if (!orbit(ctx, slot, state, 4, armed)) return;
+        if (!orbit(ctx, slot, state, 4, armed))
+            return;
         restart_orbit(slot, state);
         set_phase(slot, Phase::OrbitBack);
     }
@@ -153,7 +161,8 @@ private:
     // One step around the centre; true when the orbit's time has run out.
     bool orbit(EnemyCtx& ctx, EnemySlot& slot, State& state, std::int32_t step, bool armed) const
     {
-        if (!m_p.frames.empty()) slot.box_id = m_p.frames.front();
+        if (!m_p.frames.empty())
+            slot.box_id = m_p.frames.front();
         auto const angle = static_cast<std::uint32_t>(state.angle);
         // Only the armed variant aims; the plain one animates all the way round.
         if ((angle & 0x200u) != 0 || !armed) {
@@ -164,7 +173,8 @@ private:
             }
         } else if (auto const c = slot.stun & 0x7Fu; c <= 6) {
             slot.box_id = m_p.aim_mapping;
-            if (c == 6) throw_star(ctx, slot);
+            if (c == 6)
+                throw_star(ctx, slot);
         }
         auto const next = (angle + static_cast<std::uint32_t>(step)) & 0xFFFFu;
         state.angle = as_i32(next);
@@ -184,8 +194,10 @@ private:
         star.vx = STAR_SPEED * ratio.ux;
         star.vy = STAR_SPEED * ratio.uy;
         star.pose_override = combat::ObjectPose { .mapping = 0, .flip = 0, .vflip = 0 };
-        if (!spawn_combat_object(ctx, std::move(star), OBJECT_LIMIT)) return;
-        if (std::int64_t { slot.x } - ctx.view().camera_x <= 351 && std::int64_t { slot.y } - ctx.view().camera_y <= 351)
+        if (!spawn_combat_object(ctx, std::move(star), OBJECT_LIMIT))
+            return;
+        if (std::int64_t { slot.x } - ctx.view().camera_x <= 351
+            && std::int64_t { slot.y } - ctx.view().camera_y <= 351)
             queue_table_sound(ctx, m_p.shot_sound_index);
     }
 };

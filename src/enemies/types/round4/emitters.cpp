@@ -12,13 +12,14 @@ namespace {
 class Emitter final : public EnemyHandler {
 public:
     explicit Emitter(EmitterParams params)
-        : m_p(std::move(params)) { }
+        : m_p(std::move(params))
+    {
+    }
 
     std::string name() const override { return "Enemy3C $168DA"; }
     std::uint8_t hit_class(EnemySlot const&, std::uint16_t, std::uint8_t) const override { return CLASS_IMMUNE; }
 
-    void update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const&,
-                assets::CollisionMap const&) const override
+    void update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const&, assets::CollisionMap const&) const override
     {
         using emitter::Phase;
         settle_landed_projectiles(ctx, m_p.landing);
@@ -32,7 +33,8 @@ public:
             release(ctx);
             raise(state.released);
         }
-        if (released >= m_p.thresholds.size()) finish(slot);
+        if (released >= m_p.thresholds.size())
+            finish(slot);
     }
 
 private:
@@ -60,7 +62,9 @@ private:
 class Spawner final : public KeepsSpawnFlags<spawner::State, &spawner::State::remaining> {
 public:
     explicit Spawner(SpawnerParams params)
-        : m_p(std::move(params)) { }
+        : m_p(std::move(params))
+    {
+    }
 
     std::string name() const override { return "Enemy6C $173B2"; }
     std::uint8_t hit_class(EnemySlot const&, std::uint16_t, std::uint8_t) const override { return CLASS_IMMUNE; }
@@ -88,10 +92,12 @@ private:
         if (phase_of<Phase>(slot) == Phase::Reload) {
             slot.stun = m_p.period;
             state.remaining &= 15;
-            if (state.remaining == 0) return finish(slot);
+            if (state.remaining == 0)
+                return finish(slot);
             set_phase(slot, Phase::Wait);
         }
-        if (phase_of<Phase>(slot) != Phase::Wait) return;
+        if (phase_of<Phase>(slot) != Phase::Wait)
+            return;
         if (slot.stun != 0) {
             --slot.stun;
             return;
@@ -102,12 +108,15 @@ private:
     }
 
     // One more skimmer into the view, its bob starting at the count still to come.
-    void send(EnemyCtx& ctx, bool mode, std::int32_t remaining, std::uint64_t age, combat::SpawnRecord const& record) const
+    void send(EnemyCtx& ctx, bool mode, std::int32_t remaining, std::uint64_t age,
+              combat::SpawnRecord const& record) const
     {
         auto const type = m_p.spawn_types[mode ? 1 : 0];
         auto const dy = m_p.offsets_y[mode ? ((age & 1u) | 2u) : static_cast<std::uint32_t>(remaining) & 15u];
-        auto* spawned = spawn_extra_enemy(ctx, type, add32(ctx.view().camera_x, m_p.spawn_dx), add32(ctx.view().camera_y, dy));
-        if (spawned == nullptr) return;
+        auto* spawned
+            = spawn_extra_enemy(ctx, type, add32(ctx.view().camera_x, m_p.spawn_dx), add32(ctx.view().camera_y, dy));
+        if (spawned == nullptr)
+            return;
         auto& enemy = spawned->slot;
         enemy.vx = m_p.spawn_vx;
         enemy.attr_override = art_with_layer(ctx, TYPE_SHOOTER);

@@ -55,8 +55,9 @@ void launch_escorts(EnemyCtx& ctx, EnemySlot const& guard, EscortParams const& p
 
 void add_hover_escort(EnemyCtx& ctx, EnemySlot const& guard, EscortParams const& p)
 {
-    push_ambient_object(ctx, escort_at(add32(guard.x, p.hover_dx), add32(guard.y, p.hover_dy), p.hover_mapping, 0xFFFF,
-                                       0, EscortStep::Hovering));
+    push_ambient_object(ctx,
+                        escort_at(add32(guard.x, p.hover_dx), add32(guard.y, p.hover_dy), p.hover_mapping, 0xFFFF, 0,
+                                  EscortStep::Hovering));
     queue_table_sound(ctx, p.sound_index);
 }
 
@@ -70,7 +71,8 @@ void update_escorts(EnemyCtx& ctx, EnemySlot const& guard, EscortParams const& p
 {
     auto const present = ctx.ambient().size();
     for (std::size_t i = 0; i < present; ++i) {
-        if (ctx.ambient()[i].kind != AmbientKind::GuardEscort || ctx.ambient()[i].live == 0) continue;
+        if (ctx.ambient()[i].kind != AmbientKind::GuardEscort || ctx.ambient()[i].live == 0)
+            continue;
         auto e = ctx.ambient()[i];
         auto& state = e.kind_state.as<EscortState>();
         auto const before = state.ticks;
@@ -78,7 +80,8 @@ void update_escorts(EnemyCtx& ctx, EnemySlot const& guard, EscortParams const& p
         state.ticks = q;
         auto const& leg = p.legs[state.leg & 1u];
         auto const spray = [&] {
-            if ((q & p.spray_mask) == 0) push_spray(ctx, e.x, add32(e.y, leg.spray_dy), p.spray_value);
+            if ((q & p.spray_mask) == 0)
+                push_spray(ctx, e.x, add32(e.y, leg.spray_dy), p.spray_value);
         };
         bool moves = true;
         switch (state.step) {
@@ -112,7 +115,8 @@ void update_escorts(EnemyCtx& ctx, EnemySlot const& guard, EscortParams const& p
             state.step = EscortStep::Gliding;
             break;
         case EscortStep::Gliding:
-            if (--e.timer < 0) start_leaving(ctx, p, e, state);
+            if (--e.timer < 0)
+                start_leaving(ctx, p, e, state);
             break;
         case EscortStep::Leaving:
             spray();
@@ -134,7 +138,7 @@ void update_escorts(EnemyCtx& ctx, EnemySlot const& guard, EscortParams const& p
         ctx.ambient()[i] = e;
     }
     std::erase_if(ctx.ambient(),
-        [](AmbientObject const& a) { return a.kind == AmbientKind::GuardEscort && a.live == 0; });
+                  [](AmbientObject const& a) { return a.kind == AmbientKind::GuardEscort && a.live == 0; });
 }
 
 } // namespace quillon::enemies::types::round4

@@ -13,9 +13,9 @@ enum class EscortStep : std::uint8_t { Waiting, Climbing, Gliding, Leaving, Hove
 // What an escort keeps on its ambient object.
 struct EscortState {
     EscortStep step;
-    std::uint8_t leg;      // which of the two flight legs it flies
-    std::uint16_t ticks;   // wraps; picks the flight frame and the spray
-    bool dismissed;        // a hovering escort is sent off
+    std::uint8_t leg;    // which of the two flight legs it flies
+    std::uint16_t ticks; // wraps; picks the flight frame and the spray
+    bool dismissed;      // a hovering escort is sent off
 
     bool operator==(EscortState const&) const = default;
 };

@@ -21,7 +21,9 @@ std::int32_t add16(std::int32_t angle, std::uint16_t step)
 class Flamer final : public EnemyHandler {
 public:
     explicit Flamer(FlamerParams params)
-        : m_p(std::move(params)) { }
+        : m_p(std::move(params))
+    {
+    }
 
     std::string name() const override { return "Enemy30 $16558"; }
 
@@ -30,12 +32,12 @@ public:
         return immune_until_started(slot);
     }
 
-    void update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const&,
-                assets::CollisionMap const&) const override
+    void update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const&, assets::CollisionMap const&) const override
     {
         raise_stun(slot);
         for (auto& o : ctx.combat_objects())
-            if (o.parent == ctx.instances().current_index() && o.age < m_p.frames.size()) o.mapping = m_p.frames[o.age];
+            if (o.parent == ctx.instances().current_index() && o.age < m_p.frames.size())
+                o.mapping = m_p.frames[o.age];
         take_pending_hit(ctx, slot);
         auto& state = slot.type_state.as<State>();
         run_phase(ctx, slot, state);
@@ -53,7 +55,8 @@ private:
         case Phase::Blow: return blow(ctx, slot, state);
         case Phase::Hurt: slot.phase = slot.prev_phase; return;
         default:
-            if (phase_of<Phase>(slot) < Phase::Defeat) return;
+            if (phase_of<Phase>(slot) < Phase::Defeat)
+                return;
             spawn_explosion_at(ctx, slot.x, slot.y, ctx.tables().explosion_a);
             finish(slot);
             return;
@@ -76,9 +79,11 @@ private:
         slot.facing_left = ctx.view().player_x >= slot.x ? 1 : 0;
         slot.box_id = m_p.rest_mapping;
         bob(ctx, slot, state);
-        if (lower(state.timer) >= 0) return;
+        if (lower(state.timer) >= 0)
+            return;
         state.timer = as_i32(m_p.rest_ticks);
-        if (std::llabs(std::int64_t { slot.x } - ctx.view().player_x) >= std::int64_t { m_p.near_x }) return;
+        if (std::llabs(std::int64_t { slot.x } - ctx.view().player_x) >= std::int64_t { m_p.near_x })
+            return;
         state.timer = as_i32(m_p.aim_ticks);
         slot.box_id = m_p.aim_mapping;
         set_phase(slot, Phase::Gather);
@@ -87,8 +92,10 @@ private:
     void gather(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
         bob(ctx, slot, state);
-        if ((slot.stun & 3u) == 0) spawn_scatter_particle(ctx, slot.x, add32(slot.y, -56), 0);
-        if (lower(state.timer) >= 0) return;
+        if ((slot.stun & 3u) == 0)
+            spawn_scatter_particle(ctx, slot.x, add32(slot.y, -56), 0);
+        if (lower(state.timer) >= 0)
+            return;
         state.timer = as_i32(m_p.fire_ticks);
         slot.box_id = m_p.fire_mapping;
         set_phase(slot, Phase::Blow);
@@ -98,10 +105,12 @@ private:
     void blow(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
         bob(ctx, slot, state);
-        if ((slot.stun & 3u) != 0) return;
+        if ((slot.stun & 3u) != 0)
+            return;
         state.sweep_angle = add16(state.sweep_angle, m_p.sweep_step);
         flame(ctx, slot, cosine(ctx, static_cast<std::uint32_t>(state.sweep_angle)));
-        if (lower(state.timer) >= 0) return;
+        if (lower(state.timer) >= 0)
+            return;
         state.timer = as_i32(m_p.rest_ticks);
         set_phase(slot, Phase::Hover);
     }
@@ -119,7 +128,8 @@ private:
     void flame(EnemyCtx& ctx, EnemySlot const& slot, std::int32_t h) const
     {
         // Without frames a flame has nothing to show: none is made.
-        if (m_p.frames.empty()) return;
+        if (m_p.frames.empty())
+            return;
         auto const& m = m_p.muzzles[slot.facing_left != 0 ? 1 : 0];
         auto object = child_object(ctx, add32(slot.x, m.dx), add32(slot.y, m.dy), m_p.frames.front(), m_p.flame_power);
         object.vx = m.vx;

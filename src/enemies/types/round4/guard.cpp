@@ -44,8 +44,10 @@ void push_colours(EnemyCtx& ctx, std::span<std::uint16_t const> colours)
 // its slope found by halving the tangent table.
 std::uint8_t bomb_direction(combat::CombatRomTables const& tables, std::int32_t dx, std::int32_t dy)
 {
-    if (dy == 0) return dx >= 0 ? 0 : 128;
-    if (dx == 0) return dy > 0 ? 64 : 192;
+    if (dy == 0)
+        return dx >= 0 ? 0 : 128;
+    if (dx == 0)
+        return dy > 0 ? 64 : 192;
     auto const ax = static_cast<std::uint64_t>(std::llabs(std::int64_t { dx }));
     auto const ay = static_cast<std::uint64_t>(std::llabs(std::int64_t { dy }));
     auto const quotient = ay * 256 / ax;
@@ -61,8 +63,10 @@ std::uint8_t bomb_direction(combat::CombatRomTables const& tables, std::int32_t 
     }
     auto const m = static_cast<std::uint32_t>(lo);
     std::uint32_t t = 0;
-    if (dx > 0) t = dy > 0 ? m : 256 - m;
-    else t = dy > 0 ? 128 - m : 128 + m;
+    if (dx > 0)
+        t = dy > 0 ? m : 256 - m;
+    else
+        t = dy > 0 ? 128 - m : 128 + m;
     return static_cast<std::uint8_t>(t);
 }
 
@@ -72,21 +76,25 @@ namespace {
 class Guard final : public EnemyHandler {
 public:
     explicit Guard(GuardParams params)
-        : m_p(std::move(params)) { }
+        : m_p(std::move(params))
+    {
+    }
 
     std::string name() const override { return "Enemy18 $13F3A"; }
 
     std::uint8_t hit_class(EnemySlot const& slot, std::uint16_t, std::uint8_t) const override
     {
         auto const& state = slot.type_state.read<State>();
-        if (phase_of<Phase>(slot) < Phase::Enter || state.flash_ticks >= 0) return CLASS_IMMUNE;
-        if (slot.box_id == m_p.guard_mapping) return CLASS_GUARDING;
-        if (state.guard_hit) return CLASS_GUARD_HIT;
+        if (phase_of<Phase>(slot) < Phase::Enter || state.flash_ticks >= 0)
+            return CLASS_IMMUNE;
+        if (slot.box_id == m_p.guard_mapping)
+            return CLASS_GUARDING;
+        if (state.guard_hit)
+            return CLASS_GUARD_HIT;
         return CLASS_DAMAGE;
     }
 
-    void update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const&,
-                assets::CollisionMap const&) const override
+    void update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const&, assets::CollisionMap const&) const override
     {
         raise_stun(slot);
         auto& state = slot.type_state.as<State>();
@@ -96,8 +104,10 @@ public:
         if (phase_of<Phase>(slot) >= Phase::Defeat && phase_of<Phase>(slot) <= Phase::Clearing)
             ctx.requests().set_player_effect(PLAYER_EFFECT_DEFEAT);
         flash(ctx, slot, state);
-        if (slot.phase >= m_p.wake_phase_first && slot.phase < m_p.wake_phase_end) wake(ctx, slot);
-        if (state.bomb != Bomb::None) bomb_step(ctx, state);
+        if (slot.phase >= m_p.wake_phase_first && slot.phase < m_p.wake_phase_end)
+            wake(ctx, slot);
+        if (state.bomb != Bomb::None)
+            bomb_step(ctx, state);
         while (run_phase(ctx, slot, state)) { }
         update_escorts(ctx, slot, m_p.escort);
     }
@@ -109,7 +119,8 @@ private:
     void flash(EnemyCtx& ctx, EnemySlot const& slot, State& state) const
     {
         auto const timer = state.flash_ticks;
-        if (phase_of<Phase>(slot) == Phase::Away || timer < 0) return;
+        if (phase_of<Phase>(slot) == Phase::Away || timer < 0)
+            return;
         if (timer > 0) {
             std::array<std::uint16_t, 7> colours {};
             colours.fill(m_p.flash_colour);
@@ -118,14 +129,16 @@ private:
             auto const h = slot.health == 0 ? 0u : slot.health - 1u;
             auto const p = m_p.palette_by_health[std::min(h, 31u)];
             // A number past the seven palettes changes nothing.
-            if (p < m_p.health_palettes.size()) push_colours(ctx, m_p.health_palettes[p]);
+            if (p < m_p.health_palettes.size())
+                push_colours(ctx, m_p.health_palettes[p]);
         }
         lower(state.flash_ticks);
     }
 
     void wake(EnemyCtx& ctx, EnemySlot const& slot) const
     {
-        if ((slot.stun & m_p.wake_mask) == 0) push_spray(ctx, add32(slot.x, m_p.wake.dx), as_i32(m_p.wake.y), m_p.wake.value);
+        if ((slot.stun & m_p.wake_mask) == 0)
+            push_spray(ctx, add32(slot.x, m_p.wake.dx), as_i32(m_p.wake.y), m_p.wake.value);
     }
 
     void trail_step(EnemyCtx& ctx, EnemySlot& slot, State& state) const
@@ -161,7 +174,8 @@ private:
         shot.vx = m_p.shot_velocity[0] | r;
         shot.vy = m_p.shot_velocity[1] | r;
         shot.ay = m_p.shot_ay;
-        if (spawn_combat_object(ctx, std::move(shot), OBJECT_LIMIT)) queue_table_sound(ctx, m_p.shot_sound_index);
+        if (spawn_combat_object(ctx, std::move(shot), OBJECT_LIMIT))
+            queue_table_sound(ctx, m_p.shot_sound_index);
     }
 
     void leave(EnemySlot& slot, Phase next) const
@@ -177,7 +191,8 @@ private:
                                  m_p.throw_power);
         bomb.vx = bomb.vy = m_p.throw_speed;
         bomb.deflected = 1;
-        if (!spawn_combat_object(ctx, std::move(bomb), OBJECT_LIMIT)) return;
+        if (!spawn_combat_object(ctx, std::move(bomb), OBJECT_LIMIT))
+            return;
         queue_table_sound(ctx, m_p.throw_sound_index);
         state.bomb = Bomb::Flying;
         state.hover_height = as_i32((ctx.random().step_slow() & 0x3Fu) + 32u);
@@ -187,7 +202,8 @@ private:
     {
         for (std::size_t i = 0; i < ctx.combat_objects().size(); ++i) {
             auto const& o = ctx.combat_objects()[i];
-            if (o.parent == ctx.instances().current_index() && o.active != 0 && o.mapping == m_p.throw_mapping) return i;
+            if (o.parent == ctx.instances().current_index() && o.active != 0 && o.mapping == m_p.throw_mapping)
+                return i;
         }
         return std::nullopt;
     }
@@ -203,7 +219,8 @@ private:
         auto& bomb = ctx.combat_objects()[*found];
         if (state.bomb == Bomb::Flying) {
             auto const g = add32(ctx.view().camera_y, state.hover_height);
-            if (bomb.y > g) return;
+            if (bomb.y > g)
+                return;
             bomb.y = g;
             bomb.vx = bomb.vy = bomb.ax = bomb.ay = 0;
             bomb.x_frac = bomb.y_frac = 0;
@@ -213,7 +230,8 @@ private:
             state.bomb = Bomb::Holding;
             return;
         }
-        if (lower(state.hold_ticks) >= 0) return;
+        if (lower(state.hold_ticks) >= 0)
+            return;
         bomb.active = 0;
         auto const bx = bomb.x;
         auto const by = bomb.y;
@@ -235,7 +253,8 @@ private:
     {
         std::vector<std::pair<std::int32_t, std::int32_t>> points;
         for (auto& o : ctx.combat_objects()) {
-            if (o.parent != ctx.instances().current_index() || o.active == 0) continue;
+            if (o.parent != ctx.instances().current_index() || o.active == 0)
+                continue;
             if (o.mapping == m_p.throw_mapping || o.mapping == m_p.burst_mapping) {
                 o.active = 0;
                 points.emplace_back(o.x, o.y);
@@ -253,11 +272,13 @@ private:
     {
         switch (phase_of<Phase>(slot)) {
         case Phase::Start: start(ctx, slot, state); return false;
-        case Phase::Appear: return after_timer(slot, state, Phase::Drift, [&] {
+        case Phase::Appear:
+            return after_timer(slot, state, Phase::Drift, [&] {
                 state.timer = as_i32(m_p.drift_ticks);
                 slot.vx = fraction_only(slot.vx);
             });
-        case Phase::Drift: return after_timer(slot, state, Phase::Flap, [&] {
+        case Phase::Drift:
+            return after_timer(slot, state, Phase::Flap, [&] {
                 slot.ax = m_p.intro_accel[0];
                 slot.ay = m_p.intro_accel[1];
             });
@@ -278,7 +299,8 @@ private:
         case Phase::Wave: return dive_step(ctx, slot, state, Phase::Throw);
         case Phase::Throw: return dive_step(ctx, slot, state, Phase::Climb);
         case Phase::Climb: return climb(ctx, slot, state);
-        case Phase::AwayAfterDive: return after_timer(slot, state, Phase::Comeback, [&] {
+        case Phase::AwayAfterDive:
+            return after_timer(slot, state, Phase::Comeback, [&] {
                 state.timer = as_i32((ctx.random().step_slow() & m_p.turn_mask) + m_p.turn_base);
                 slot.vx = minus_one_plus_fraction(slot.vx);
             });
@@ -294,7 +316,8 @@ private:
     template <class Then>
     static bool after_timer(EnemySlot& slot, State& state, Phase next, Then then)
     {
-        if (lower(state.timer) >= 0) return false;
+        if (lower(state.timer) >= 0)
+            return false;
         then();
         set_phase(slot, next);
         return true;
@@ -324,7 +347,8 @@ private:
     void flap(EnemyCtx& ctx, EnemySlot& slot) const
     {
         slot.box_id = m_p.flap_mappings[(slot.stun & 1u) != 0 ? 0 : 1];
-        if (slot.off_screen == 0) return;
+        if (slot.off_screen == 0)
+            return;
         slot.stun = 0;
         stop(slot);
         // The attribute's priority bit is also the instance's layer: forcing it high would lift the guard
@@ -343,7 +367,8 @@ private:
 
     bool enter_line(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
-        if (slot.y <= m_p.drop_y) return false;
+        if (slot.y <= m_p.drop_y)
+            return false;
         add_hover_escort(ctx, slot, m_p.escort);
         slot.ax = m_p.drop_accel[0];
         slot.ay = m_p.drop_accel[1];
@@ -358,14 +383,16 @@ private:
         wake(ctx, slot);
         return after_timer(slot, state, Phase::Land, [&] {
             for (auto& a : ctx.ambient())
-                if (a.kind == combat::AmbientKind::GuardEscort) dismiss_hover_escort(a);
+                if (a.kind == combat::AmbientKind::GuardEscort)
+                    dismiss_hover_escort(a);
             slot.ay = m_p.drop_ay;
         });
     }
 
     void land(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
-        if (std::int64_t { slot.y } < std::int64_t { m_p.floor_y }) return;
+        if (std::int64_t { slot.y } < std::int64_t { m_p.floor_y })
+            return;
         slot.stun = 0;
         state.spray_wait = 0;
         stop(slot);
@@ -387,16 +414,19 @@ private:
     {
         trail_step(ctx, slot, state);
         sway(ctx, slot, state, true);
-        if (lower(state.shot_wait) >= 0) return;
+        if (lower(state.shot_wait) >= 0)
+            return;
         state.shot_wait = shot_wait(ctx);
         fire_shot(ctx, slot);
-        if (lower(state.waves) < 0) leave(slot, Phase::Leave);
+        if (lower(state.waves) < 0)
+            leave(slot, Phase::Leave);
     }
 
     bool leave_view(EnemyCtx& ctx, EnemySlot& slot, State& state, Phase away) const
     {
         trail_step(ctx, slot, state);
-        if (slot.off_screen == 0) return false;
+        if (slot.off_screen == 0)
+            return false;
         slot.vx = slot.ax = 0;
         state.timer = as_i32(m_p.offscreen_ticks);
         set_phase(slot, away);
@@ -406,7 +436,8 @@ private:
     void return_to_dive(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
         trail_step(ctx, slot, state);
-        if (std::int64_t { slot.x } > std::int64_t { ctx.view().camera_x } + m_p.dive_x) return;
+        if (std::int64_t { slot.x } > std::int64_t { ctx.view().camera_x } + m_p.dive_x)
+            return;
         slot.vx = fraction_only(slot.vx);
         state.timer = as_i32(m_p.dip_ticks);
         state.waves = 1;
@@ -441,7 +472,8 @@ private:
     bool climb(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
         trail_step(ctx, slot, state);
-        if (lower(state.timer) >= 0) return false;
+        if (lower(state.timer) >= 0)
+            return false;
         state.timer = as_i32(m_p.wave_ticks);
         if (lower(state.waves) >= 0) {
             set_phase(slot, Phase::Dip);
@@ -477,7 +509,8 @@ private:
             });
             return false;
         default:
-            if (phase_of<Phase>(slot) < Phase::Clearing || lower(state.timer) >= 0) return false;
+            if (phase_of<Phase>(slot) < Phase::Clearing || lower(state.timer) >= 0)
+                return false;
             push_stage_clear_signal(ctx);
             slot.defeat_running = 0;
             stop(slot);
@@ -487,11 +520,14 @@ private:
 
     void exploding(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
-        if ((slot.stun & 7u) != 0) return;
+        if ((slot.stun & 7u) != 0)
+            return;
         auto blast = ctx.tables().explosion_b;
-        if (ctx.tables().sound_list.size() >= 2) blast.sound = ctx.tables().sound_list[1];
+        if (ctx.tables().sound_list.size() >= 2)
+            blast.sound = ctx.tables().sound_list[1];
         spawn_explosion_at(ctx, slot.x, slot.y, blast);
-        if (lower(state.timer) >= 0) return;
+        if (lower(state.timer) >= 0)
+            return;
         slot.stun = 0;
         slot.box_id = 0;
         stop(slot);

@@ -44,7 +44,8 @@ Result<std::array<Pose, 4>> read_poses(RomBytes rom, std::uint64_t at)
 
 Result<PaletteRecord> read_colour_record(RomBytes rom, std::uint64_t at) { return words<6>(rom, at); }
 
-Result<SprayRecord> read_spray_record(RomBytes rom, std::uint64_t byte_at, std::uint64_t sword_at, std::uint64_t word_at)
+Result<SprayRecord> read_spray_record(RomBytes rom, std::uint64_t byte_at, std::uint64_t sword_at,
+                                      std::uint64_t word_at)
 {
     return SprayRecord { TRY(byte(rom, byte_at)), TRY(sword(rom, sword_at)), TRY(word(rom, word_at)) };
 }
@@ -69,7 +70,8 @@ Result<std::vector<PuffFrame>> read_pair_list(RomBytes rom)
     for (std::uint64_t i = 0; i < 32; ++i) {
         auto const at = PUFF_PAIR_LIST + 4 * i;
         auto const mapping = TRY(word16(rom, at));
-        if ((mapping & 0x8000) != 0) return pairs;
+        if ((mapping & 0x8000) != 0)
+            return pairs;
         pairs.push_back({ mapping, TRY(sword(rom, at + 2)) });
     }
     return fail("unterminated pair list");
@@ -257,7 +259,8 @@ Result<CirclerParams> load_circler_params(RomBytes rom)
     c.fall_vy = TRY(ulong(rom, 0x14D5A));
     c.fall_ay = TRY(word(rom, 0x14D62));
     c.fall_vx = TRY(ulong(rom, 0x14D68));
-    c.explosion = { TRY(byte(rom, 0x36DA5)), TRY(byte(rom, 0x36DA7)), TRY(sound_row(rom, SoundTable::Effect, 0x36DAB)) };
+    c.explosion
+        = { TRY(byte(rom, 0x36DA5)), TRY(byte(rom, 0x36DA7)), TRY(sound_row(rom, SoundTable::Effect, 0x36DAB)) };
     c.rest_mapping = TRY(word16(rom, 0x16726));
     c.wake_mapping = TRY(word16(rom, 0x1674C));
     c.aim_mapping = TRY(word16(rom, 0x16874));
@@ -273,7 +276,8 @@ Result<EmitterParams> load_emitter_params(RomBytes rom, LandingParams const& lan
     auto const p = TRY(rom_regions::read_pointer(rom, THRESHOLD_POINTER));
     for (std::uint64_t i = 0; i < 64; ++i) {
         auto const w = TRY(word16(rom, p + 2 * i));
-        if ((w & 0x8000) != 0) break;
+        if ((w & 0x8000) != 0)
+            break;
         e.thresholds.push_back(w);
     }
     e.spawn_dx = TRY(word(rom, 0x1692A));
@@ -378,7 +382,8 @@ Result<WalkerParams> load_walker_params(RomBytes rom)
         auto const at = E4_ATTACK_FRAMES + 4 * i;
         StepFrame const frame { TRY(word16(rom, at)), TRY(sword(rom, at + 2)) };
         e.attack_frames.push_back(frame);
-        if (frame.value < 0) break;
+        if (frame.value < 0)
+            break;
     }
     e.walk_out = TRY(read_four_pairs(rom, 0x1A9F0));
     e.walk_back = TRY(read_four_pairs(rom, 0x1AA00));

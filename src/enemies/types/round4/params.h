@@ -20,7 +20,7 @@ struct LandingParams {
     std::int32_t effect_dx = 0;
     std::int32_t effect_dy = 0;
     std::uint32_t surface_y = 0;
-    std::uint32_t effect_value = 0; // the effect's life in ticks
+    std::uint32_t effect_value = 0;       // the effect's life in ticks
     std::uint16_t projectile_mapping = 0; // a landed one shows mapping + 1
     std::uint8_t power = 0;
 

@@ -15,7 +15,8 @@ CombatObject round4_object(std::int32_t x, std::int32_t y, std::uint16_t mapping
     return types::hostile_object(x, y, mapping, power, false);
 }
 
-CombatObject child_object(EnemyCtx const& ctx, std::int32_t x, std::int32_t y, std::uint16_t mapping, std::uint8_t power)
+CombatObject child_object(EnemyCtx const& ctx, std::int32_t x, std::int32_t y, std::uint16_t mapping,
+                          std::uint8_t power)
 {
     auto object = round4_object(x, y, mapping, power);
     object.parent = ctx.instances().current_index();
@@ -52,8 +53,10 @@ void settle_landed_projectiles(EnemyCtx& ctx, LandingParams const& landing)
 {
     std::vector<std::pair<std::int32_t, std::int32_t>> landed;
     for (auto& object : ctx.combat_objects()) {
-        if (object.hostile == 0 || object.active == 0 || object.mapping != landing.projectile_mapping) continue;
-        if (std::int64_t { object.y } < static_cast<std::int32_t>(landing.surface_y)) continue;
+        if (object.hostile == 0 || object.active == 0 || object.mapping != landing.projectile_mapping)
+            continue;
+        if (std::int64_t { object.y } < static_cast<std::int32_t>(landing.surface_y))
+            continue;
         object.mapping = static_cast<std::uint16_t>(object.mapping + 1u);
         object.vx = object.vy = object.ax = object.ay = 0;
         object.x_frac = object.y_frac = 0;

@@ -38,7 +38,10 @@ inline std::int32_t cosine(EnemyCtx const& ctx, std::uint32_t angle) { return si
 inline std::int32_t times_4_25(std::int32_t c) { return (c >> 2) + 4 * c; }
 inline std::int32_t times_2_125(std::int32_t c) { return ((c >> 2) + 4 * c) >> 1; }
 // The low 16 bits of a 16.16 value.
-inline std::int32_t fraction_only(std::int32_t v) { return static_cast<std::int32_t>(static_cast<std::uint32_t>(v) & 0xFFFFu); }
+inline std::int32_t fraction_only(std::int32_t v)
+{
+    return static_cast<std::int32_t>(static_cast<std::uint32_t>(v) & 0xFFFFu);
+}
 inline std::int32_t minus_one_plus_fraction(std::int32_t v)
 {
     return static_cast<std::int32_t>(static_cast<std::uint32_t>(v) | 0xFFFF0000u);
@@ -61,6 +64,9 @@ public:
 };
 
 // Untouchable until its first update has set it up; the registry turns the 3 of some types into 4.
-inline std::uint8_t immune_until_started(EnemySlot const& slot) { return slot.phase == 0 ? CLASS_IMMUNE : CLASS_DAMAGE; }
+inline std::uint8_t immune_until_started(EnemySlot const& slot)
+{
+    return slot.phase == 0 ? CLASS_IMMUNE : CLASS_DAMAGE;
+}
 
 } // namespace quillon::enemies::types::round4

@@ -46,7 +46,9 @@ public:
         : m_p(std::move(params))
         , m_dropper(m_p.variant != 0)
         , m_hurt_phase(m_dropper ? static_cast<std::uint16_t>(DropperPhase::Hurt)
-                                 : static_cast<std::uint16_t>(ShooterPhase::Hurt)) { }
+                                 : static_cast<std::uint16_t>(ShooterPhase::Hurt))
+    {
+    }
 
     std::string name() const override { return m_dropper ? "Enemy60 $17BB0" : "Enemy70 $17470"; }
 
@@ -61,8 +63,7 @@ public:
         return open ? CLASS_DAMAGE : CLASS_IMMUNE;
     }
 
-    void update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const&,
-                assets::CollisionMap const&) const override
+    void update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const&, assets::CollisionMap const&) const override
     {
         raise_stun(slot);
         settle_landed_projectiles(ctx, m_p.landing);
@@ -72,7 +73,8 @@ public:
         if (!(m_dropper ? drop_program(ctx, slot, state) : shot_program(ctx, slot, state)))
             defeat_sequence(ctx, slot, state);
         splash(ctx, slot, state, t0);
-        if (slot.live()) draw_extras(ctx, slot, state);
+        if (slot.live())
+            draw_extras(ctx, slot, state);
     }
 
 private:
@@ -100,7 +102,8 @@ private:
     // Takes the pending hit and bobs; false when a hurt or a defeat has changed the phase.
     bool bob_unless_hit(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
-        if (!no_hit_taken(take_pending_hit(ctx, slot))) return false;
+        if (!no_hit_taken(take_pending_hit(ctx, slot)))
+            return false;
         bob(ctx, slot, state);
         return true;
     }
@@ -108,8 +111,10 @@ private:
     void float_husks(EnemyCtx& ctx) const
     {
         for (auto& a : ctx.ambient()) {
-            if (a.kind != AmbientKind::BouncingPiece || a.mapping != m_p.husk_mapping || a.ay == 0) continue;
-            if (std::int64_t { a.y } < std::int64_t { m_p.surface_y }) continue;
+            if (a.kind != AmbientKind::BouncingPiece || a.mapping != m_p.husk_mapping || a.ay == 0)
+                continue;
+            if (std::int64_t { a.y } < std::int64_t { m_p.surface_y })
+                continue;
             a.vx = m_p.float_vx;
             a.vy = a.ax = a.ay = 0;
             a.x_frac = a.y_frac = 0;
@@ -133,7 +138,8 @@ private:
         auto const fall = std::max<std::int64_t>(std::int64_t { m_p.surface_y } - y, 1);
         object.lifetime = static_cast<std::uint16_t>((fall + m_p.drop_speed - 1) / std::max(m_p.drop_speed, 1));
         object.deflected = 1;
-        if (!spawn_combat_object(ctx, std::move(object), OBJECT_LIMIT)) return;
+        if (!spawn_combat_object(ctx, std::move(object), OBJECT_LIMIT))
+            return;
         queue_table_sound(ctx, m_p.drop_sound_index);
         if ((state.shots & 1) == 0) {
             auto puff = piece_at(x, y, m_p.puff_mapping);
@@ -144,9 +150,11 @@ private:
             puff.flicker = 1;
             push_ambient_object(ctx, puff);
         }
-        if (lower(state.shots) >= 0) return;
+        if (lower(state.shots) >= 0)
+            return;
         state.timer = as_i32(m_p.drop_pause - 1u);
-        if (state.timer < 0) state.shots = as_i32(m_p.drop_count);
+        if (state.timer < 0)
+            state.shots = as_i32(m_p.drop_count);
     }
 
     void hover_to(EnemySlot& slot) const
@@ -161,7 +169,8 @@ private:
         switch (phase_of<DropperPhase>(slot)) {
         case DropperPhase::Start: drop_start(ctx, slot, state); return true;
         case DropperPhase::Enter:
-            if (signs_differ(slot.vx, slot.ax)) return true;
+            if (signs_differ(slot.vx, slot.ax))
+                return true;
             state.trail = 0;
             slot.ax = 0;
             slot.vx = as_i32(m_p.cruise_vx);
@@ -195,7 +204,8 @@ private:
     // Across the view until it leaves it; then it waits to come back.
     void drop_cruise(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
-        if (slot.off_screen == 0) return;
+        if (slot.off_screen == 0)
+            return;
         slot.stun = 0;
         stop(slot);
         state.timer = wait_draw(ctx, m_p.wait_mask_c, m_p.wait_base_c);
@@ -207,7 +217,8 @@ private:
     void drop_wait(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
         slot.x = add32(ctx.view().camera_x, -48);
-        if (lower(state.timer) >= 0) return;
+        if (lower(state.timer) >= 0)
+            return;
         slot.y = as_i32(m_p.y_base_c + (ctx.random().step_slow() & m_p.y_mask_c));
         state.shots = as_i32(m_p.drop_count);
         state.timer = -1;
@@ -220,13 +231,16 @@ private:
     // Dropping while the player is ahead of it, in bursts with pauses between.
     void drop_hover(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
-        if (!bob_unless_hit(ctx, slot, state)) return;
+        if (!bob_unless_hit(ctx, slot, state))
+            return;
         if (state.shots < 0 || ctx.view().player_x < slot.x) {
-            if (state.shots < 0 && lower(state.timer) < 0) state.shots = as_i32(m_p.drop_count);
+            if (state.shots < 0 && lower(state.timer) < 0)
+                state.shots = as_i32(m_p.drop_count);
         } else if ((slot.stun & 7u) == 0) {
             drop(ctx, slot, state);
         }
-        if (std::int64_t { slot.x } <= std::int64_t { ctx.view().camera_x } + m_p.hover_x) return;
+        if (std::int64_t { slot.x } <= std::int64_t { ctx.view().camera_x } + m_p.hover_x)
+            return;
         slot.stun = 0;
         slot.ay = slot.vy = slot.ax = 0;
         slot.x = add32(ctx.view().camera_x, m_p.entry_x);
@@ -238,8 +252,10 @@ private:
     void drop_return(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
         // After a hurt or a defeat the pass goes on from the phase it set.
-        if (!bob_unless_hit(ctx, slot, state)) return;
-        if (std::int64_t { slot.x } > std::int64_t { ctx.view().camera_x } + m_p.return_x) return;
+        if (!bob_unless_hit(ctx, slot, state))
+            return;
+        if (std::int64_t { slot.x } > std::int64_t { ctx.view().camera_x } + m_p.return_x)
+            return;
         if (lower(state.passes) < 0)
             set_phase(slot, DropperPhase::Leave);
         else
@@ -248,13 +264,15 @@ private:
 
     void shot_countdown(EnemyCtx& ctx, EnemySlot const& slot, State& state) const
     {
-        if (lower(state.shots) >= 0) return;
+        if (lower(state.shots) >= 0)
+            return;
         state.shots = as_i32(m_p.shot_period);
         auto shot = landing_shot(ctx, add32(slot.x, m_p.shot_dx), add32(slot.y, m_p.shot_dy), m_p.landing);
         shot.vx = m_p.shot_velocity[0];
         shot.vy = m_p.shot_velocity[1];
         shot.ay = as_i32(m_p.shot_ay);
-        if (spawn_combat_object(ctx, std::move(shot), OBJECT_LIMIT)) queue_table_sound(ctx, m_p.shot_sound_index);
+        if (spawn_combat_object(ctx, std::move(shot), OBJECT_LIMIT))
+            queue_table_sound(ctx, m_p.shot_sound_index);
     }
 
     void start_pass(EnemyCtx& ctx, EnemySlot& slot, State& state) const
@@ -274,13 +292,16 @@ private:
             start(ctx, slot, state);
             state.timer = as_i32(m_p.start_ticks - 1u);
             set_phase(slot, ShooterPhase::Delay);
-            if (state.timer < 0) start_pass(ctx, slot, state);
+            if (state.timer < 0)
+                start_pass(ctx, slot, state);
             return true;
         case ShooterPhase::Delay:
-            if (lower(state.timer) < 0) start_pass(ctx, slot, state);
+            if (lower(state.timer) < 0)
+                start_pass(ctx, slot, state);
             return true;
         case ShooterPhase::Enter:
-            if (std::int64_t { slot.x } <= std::int64_t { ctx.view().camera_x } + m_p.entry_x) return true;
+            if (std::int64_t { slot.x } <= std::int64_t { ctx.view().camera_x } + m_p.entry_x)
+                return true;
             slot.stun = 0;
             stop(slot);
             state.timer = wait_draw(ctx, m_p.wait_mask_a, m_p.wait_base_a);
@@ -304,7 +325,8 @@ private:
     void shot_wait(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
         slot.x = add32(ctx.view().camera_x, m_p.entry_x);
-        if (lower(state.timer) >= 0) return;
+        if (lower(state.timer) >= 0)
+            return;
         slot.y = as_i32(m_p.y_base_a + (m_p.y_mask_a & ctx.random().step_slow()));
         slot.attr_override = static_cast<std::uint16_t>(attribute_base(ctx, slot) | 0x8000u);
         slot.box_id = m_p.fly_mapping;
@@ -317,9 +339,11 @@ private:
     // Firing until it is past the player; it turns while passes are left, else leaves once off screen.
     void shot_pass(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
-        if (!bob_unless_hit(ctx, slot, state)) return;
+        if (!bob_unless_hit(ctx, slot, state))
+            return;
         shot_countdown(ctx, slot, state);
-        if (std::int64_t { slot.x } > std::int64_t { ctx.view().player_x } + m_p.turn_x) return;
+        if (std::int64_t { slot.x } > std::int64_t { ctx.view().player_x } + m_p.turn_x)
+            return;
         if (state.passes >= 0) {
             state.timer = as_i32(m_p.turn_ticks);
             slot.stun = 0;
@@ -333,8 +357,10 @@ private:
     void shot_turn(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
         // After a hurt or a defeat the turn goes on from the phase it set.
-        if (!bob_unless_hit(ctx, slot, state)) return;
-        if (lower(state.timer) >= 0) return;
+        if (!bob_unless_hit(ctx, slot, state))
+            return;
+        if (lower(state.timer) >= 0)
+            return;
         state.trail = m_p.trail_mapping_2;
         slot.ax = as_i32(m_p.return_ax);
         queue_table_sound(ctx, m_p.appear_sound_index);
@@ -343,9 +369,11 @@ private:
 
     void shot_back(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
-        if (!bob_unless_hit(ctx, slot, state)) return;
+        if (!bob_unless_hit(ctx, slot, state))
+            return;
         shot_countdown(ctx, slot, state);
-        if (std::int64_t { slot.x } <= std::int64_t { ctx.view().camera_x } + m_p.back_x) return;
+        if (std::int64_t { slot.x } <= std::int64_t { ctx.view().camera_x } + m_p.back_x)
+            return;
         slot.stun = 0;
         stop(slot);
         state.timer = wait_draw(ctx, m_p.wait_mask_b, m_p.wait_base_b);
@@ -376,7 +404,8 @@ private:
                 smoke.kind = AmbientKind::Debris;
                 push_ambient_object(ctx, smoke);
             }
-            if (std::int64_t { slot.y } < std::int64_t { m_p.surface_y }) return;
+            if (std::int64_t { slot.y } < std::int64_t { m_p.surface_y })
+                return;
             state.shadow = false;
             enter_hit_step(slot, HitStep::Burst);
             return;
@@ -394,7 +423,8 @@ private:
         husk.attr = static_cast<std::uint16_t>((attr & 0x7FFu) | 0x2000u);
         husk.flip = slot.facing_left;
         push_ambient_object(ctx, husk);
-        if (m_dropper) slot.attr_override = static_cast<std::uint16_t>(attr | 0x6000u);
+        if (m_dropper)
+            slot.attr_override = static_cast<std::uint16_t>(attr | 0x6000u);
         slot.stun = 0;
         slot.ax = 0;
         slot.vx = m_p.fall_velocity[0];
@@ -432,7 +462,8 @@ private:
             state.trail_x = slot.x;
             state.trail_y = slot.y;
         }
-        if (trail == 0 && t0 == 0) return;
+        if (trail == 0 && t0 == 0)
+            return;
         auto const counter = (static_cast<std::uint32_t>(state.trail_counter) + 1u) & 0xFFFFu;
         state.trail_counter = as_i32(counter);
         auto const current = trail != 0 ? trail : t0;
@@ -454,14 +485,17 @@ private:
             push_ambient_object(ctx, shadow);
         }
         auto const trail = static_cast<std::uint16_t>(state.trail);
-        if (trail == 0) return;
-        if (slot.phase >= FIRST_PHASE_WITHOUT_TRAIL || std::int64_t { slot.x } > std::int64_t { ctx.view().camera_x } + m_p.entry_x) {
+        if (trail == 0)
+            return;
+        if (slot.phase >= FIRST_PHASE_WITHOUT_TRAIL
+            || std::int64_t { slot.x } > std::int64_t { ctx.view().camera_x } + m_p.entry_x) {
             state.trail = 0;
             return;
         }
         state.trail_x = slot.x;
         state.trail_y = slot.y;
-        if ((state.trail_counter & 1) == 0) return;
+        if ((state.trail_counter & 1) == 0)
+            return;
         auto puff = piece_at(slot.x, slot.y, trail);
         puff.timer = 1;
         push_ambient_object(ctx, puff);

@@ -179,7 +179,7 @@ struct State {
     std::int32_t bob_angle;
     std::int32_t passes;
     std::int32_t shots;
-    std::int32_t trail;         // the trail's mapping, 0 without one
+    std::int32_t trail; // the trail's mapping, 0 without one
     std::int32_t shadow_y;
     std::int32_t trail_counter;
     std::int32_t trail_x;

@@ -16,7 +16,6 @@ namespace {
 using combat::AmbientKind;
 using combat::AmbientObject;
 
-
 std::int32_t length_ticks(std::uint32_t field) { return as_i32((field & 15u) * 60u + 60u); }
 
 class Vent final : public KeepsSpawnFlags<State, &State::spawn_flags> {
@@ -40,7 +39,8 @@ public:
     void update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const& record,
                 assets::CollisionMap const&) const override
     {
-        if (!visible(ctx, slot)) return;
+        if (!visible(ctx, slot))
+            return;
         raise_stun(slot);
         animate_puffs(ctx);
         take_pending_hit(ctx, slot);
@@ -59,17 +59,22 @@ private:
         switch (phase_of<Phase>(slot)) {
         case Phase::Start: return start(slot, state, found);
         case Phase::Blow:
-            if ((slot.stun & 3u) == 0) emit(ctx, slot, state, flags & 3u);
-            if (lower(state.timer) >= 0) return;
+            if ((slot.stun & 3u) == 0)
+                emit(ctx, slot, state, flags & 3u);
+            if (lower(state.timer) >= 0)
+                return;
             state.timer = state.pause_ticks;
             set_phase(slot, Phase::Pause);
             return;
         case Phase::Pause:
-            if (lower(state.timer) >= 0) return;
+            if (lower(state.timer) >= 0)
+                return;
             state.timer = state.burst_ticks;
             set_phase(slot, Phase::Blow);
             return;
-        case Phase::Destroyed: destroy(ctx, slot, (found ? m_p.debris_lists_a : m_p.debris_lists_b)[flags & 15u]); return;
+        case Phase::Destroyed:
+            destroy(ctx, slot, (found ? m_p.debris_lists_a : m_p.debris_lists_b)[flags & 15u]);
+            return;
         default: slot.phase = slot.prev_phase; return;
         }
     }
@@ -94,7 +99,8 @@ private:
     static bool visible(EnemyCtx const& ctx, EnemySlot& slot)
     {
         std::int64_t const x = slot.x;
-        if (x <= std::int64_t { ctx.view().camera_x } + ctx.view().view_left - 96 || x >= std::int64_t { ctx.view().camera_x } + ctx.view().view_right + 96) {
+        if (x <= std::int64_t { ctx.view().camera_x } + ctx.view().view_left - 96
+            || x >= std::int64_t { ctx.view().camera_x } + ctx.view().view_right + 96) {
             slot.off_screen = 1;
             return false;
         }
@@ -108,7 +114,8 @@ private:
         std::int64_t a = age;
         for (auto const& frame : m_p.puff_frames) {
             auto const span = 4 * std::int64_t { frame.length };
-            if (span >= a) return frame.mapping;
+            if (span >= a)
+                return frame.mapping;
             a -= span + 1;
         }
         return std::nullopt;
@@ -118,10 +125,12 @@ private:
     {
         for (auto& o : ctx.combat_objects())
             if (o.parent == ctx.instances().current_index())
-                if (auto const m = puff_mapping(o.age)) o.mapping = *m;
+                if (auto const m = puff_mapping(o.age))
+                    o.mapping = *m;
         for (auto& a : ctx.ambient())
             if (a.kind == AmbientKind::BouncingPiece && a.kind_state.holds<Puff>())
-                if (auto const m = puff_mapping(a.age)) a.mapping = *m;
+                if (auto const m = puff_mapping(a.age))
+                    a.mapping = *m;
     }
 
     void emit(EnemyCtx& ctx, EnemySlot const& slot, State& state, std::uint32_t d) const
@@ -132,7 +141,8 @@ private:
         auto const w = static_cast<std::uint16_t>((ctx.random().step_slow() & 15u) + nozzle.angle - 8u);
         auto const v = as_i32((ctx.random().step_slow() & 0x7FFu) | 0x1000u);
         // Without frames a puff has nothing to show: none is made.
-        if (m_p.puff_frames.empty()) return;
+        if (m_p.puff_frames.empty())
+            return;
         std::int32_t ax = 0;
         std::int32_t ay = 0;
         switch (d) {
@@ -181,7 +191,8 @@ private:
             ctx.signals().push_back(
                 game_types::signal::BlockEdit { add32(slot.x, entry.dx), add32(slot.y, entry.dy), entry.value });
         auto const first = ctx.ambient().size();
-        spawn_debris_burst(ctx.tables(), ctx.random(), ctx.ambient(), ctx.sounds(), ctx.view().camera_x, ctx.view().camera_y, slot.x, slot.y);
+        spawn_debris_burst(ctx.tables(), ctx.random(), ctx.ambient(), ctx.sounds(), ctx.view().camera_x,
+                           ctx.view().camera_y, slot.x, slot.y);
         auto const layer = ctx.instances().current_layer();
         for (auto i = first; i < ctx.ambient().size(); ++i) {
             ctx.ambient()[i].attr = static_cast<std::uint16_t>(layer * 0x8000u);

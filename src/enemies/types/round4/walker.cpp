@@ -21,7 +21,9 @@ constexpr std::uint16_t SHOT_TICKS = 11;
 class Walker final : public KeepsSpawnFlags<State, &State::spawn_flags> {
 public:
     explicit Walker(WalkerParams params)
-        : m_p(std::move(params)) { }
+        : m_p(std::move(params))
+    {
+    }
 
     std::string name() const override { return "EnemyE4 $1AA48"; }
 
@@ -50,17 +52,20 @@ private:
         case Phase::WalkOut: return walk_out(ctx, slot, state);
         case Phase::Attack: return attack(ctx, slot, state);
         case Phase::Rest:
-            if (lower(state.timer) < 0) walk_back(slot, state);
+            if (lower(state.timer) < 0)
+                walk_back(slot, state);
             return;
         case Phase::WalkBack: return walk_home(slot, state);
         case Phase::Knocked: return knocked(ctx, slot);
         case Phase::Fall:
-            if (slot.off_screen == 0 && (signs_differ(slot.vy, slot.ay) || !terrain.is_solid(slot.x, slot.y))) return;
+            if (slot.off_screen == 0 && (signs_differ(slot.vy, slot.ay) || !terrain.is_solid(slot.x, slot.y)))
+                return;
             spawn_explosion_at(ctx, slot.x, slot.y, ctx.tables().explosion_a);
             finish(slot);
             return;
         default:
-            if (phase_of<Phase>(slot) > Phase::Fall) slot.phase = slot.prev_phase;
+            if (phase_of<Phase>(slot) > Phase::Fall)
+                slot.phase = slot.prev_phase;
             return;
         }
     }
@@ -83,7 +88,8 @@ private:
     void stand(EnemyCtx const& ctx, EnemySlot& slot, State& state) const
     {
         slot.facing_left = ctx.view().player_x >= slot.x ? 1 : 0;
-        if (distance(ctx, slot) >= m_p.near_x) return;
+        if (distance(ctx, slot) >= m_p.near_x)
+            return;
         state.timer = as_i32(m_p.step_budget);
         state.step = 0;
         state.step_timer = as_i32(m_p.step_ticks);
@@ -96,7 +102,8 @@ private:
     {
         if (distance(ctx, slot) >= m_p.attack_x) {
             walk(slot, state, m_p.walk_out);
-            if (state.timer >= 0) return;
+            if (state.timer >= 0)
+                return;
         }
         state.budget_left = state.timer;
         slot.box_id = m_p.rest_mapping;
@@ -123,7 +130,8 @@ private:
     // One step of a walk when its timer runs out; the step budget counts down in the phase timer.
     static void walk(EnemySlot& slot, State& state, std::array<StepFrame, 4> const& steps)
     {
-        if (lower(state.step_timer) >= 0) return;
+        if (lower(state.step_timer) >= 0)
+            return;
         state.step_timer = state.step_period;
         auto const& step = steps[static_cast<std::uint32_t>(state.step) & 3u];
         slot.box_id = step.mapping;
@@ -134,20 +142,24 @@ private:
 
     void attack(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
-        if (slot.box_id == m_p.fire_mapping && state.timer == as_i32(m_p.fire_tick)) fire(ctx, slot, state);
-        if (lower(state.timer) >= 0) return;
+        if (slot.box_id == m_p.fire_mapping && state.timer == as_i32(m_p.fire_tick))
+            fire(ctx, slot, state);
+        if (lower(state.timer) >= 0)
+            return;
         auto const k = static_cast<std::size_t>(state.step);
         raise(state.step);
         if (k < m_p.attack_frames.size()) {
             slot.box_id = m_p.attack_frames[k].mapping;
             state.timer = m_p.attack_frames[k].value;
-            if (state.timer >= 0) return;
+            if (state.timer >= 0)
+                return;
         } else {
             slot.box_id = m_p.rest_mapping;
         }
         set_phase(slot, Phase::Rest);
         state.timer = as_i32(m_p.rest_ticks - 1u);
-        if (state.timer < 0) walk_back(slot, state);
+        if (state.timer < 0)
+            walk_back(slot, state);
     }
 
     // Back as many steps as it took out.
@@ -164,7 +176,8 @@ private:
     void walk_home(EnemySlot& slot, State& state) const
     {
         walk(slot, state, m_p.walk_back);
-        if (state.timer >= 0) return;
+        if (state.timer >= 0)
+            return;
         slot.x = state.start_x;
         slot.box_id = m_p.rest_mapping;
         set_phase(slot, Phase::Stand);

@@ -29,7 +29,9 @@ bool run_out(std::int32_t& countdown)
 class BombThrower final : public EnemyHandler {
 public:
     explicit BombThrower(Enemy28Params params)
-        : m_p(std::move(params)) { }
+        : m_p(std::move(params))
+    {
+    }
 
     std::string name() const override { return "Enemy28 $160C2"; }
 
@@ -41,7 +43,8 @@ public:
     void update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const& record,
                 assets::CollisionMap const& terrain) const override
     {
-        if (commando_entering(ctx)) return finish(slot);
+        if (commando_entering(ctx))
+            return finish(slot);
         auto& state = slot.type_state.as<State>();
         track_bomb(ctx, state, terrain);
         if (slot.off_screen == 0 || phase_of<Phase>(slot) == Phase::Setup || slot.defeat_running != 0) {
@@ -65,20 +68,24 @@ private:
     void track_bomb(EnemyCtx& ctx, State& state, assets::CollisionMap const& terrain) const
     {
         for (auto const& object : ctx.combat_objects()) {
-            if (object.parent != ctx.instances().current_index() || object.mapping != m_p.bomb.bomb_frame || object.active == 0)
+            if (object.parent != ctx.instances().current_index() || object.mapping != m_p.bomb.bomb_frame
+                || object.active == 0)
                 continue;
             state.bomb_seen = true;
             state.bomb_x = object.x;
             state.bomb_y = object.y;
-            if (object.age == FUSE_AGE) queue_table_sound(ctx, m_p.bomb.fuse_sound);
+            if (object.age == FUSE_AGE)
+                queue_table_sound(ctx, m_p.bomb.fuse_sound);
             return;
         }
-        if (!state.bomb_seen) return;
+        if (!state.bomb_seen)
+            return;
         state.bomb_seen = false;
         auto const x = state.bomb_x;
         auto const y = state.bomb_y;
         for (auto dy : GROUND_PROBES) {
-            if (terrain.is_solid(x, add32(y, dy))) return spawn_fire(ctx, x, y);
+            if (terrain.is_solid(x, add32(y, dy)))
+                return spawn_fire(ctx, x, y);
         }
     }
 
@@ -103,7 +110,8 @@ private:
             fire.active = 1;
             fire.deflected = 1;
             fire.power = bomb.fire_power;
-            if (!spawn_combat_object(ctx, std::move(fire), OBJECT_LIMIT)) return;
+            if (!spawn_combat_object(ctx, std::move(fire), OBJECT_LIMIT))
+                return;
         }
     }
 
@@ -119,20 +127,23 @@ private:
             set_phase(slot, Phase::Waiting);
             [[fallthrough]];
         case Phase::Waiting:
-            if ((slot.stun & m_p.wait_mask) != 0) return;
+            if ((slot.stun & m_p.wait_mask) != 0)
+                return;
             slot.box_id = m_p.ready_frame;
             state.countdown = as_i32(m_p.aim_time);
             set_phase(slot, Phase::Aiming);
             [[fallthrough]];
         case Phase::Aiming:
-            if (!run_out(state.countdown)) return;
+            if (!run_out(state.countdown))
+                return;
             throw_bomb(ctx, slot);
             slot.box_id = m_p.release_frame;
             state.countdown = as_i32(m_p.throw_hold);
             set_phase(slot, Phase::Thrown);
             [[fallthrough]];
         case Phase::Thrown:
-            if (!run_out(state.countdown)) return;
+            if (!run_out(state.countdown))
+                return;
             slot.box_id = m_p.ready_frame;
             state.countdown = as_i32(m_p.rest_time);
             set_phase(slot, Phase::Waiting);
@@ -147,7 +158,8 @@ private:
             round2::burst_pieces(m_p.pieces, ctx, slot, TYPE_28);
             [[fallthrough]];
         default:
-            if (!run_out(state.fall_countdown)) return;
+            if (!run_out(state.fall_countdown))
+                return;
             spawn_shatter(ctx, slot.x, slot.y);
             finish(slot);
             return;
@@ -159,7 +171,8 @@ private:
     {
         auto const& bomb = m_p.bomb;
         auto const& from = bomb.throw_offsets[slot.facing_left & 1u];
-        auto const distance = static_cast<std::uint32_t>(std::llabs(std::int64_t { ctx.view().player_x } - slot.x)) & 0x1FFu;
+        auto const distance
+            = static_cast<std::uint32_t>(std::llabs(std::int64_t { ctx.view().player_x } - slot.x)) & 0x1FFu;
         auto const speed = as_i32(distance * 256u + from.speed);
         combat::CombatObject object;
         object.parent = ctx.instances().current_index();
@@ -174,7 +187,8 @@ private:
         object.hostile = 1;
         object.active = 1;
         object.power = bomb.bomb_power;
-        if (spawn_combat_object(ctx, std::move(object), OBJECT_LIMIT) && near_camera(slot.x, slot.y, ctx.view().camera_x, ctx.view().camera_y))
+        if (spawn_combat_object(ctx, std::move(object), OBJECT_LIMIT)
+            && near_camera(slot.x, slot.y, ctx.view().camera_x, ctx.view().camera_y))
             queue_table_sound(ctx, bomb.throw_sound);
     }
 };

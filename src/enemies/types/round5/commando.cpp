@@ -36,7 +36,9 @@ bool in_defeat_blasts(EnemySlot const& slot)
 class Commando final : public EnemyHandler {
 public:
     explicit Commando(CommandoParams params)
-        : m_p(std::move(params)) { }
+        : m_p(std::move(params))
+    {
+    }
 
     std::string name() const override { return "Enemy10 $1383C"; }
 
@@ -47,12 +49,12 @@ public:
         return open ? CLASS_DAMAGE : CLASS_IMMUNE;
     }
 
-    void update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const&,
-                assets::CollisionMap const&) const override
+    void update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const&, assets::CollisionMap const&) const override
     {
         raise_stun(slot);
         take_pending_hit(ctx, slot);
-        if (in_defeat_blasts(slot)) ctx.requests().set_player_effect(PLAYER_EFFECT_DEFEAT);
+        if (in_defeat_blasts(slot))
+            ctx.requests().set_player_effect(PLAYER_EFFECT_DEFEAT);
         animate_shots(ctx);
         auto& state = slot.type_state.as<State>();
         // A step that moves on at once runs the next phase's step in the same update.
@@ -72,7 +74,8 @@ private:
         auto const left = state.repeats_left;
         if (left >= 0 && std::int64_t { state.last_health } - slot.health < std::int64_t { m_p.damage_limit })
             return true;
-        if (left >= 0) state.last_health = slot.health;
+        if (left >= 0)
+            state.last_health = slot.health;
         return false;
     }
 
@@ -80,8 +83,10 @@ private:
     {
         auto const& frames = m_p.shot_frames;
         for (auto& object : ctx.combat_objects()) {
-            if (object.parent != ctx.instances().current_index()) continue;
-            if (std::find(frames.begin(), frames.end(), object.mapping) == frames.end()) continue;
+            if (object.parent != ctx.instances().current_index())
+                continue;
+            if (std::find(frames.begin(), frames.end(), object.mapping) == frames.end())
+                continue;
             object.mapping = frames[std::min<std::size_t>(object.age / 2u, frames.size() - 1)];
         }
     }
@@ -123,7 +128,8 @@ private:
             set_phase(slot, Phase::Waiting);
             return true;
         case Phase::Waiting:
-            if (ctx.view().enemy_tick_word[0] == 0) return false;
+            if (ctx.view().enemy_tick_word[0] == 0)
+                return false;
             slot.x = add32(ctx.view().camera_x, m_p.entry_x);
             slot.y = as_i32(m_p.entry_y);
             slot.box_id = m_p.entry_frame;
@@ -132,9 +138,11 @@ private:
             set_phase(slot, Phase::Entering);
             return false;
         case Phase::Entering:
-            if (!on_quarter(slot)) return false;
+            if (!on_quarter(slot))
+                return false;
             state.entry_quarters = add32(state.entry_quarters, 1);
-            if (state.entry_quarters != ENTRANCE_QUARTERS) return false;
+            if (state.entry_quarters != ENTRANCE_QUARTERS)
+                return false;
             state.entering = false;
             [[fallthrough]];
         default:
@@ -152,13 +160,16 @@ private:
             slot.box_id = m_p.stand_frame;
             set_phase(slot, Phase::Standing);
             state.countdown = add32(as_i32(m_p.stand_time), -1);
-            if (state.countdown < 0) start_dash(ctx, slot, state);
+            if (state.countdown < 0)
+                start_dash(ctx, slot, state);
             return false;
         case Phase::Standing:
-            if (run_out(state)) start_dash(ctx, slot, state);
+            if (run_out(state))
+                start_dash(ctx, slot, state);
             return false;
         case Phase::Dashing:
-            if (slot.off_screen == 0) return false;
+            if (slot.off_screen == 0)
+                return false;
             slot.x = add32(ctx.view().camera_x, m_p.reentry_x[slot.facing_left & 1u]);
             slot.facing_left ^= 1;
             slot.stun = 0;
@@ -170,13 +181,16 @@ private:
             }
             set_phase(slot, Phase::LungeWait);
             state.countdown = add32(as_i32(m_p.lunge_wait), -1);
-            if (state.countdown < 0) start_lunge(ctx, slot, state);
+            if (state.countdown < 0)
+                start_lunge(ctx, slot, state);
             return false;
         case Phase::LungeWait:
-            if (run_out(state)) start_lunge(ctx, slot, state);
+            if (run_out(state))
+                start_lunge(ctx, slot, state);
             return false;
         default:
-            if (signs_differ(slot.vx, slot.ax)) return false;
+            if (signs_differ(slot.vx, slot.ax))
+                return false;
             slot.facing_left ^= 1;
             slot.stun = 0;
             stop(slot);
@@ -198,19 +212,22 @@ private:
                 auto const& muzzle = m_p.muzzle[1u - (slot.facing_left & 1u)];
                 spawn_scatter_particle(ctx, add32(slot.x, muzzle.dx), add32(slot.y, muzzle.dy), 0);
             }
-            if (!run_out(state)) return false;
+            if (!run_out(state))
+                return false;
             state.countdown = as_i32(m_p.aim_time);
             set_phase(slot, Phase::Firing);
             return true;
         case Phase::Firing: fire(ctx, slot, state); return false;
         case Phase::FireHold:
-            if (!run_out(state)) return false;
+            if (!run_out(state))
+                return false;
             set_phase(slot, Phase::Recoil);
             state.countdown = as_i32(m_p.recoil_time);
             slot.box_id = m_p.recoil_frame;
             return false;
         default:
-            if (!run_out(state)) return false;
+            if (!run_out(state))
+                return false;
             state.shots_left = add32(state.shots_left, -1);
             if (state.shots_left >= 0) {
                 state.countdown = as_i32(m_p.aim_time);
@@ -231,7 +248,10 @@ private:
     }
 
     // Dashes and lunges move away from the side the commando faces.
-    static std::int32_t away(EnemySlot const& slot, std::int32_t value) { return slot.facing_left != 0 ? value : neg32(value); }
+    static std::int32_t away(EnemySlot const& slot, std::int32_t value)
+    {
+        return slot.facing_left != 0 ? value : neg32(value);
+    }
 
     void start_dash(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
@@ -294,10 +314,12 @@ private:
         }
         switch (phase_of<Phase>(slot)) {
         case Phase::Blasts:
-            if ((slot.stun & m_p.blast_mask) != 0) return;
+            if ((slot.stun & m_p.blast_mask) != 0)
+                return;
             queue_table_sound(ctx, m_p.blast_sound);
             spawn_debris_spray(ctx, slot.x, slot.y);
-            if (!run_out(state)) return;
+            if (!run_out(state))
+                return;
             spawn_explosion_at(ctx, slot.x, slot.y, m_p.explosion);
             slot.box_id = 0;
             stop(slot);
@@ -306,13 +328,15 @@ private:
             queue_table_sound(ctx, m_p.fade_sound);
             return;
         case Phase::Fading:
-            if (!run_out(state)) return;
+            if (!run_out(state))
+                return;
             state.countdown = as_i32(m_p.exit_time);
             set_phase(slot, Phase::LastWait);
             ctx.sounds().push_back(m_p.exit_sound);
             return;
         default:
-            if (!run_out(state)) return;
+            if (!run_out(state))
+                return;
             push_stage_clear_signal(ctx);
             finish(slot);
             return;
@@ -322,17 +346,20 @@ private:
     // The health colours while no flash runs, the flash colour while one does; frozen while the firing pose is held.
     void show_health(EnemyCtx& ctx, EnemySlot const& slot, State& state) const
     {
-        if (phase_of<Phase>(slot) == Phase::FireHold) return;
+        if (phase_of<Phase>(slot) == Phase::FireHold)
+            return;
         auto const flash = state.flash;
-        if (flash < 0 || slot.defeat_running != 0) return;
+        if (flash < 0 || slot.defeat_running != 0)
+            return;
         if (flash == 0) {
             std::size_t const h = slot.health == 0 ? 0 : slot.health - 1u;
             auto const k = m_p.colour_index[std::min<std::size_t>(h, HEALTH_COLOURS - 1)];
             // A record number past the seven names no colours: the palette is left as it is.
             if (k < COLOUR_RECORDS) {
                 for (std::size_t i = 0; i < m_p.colours[k].size(); ++i)
-                    push_palette_signal(ctx, game_types::palette::SetEntry {
-                        m_p.colours[k][i], PALETTE_LINE, static_cast<std::uint8_t>(FIRST_ENTRY + i) });
+                    push_palette_signal(ctx,
+                                        game_types::palette::SetEntry { m_p.colours[k][i], PALETTE_LINE,
+                                                                        static_cast<std::uint8_t>(FIRST_ENTRY + i) });
             }
         } else {
             for (std::uint8_t entry = FIRST_ENTRY; entry <= 8; ++entry)

@@ -44,8 +44,8 @@ struct State {
     std::int32_t shots_left;   // in the volley
     std::int32_t repeats_left; // dashes or volleys in the run
     std::int32_t entry_quarters;
-    bool in_reach;             // near enough to the arena's middle to be hit
-    bool entering;             // the bomb throwers stand back while it enters
+    bool in_reach; // near enough to the arena's middle to be hit
+    bool entering; // the bomb throwers stand back while it enters
 
     bool operator==(State const&) const = default;
 };
@@ -53,7 +53,14 @@ struct State {
 
 namespace bomb_thrower {
 // The defeat phase comes from the parameters as this number.
-enum class Phase : std::uint16_t { Setup = 0x00, Waiting = 0x04, Aiming = 0x08, Thrown = 0x0C, Defeated = 0x10, Falling = 0x14 };
+enum class Phase : std::uint16_t {
+    Setup = 0x00,
+    Waiting = 0x04,
+    Aiming = 0x08,
+    Thrown = 0x0C,
+    Defeated = 0x10,
+    Falling = 0x14
+};
 struct State {
     std::int32_t countdown;
     std::int32_t fall_countdown;

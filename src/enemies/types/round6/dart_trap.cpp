@@ -19,7 +19,9 @@ constexpr std::size_t OBJECT_LIMIT = 8;
 class DartTrap final : public EnemyHandler {
 public:
     explicit DartTrap(DartTrapParams params)
-        : m_p(params) { }
+        : m_p(params)
+    {
+    }
 
     std::string name() const override { return "EnemyC8 $19B0A (+ dart $19B80)"; }
 
@@ -30,12 +32,14 @@ public:
     {
         bool const right = (record.flags & 0x100) != 0;
         auto& state = slot.type_state.as<State>();
-        if (launch(ctx, right, std::max(state.launch_age, 0)) && near_camera(slot.x, slot.y, ctx.view().camera_x, ctx.view().camera_y))
+        if (launch(ctx, right, std::max(state.launch_age, 0))
+            && near_camera(slot.x, slot.y, ctx.view().camera_x, ctx.view().camera_y))
             queue_table_sound(ctx, m_p.dart_sound_index);
 
         if (phase_of<Phase>(slot) != Phase::Start) {
             state.wait = add32(state.wait, -1);
-            if (state.wait != 0) return;
+            if (state.wait != 0)
+                return;
         } else {
             slot.box_id = 0;
             stop(slot);

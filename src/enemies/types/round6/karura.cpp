@@ -46,14 +46,17 @@ combat::AmbientObject particle(combat::AmbientKind kind, std::int64_t x, std::in
 class Karura final : public EnemyHandler {
 public:
     explicit Karura(KaruraParams params)
-        : m_p(std::move(params)) { }
+        : m_p(std::move(params))
+    {
+    }
 
     std::string name() const override { return "EnemyF8 $34BEE (Karura)"; }
 
     std::uint8_t hit_class(EnemySlot const& slot, std::uint16_t, std::uint8_t) const override
     {
         auto const& state = slot.type_state.read<State>();
-        if (state.guard > 0 || state.defeated) return CLASS_IMMUNE;
+        if (state.guard > 0 || state.defeated)
+            return CLASS_IMMUNE;
         auto const phase = phase_of<Phase>(slot);
         return phase == Phase::Swoop || phase == Phase::Hover || phase == Phase::Dive ? CLASS_DAMAGE : CLASS_IMMUNE;
     }
@@ -62,9 +65,11 @@ public:
                 assets::CollisionMap const& terrain) const override
     {
         auto& state = slot.type_state.as<State>();
-        if (state.guard > 0) --state.guard;
+        if (state.guard > 0)
+            --state.guard;
         auto const r = take_pending_hit(ctx, slot);
-        if (!(r != HIT_NONE && in_hit_phase(slot) && respond(ctx, slot, state, r))) phase_step(ctx, slot, state, terrain);
+        if (!(r != HIT_NONE && in_hit_phase(slot) && respond(ctx, slot, state, r)))
+            phase_step(ctx, slot, state, terrain);
         tail(ctx, slot, state);
     }
 
@@ -96,10 +101,12 @@ private:
         }
         state.flash = m_p.flash_length;
         auto const damage = std::max(std::int32_t { state.last_health } - slot.health, 0);
-        if (r == HIT_HURT && damage < RESPONSE_DAMAGE) return false;
+        if (r == HIT_HURT && damage < RESPONSE_DAMAGE)
+            return false;
         state.last_health = slot.health;
         state.health_index = std::max(state.health_index - 1, 0);
-        if (r == HIT_DEFEATED) state.defeated = true;
+        if (r == HIT_DEFEATED)
+            state.defeated = true;
         slot.box_id = mapping(8);
         slot.vx = ctx.view().player_x < slot.x ? 2 * ONE : -2 * ONE;
         slot.vy = -4 * ONE;
@@ -132,7 +139,8 @@ private:
         case Phase::Vanishing:
             slot.x = at_camera_x(ctx, state);
             spawn_ring(ctx, slot, 16 - v / 4);
-            if (u > 103) to_middle(ctx, slot, state);
+            if (u > 103)
+                to_middle(ctx, slot, state);
             return;
         case Phase::Appearing: appearing(ctx, slot, state, v); return;
         case Phase::Hover: hover(ctx, slot, state); return;
@@ -175,7 +183,8 @@ private:
     {
         slot.x = at_camera_x(ctx, state);
         spawn_ring(ctx, slot, v / 7);
-        if (u < (state.first_forming ? 176 : 128)) return;
+        if (u < (state.first_forming ? 176 : 128))
+            return;
         state.first_forming = false;
         if (!state.to_swoops) {
             enter(slot, state, Phase::Appearing);
@@ -206,7 +215,8 @@ private:
         auto const a = std::int64_t { combat::Random::slow(x_word) } % room;
         ctx.random().set_word(combat::Random::dust(x_word));
         std::int64_t m = ctx.random().word() % 80;
-        if (state.mirrored) m = -m;
+        if (state.mirrored)
+            m = -m;
         state.mirrored = !state.mirrored;
         state.rel_x = wrap32(o);
         state.rel_y = wrap32(std::int64_t { slot.y } - ctx.view().camera_y);
@@ -220,11 +230,13 @@ private:
         slot.box_id = 0;
         auto const [c, s] = m_p.circle_at(static_cast<std::uint32_t>(std::min(state.track / 2, 32)));
         auto const arc = state.arc;
-        slot.x = wrap32(std::int64_t { ctx.view().camera_x } + state.rel_x + scaled(arc >> 16, 4096 - std::int64_t { c }));
+        slot.x
+            = wrap32(std::int64_t { ctx.view().camera_x } + state.rel_x + scaled(arc >> 16, 4096 - std::int64_t { c }));
         slot.y = wrap32(std::int64_t { ctx.view().camera_y } + state.rel_y + scaled(static_cast<std::int16_t>(arc), s));
         spawn_ring(ctx, slot, 16);
         state.track = add32(state.track, 1);
-        if (state.track <= 65) return;
+        if (state.track <= 65)
+            return;
         ++state.swoops;
         if (state.swoops <= 17) {
             plan_swoop(ctx, slot, state);
@@ -263,7 +275,8 @@ private:
             spawn_ring(ctx, slot, 16);
         } else {
             slot.box_id = mapping(4);
-            if (v == 64) spawn_flutter_burst(ctx, slot, 4);
+            if (v == 64)
+                spawn_flutter_burst(ctx, slot, 4);
             if (v >= 93) {
                 state.track = 0;
                 enter(slot, state, Phase::Hover);
@@ -277,11 +290,13 @@ private:
         bool const right = state.right_side;
         auto const rel_x = state.rel_x;
         bool const at_edge = right ? rel_x >= 215 : rel_x < 96;
-        if (!at_edge) state.rel_x = wrap32(std::int64_t { rel_x } + (right ? 1 : -1));
+        if (!at_edge)
+            state.rel_x = wrap32(std::int64_t { rel_x } + (right ? 1 : -1));
         slot.x = at_camera_x(ctx, state);
         slot.y = wrap32(std::int64_t { state.base_y } + m_p.bob_offsets[k] / 2);
         slot.box_id = mapping(m_p.hover_frames[k]);
-        if (k == 20) ctx.sounds().push_back(m_p.sound_flap);
+        if (k == 20)
+            ctx.sounds().push_back(m_p.sound_flap);
         if (k == 22 && at_edge && std::int64_t { ctx.view().player_y } - slot.y >= 41) {
             state.arc = right ? 0 : 64;
             enter(slot, state, Phase::Swing);
@@ -301,8 +316,10 @@ private:
             slot.box_id = mapping(2);
             return;
         }
-        if (u < 32) return;
-        state.rel_x = wrap32(std::clamp<std::int64_t>(std::int64_t { ctx.view().player_x } - ctx.view().camera_x, 74, 236));
+        if (u < 32)
+            return;
+        state.rel_x
+            = wrap32(std::clamp<std::int64_t>(std::int64_t { ctx.view().player_x } - ctx.view().camera_x, 74, 236));
         auto const depth = std::int64_t { ctx.view().player_y } - slot.y - 40;
         state.rel_y = depth > 0 ? wrap32(depth) : 32;
         state.arc = right ? 0 : 64;
@@ -327,8 +344,10 @@ private:
         slot.y = wrap32(std::int64_t { state.base_y } + scaled(std::int64_t { state.rel_y } + (j >= 32 ? 20 : 0), s)
                         + (j < 32 ? 20 : 0));
         slot.box_id = mapping(m_p.dive_frames[j]);
-        if (j == 32) ctx.sounds().push_back(m_p.sound_dive);
-        if (j == 55 || j == 87) ctx.sounds().push_back(m_p.sound_flap);
+        if (j == 32)
+            ctx.sounds().push_back(m_p.sound_dive);
+        if (j == 55 || j == 87)
+            ctx.sounds().push_back(m_p.sound_flap);
         std::int64_t const t = j < TURNS_LENGTH ? m_p.dive_turns[j] : 0;
         state.arc = wrap32(std::int64_t { arc } + (state.right_side ? t : -t));
         state.track = static_cast<std::int32_t>(j + 1);
@@ -336,13 +355,15 @@ private:
 
     void thrown(EnemyCtx& ctx, EnemySlot& slot, State& state, std::int32_t v) const
     {
-        if (v == 10) ctx.sounds().push_back(m_p.sound_hurt);
+        if (v == 10)
+            ctx.sounds().push_back(m_p.sound_hurt);
         if (v == 34) {
             stop(slot);
             state.rel_x = slot.x;
             state.rel_y = slot.y;
         }
-        if (v < 35) return;
+        if (v < 35)
+            return;
         bool const defeated = state.defeated;
         std::int64_t const g = std::int64_t { v } - 35;
         std::int64_t const length = static_cast<std::int64_t>(GLIDE_LENGTH) * (defeated ? 2 : 1);
@@ -358,13 +379,18 @@ private:
         if (defeated) {
             auto const shudder = static_cast<std::int8_t>(m_p.shudder_offsets[static_cast<std::size_t>((g / 2) % 38)]);
             slot.x = wrap32(std::int64_t { slot.x } + shudder);
-            if (k == 20) ctx.sounds().push_back(m_p.sound_flap);
-            if (done) enter(slot, state, Phase::Burst);
+            if (k == 20)
+                ctx.sounds().push_back(m_p.sound_flap);
+            if (done)
+                enter(slot, state, Phase::Burst);
             return;
         }
-        if (g % 2 == 0) slot.box_id = 0;
-        if (k == 20) ctx.sounds().push_back(m_p.sound_flap);
-        if (done) to_middle(ctx, slot, state);
+        if (g % 2 == 0)
+            slot.box_id = 0;
+        if (k == 20)
+            ctx.sounds().push_back(m_p.sound_flap);
+        if (done)
+            to_middle(ctx, slot, state);
     }
 
     void burst(EnemyCtx& ctx, EnemySlot& slot, State& state) const
@@ -397,13 +423,15 @@ private:
             slot.ay = 0x1000;
             return;
         }
-        if (v == 54) ctx.sounds().push_back(m_p.sound_fall);
+        if (v == 54)
+            ctx.sounds().push_back(m_p.sound_fall);
         if (slot.ay != 0) {
             state.spark_radius = (state.spark_radius + 8) & 255;
             spark(ctx, slot, state.spark_radius);
             slot.vx = std::clamp(slot.vx, -8 * ONE, 8 * ONE);
             slot.vy = std::clamp(slot.vy, -8 * ONE, 8 * ONE);
-            if (terrain.is_solid(slot.x, slot.y)) stop(slot);
+            if (terrain.is_solid(slot.x, slot.y))
+                stop(slot);
         }
         if (u > 265) {
             push_stage_clear_signal(ctx);
@@ -433,8 +461,8 @@ private:
             auto const b = data.flutter_angles[15 - j * step];
             auto const [c, s] = m_p.circle_at(b & 127u);
             std::int64_t const dx = appearing ? (b < 32 ? 40 : -40) : 0;
-            auto piece = particle(AmbientKind::KaruraFlutter, slot.x + dx,
-                                  std::int64_t { slot.y } - (appearing ? 48 : 32));
+            auto piece
+                = particle(AmbientKind::KaruraFlutter, slot.x + dx, std::int64_t { slot.y } - (appearing ? 48 : 32));
             piece.vx = wrap32((std::int64_t { c } * 64) & ~0xFFFFll);
             piece.vy = wrap32(-((std::int64_t { s } * ((b & 4) != 0 ? 96 : 128)) & ~0xFFFFll));
             piece.ay = data.flutter_gravity;
@@ -445,12 +473,14 @@ private:
 
     void spawn_ring(EnemyCtx& ctx, EnemySlot const& slot, std::int64_t count) const
     {
-        if (count < 1) return;
+        if (count < 1)
+            return;
         auto const n = std::min<std::int64_t>(count, 16);
         auto const g = static_cast<std::uint32_t>(slot.age);
         std::int64_t const q = 32 - (((g & 15u) * 20) >> 4);
         for (std::int64_t j = 0; j < n; ++j) {
-            auto const a = static_cast<std::uint32_t>((std::uint64_t { g } * 122 + 8 * static_cast<std::uint64_t>(j)) & 0x7E);
+            auto const a
+                = static_cast<std::uint32_t>((std::uint64_t { g } * 122 + 8 * static_cast<std::uint64_t>(j)) & 0x7E);
             auto const [c, s] = m_p.circle_at(a);
             auto piece = particle(AmbientKind::BouncingPiece, slot.x + scaled(c, q),
                                   std::int64_t { slot.y } - 40 - scaled(s, q));
@@ -464,7 +494,8 @@ private:
     void tail(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
         for (auto& object : ctx.ambient()) {
-            if (object.kind != AmbientKind::KaruraSpark || object.step != 1) continue;
+            if (object.kind != AmbientKind::KaruraSpark || object.step != 1)
+                continue;
             object.x = wrap32(std::int64_t { object.origin_x } + slot.x);
             object.y = wrap32(std::int64_t { object.origin_y } + slot.y);
         }

@@ -11,7 +11,10 @@ using rom::RomBytes;
 Result<std::uint32_t> word(RomBytes rom, std::uint64_t at) { return rom::read_word_u32(rom, at); }
 Result<std::uint16_t> word16(RomBytes rom, std::uint64_t at) { return rom::read_word(rom, at); }
 Result<std::int32_t> sword(RomBytes rom, std::uint64_t at) { return rom::read_signed_word(rom, at); }
-Result<std::int32_t> slong(RomBytes rom, std::uint64_t at) { return static_cast<std::int32_t>(TRY(rom::read_long(rom, at))); }
+Result<std::int32_t> slong(RomBytes rom, std::uint64_t at)
+{
+    return static_cast<std::int32_t>(TRY(rom::read_long(rom, at)));
+}
 Result<std::uint8_t> byte(RomBytes rom, std::uint64_t at) { return rom::read_byte(rom, at); }
 
 template <std::size_t N>
@@ -30,7 +33,8 @@ std::int32_t wrap(std::int64_t value) { return static_cast<std::int32_t>(static_
 CirclePair KaruraParams::circle_at(std::uint32_t a) const
 {
     a &= 127;
-    if (a <= 64) return circle[a];
+    if (a <= 64)
+        return circle[a];
     auto const& [c, s] = circle[128 - a];
     return { c, -s };
 }
@@ -47,7 +51,8 @@ Result<ShuttleParams> load_shuttle_params(RomBytes rom, std::uint64_t routine)
     p.back_step = TRY(sword(rom, routine + 0x7E));
     p.hold_time = TRY(word(rom, trigger ? 0x18006 : routine + 0xCE));
     p.rest_time = TRY(word(rom, routine + 0x6E));
-    if (trigger) p.trigger_distance = TRY(word(rom, 0x17FDC));
+    if (trigger)
+        p.trigger_distance = TRY(word(rom, 0x17FDC));
     p.sound_index = TRY(byte(rom, trigger ? 0x17FED : routine + 0xB5));
     return p;
 }
@@ -70,7 +75,8 @@ Result<RunnerParams> load_runner_params(RomBytes rom)
     for (std::uint64_t j = 0; j < RUNNER_LIST_MAX; ++j) {
         auto const at = RUNNER_ATTACKS + 6 * j;
         auto const mapping = TRY(word16(rom, at));
-        if ((mapping & 0x8000) != 0) break;
+        if ((mapping & 0x8000) != 0)
+            break;
         auto const ticks = TRY(word(rom, at + 2));
         auto const slash = TRY(word(rom, at + 4));
         p.attack_steps.push_back({ ticks, mapping, static_cast<std::uint8_t>(slash != 0 ? 1 : 0) });
@@ -78,7 +84,8 @@ Result<RunnerParams> load_runner_params(RomBytes rom)
     for (std::uint64_t j = 0; j < RUNNER_LIST_MAX; ++j) {
         auto const at = RUNNER_IDLES + 4 * j;
         auto const mapping = TRY(word16(rom, at));
-        if ((mapping & 0x8000) != 0) break;
+        if ((mapping & 0x8000) != 0)
+            break;
         p.idle_steps.push_back({ mapping, TRY(word(rom, at + 2)) });
     }
     auto const w = TRY(word(rom, 0x18AC8));

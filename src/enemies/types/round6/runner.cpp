@@ -38,7 +38,9 @@ std::int64_t distance(std::int32_t a, std::int32_t b) { return std::llabs(std::i
 class Runner final : public EnemyHandler {
 public:
     explicit Runner(RunnerParams params)
-        : m_p(std::move(params)) { }
+        : m_p(std::move(params))
+    {
+    }
 
     std::string name() const override { return "Enemy9C $185B8"; }
 
@@ -77,7 +79,8 @@ private:
         case Phase::IdleSteps: return idle(ctx, slot, state);
         case Phase::Leaving:
             animate(slot, state);
-            if (slot.off_screen != 0) finish(slot);
+            if (slot.off_screen != 0)
+                finish(slot);
             return false;
         case Phase::Rising:
         case Phase::FallPose:
@@ -100,22 +103,26 @@ private:
             set_phase(slot, Phase::Windup);
             return true;
         case Phase::Windup:
-            if (!counted_down(state)) return false;
+            if (!counted_down(state))
+                return false;
             state.step = 0;
             set_phase(slot, Phase::Attacking);
             return attack_step(ctx, slot, state);
         case Phase::Attacking:
-            if (!counted_down(state)) return false;
+            if (!counted_down(state))
+                return false;
             state.step = add32(state.step, 1);
             return attack_step(ctx, slot, state);
         case Phase::Recover:
-            if (!counted_down(state)) return false;
+            if (!counted_down(state))
+                return false;
             show_first_attack_step(slot);
             state.wait = as_i32(m_p.attack_recover);
             set_phase(slot, Phase::Restart);
             return true;
         default: {
-            if (!counted_down(state)) return false;
+            if (!counted_down(state))
+                return false;
             auto const d = types::add32(ctx.view().player_x, -std::int64_t { slot.x });
             slot.facing_left = d < 0 ? 1 : 0;
             state.run_velocity = d < 0 ? m_p.run_speed : neg32(m_p.run_speed);
@@ -135,11 +142,13 @@ private:
         case Phase::Idle:
             slot.vx = 0;
             state.wait = as_i32(m_p.idle_wait);
-            if (!m_p.idle_steps.empty()) slot.box_id = m_p.idle_steps.front().mapping;
+            if (!m_p.idle_steps.empty())
+                slot.box_id = m_p.idle_steps.front().mapping;
             set_phase(slot, Phase::IdleWait);
             return true;
         case Phase::IdleWait:
-            if (!counted_down(state)) return false;
+            if (!counted_down(state))
+                return false;
             state.step = 0;
             set_phase(slot, Phase::IdleSteps);
             if (m_p.idle_steps.empty()) {
@@ -153,7 +162,8 @@ private:
                 resume(slot, state);
                 return false;
             }
-            if (!counted_down(state)) return false;
+            if (!counted_down(state))
+                return false;
             state.step = add32(state.step, 1);
             auto const index = static_cast<std::uint32_t>(state.step);
             if (index >= m_p.idle_steps.size()) {
@@ -171,23 +181,27 @@ private:
     {
         switch (phase_of<Phase>(slot)) {
         case Phase::Rising:
-            if (slot.vy < 0) return false;
+            if (slot.vy < 0)
+                return false;
             state.wait = as_i32(m_p.fall_pose_delay);
             slot.box_id = static_cast<std::uint16_t>(slot.box_id + 1u);
             set_phase(slot, Phase::FallPose);
             return true;
         case Phase::FallPose:
-            if (!counted_down(state)) return false;
+            if (!counted_down(state))
+                return false;
             slot.box_id = static_cast<std::uint16_t>(slot.box_id + 1u);
             set_phase(slot, Phase::Falling);
             return true;
         case Phase::Falling:
-            if (touches_player(ctx, slot)) set_phase(slot, Phase::OnPlayer);
+            if (touches_player(ctx, slot))
+                set_phase(slot, Phase::OnPlayer);
             land(slot, state, terrain, m_p.jump_pose);
             return false;
         case Phase::OnPlayer: land(slot, state, terrain, m_p.land_on_player_pose); return false;
         default:
-            if (!counted_down(state)) return false;
+            if (!counted_down(state))
+                return false;
             slot.vx = state.run_velocity;
             state.run_frame = 0;
             set_phase(slot, Phase::Running);
@@ -207,7 +221,8 @@ private:
         auto const& step = m_p.attack_steps[index];
         slot.box_id = step.mapping;
         state.wait = as_i32(step.ticks);
-        if (step.slash != 0) slash(ctx, slot);
+        if (step.slash != 0)
+            slash(ctx, slot);
         return false;
     }
 
@@ -237,7 +252,8 @@ private:
         stop(slot);
         slot.defeat_phase = m_p.defeat_phase_value;
         std::size_t i = record.flags & 1u;
-        if ((record.flags & 2u) != 0) i += ctx.random().step_slow() & 1u;
+        if ((record.flags & 2u) != 0)
+            i += ctx.random().step_slow() & 1u;
         slot.x = add32(ctx.view().camera_x, m_p.entry_x[i]);
         slot.y &= ~7;
         for (int n = 0; n < FLOOR_PROBES && !terrain.is_solid(slot.x, slot.y); ++n)
@@ -255,7 +271,8 @@ private:
 
     void animate(EnemySlot& slot, State& state) const
     {
-        if ((slot.stun & 3u) != 0) return;
+        if ((slot.stun & 3u) != 0)
+            return;
         auto const k = static_cast<std::uint32_t>(state.run_frame) % m_p.run_frames.size();
         slot.box_id = m_p.run_frames[k][0];
         state.run_frame = as_i32((k + 1) % m_p.run_frames.size());
@@ -299,7 +316,8 @@ private:
 
     void show_first_attack_step(EnemySlot& slot) const
     {
-        if (!m_p.attack_steps.empty()) slot.box_id = m_p.attack_steps.front().mapping;
+        if (!m_p.attack_steps.empty())
+            slot.box_id = m_p.attack_steps.front().mapping;
     }
 
     void show_idle_step(EnemySlot& slot, State& state, std::size_t index) const
@@ -316,20 +334,23 @@ private:
 
     bool touches_player(EnemyCtx const& ctx, EnemySlot const& slot) const
     {
-        auto const player = combat::mapping_box_at(ctx.mappings(), 1, ctx.view().player_x, ctx.view().player_y, combat::Facing::Right);
-        auto const own = combat::object_hit_box(
-            ctx.mappings(), { .x = slot.x,
-                            .y = slot.y,
-                            .facing = slot.facing_left != 0 ? combat::Facing::Left : combat::Facing::Right,
-                            .box_id = slot.box_id,
-                            .explicit_box = slot.explicit_box,
-                            .attr_override = slot.attr_override });
+        auto const player = combat::mapping_box_at(ctx.mappings(), 1, ctx.view().player_x, ctx.view().player_y,
+                                                   combat::Facing::Right);
+        auto const own
+            = combat::object_hit_box(ctx.mappings(),
+                                     { .x = slot.x,
+                                       .y = slot.y,
+                                       .facing = slot.facing_left != 0 ? combat::Facing::Left : combat::Facing::Right,
+                                       .box_id = slot.box_id,
+                                       .explicit_box = slot.explicit_box,
+                                       .attr_override = slot.attr_override });
         return combat::overlaps(own, player);
     }
 
     void land(EnemySlot& slot, State& state, assets::CollisionMap const& terrain, std::uint16_t pose) const
     {
-        if (!terrain.is_solid(slot.x, slot.y)) return;
+        if (!terrain.is_solid(slot.x, slot.y))
+            return;
         slot.y &= ~7;
         stop(slot);
         slot.box_id = pose;

@@ -17,7 +17,10 @@ namespace {
 
 constexpr std::uint8_t CLASS_SOLID = 1; // touches the player, never damaged
 
-std::int32_t times(std::int32_t sign, std::int64_t value) { return types::as_i32(static_cast<std::uint32_t>(sign * value)); }
+std::int32_t times(std::int32_t sign, std::int64_t value)
+{
+    return types::as_i32(static_cast<std::uint32_t>(sign * value));
+}
 
 // Lowers the wait; true once it has gone below 0.
 bool run_out(State& state)
@@ -29,7 +32,9 @@ bool run_out(State& state)
 class Shuttle final : public EnemyHandler {
 public:
     explicit Shuttle(ShuttleParams params)
-        : m_p(params) { }
+        : m_p(params)
+    {
+    }
 
     std::string name() const override
     {
@@ -58,7 +63,8 @@ private:
         switch (phase_of<Phase>(slot)) {
         case Phase::Start: start(slot, state, flags); return;
         case Phase::Waiting:
-            if (m_p.has_trigger != 0 && std::llabs(std::int64_t { ctx.view().player_x } - slot.x) >= m_p.trigger_distance)
+            if (m_p.has_trigger != 0
+                && std::llabs(std::int64_t { ctx.view().player_x } - slot.x) >= m_p.trigger_distance)
                 return;
             state.wait = state.out_ticks;
             set_phase(slot, Phase::Out);
@@ -72,11 +78,13 @@ private:
             }
             return;
         case Phase::Holding:
-            if (run_out(state)) set_phase(slot, Phase::Back);
+            if (run_out(state))
+                set_phase(slot, Phase::Back);
             return;
         case Phase::Back: back(slot, state, flags); return;
         default:
-            if (run_out(state)) set_phase(slot, Phase::Waiting);
+            if (run_out(state))
+                set_phase(slot, Phase::Waiting);
             return;
         }
     }

@@ -57,10 +57,10 @@ enum class Phase : std::uint16_t {
 // What it does once it is close to the player at its height.
 enum class Attack : std::int32_t { Stop = 0, Leap = 1, Spent = 2 };
 struct State {
-    std::int32_t run_frame;    // index into the run frames
-    std::int32_t patience;     // updates it runs at another height before it idles
-    std::int32_t wait;         // ticks left in a pose
-    std::int32_t step;         // index into the attack or idle steps
+    std::int32_t run_frame; // index into the run frames
+    std::int32_t patience;  // updates it runs at another height before it idles
+    std::int32_t wait;      // ticks left in a pose
+    std::int32_t step;      // index into the attack or idle steps
     Attack attack;
     std::int32_t run_velocity; // 16.16, toward the player when it started running
 
@@ -85,23 +85,23 @@ enum class Phase : std::uint16_t {
     Defeat = 132,
 };
 struct State {
-    std::int32_t ticks;       // updates spent in the phase
-    std::int32_t guard;       // updates left in which no hit lands
+    std::int32_t ticks;        // updates spent in the phase
+    std::int32_t guard;        // updates left in which no hit lands
     std::uint16_t last_health; // the health at the last response to a hit
-    std::int16_t base_y;      // the height it forms and hovers at
-    bool to_swoops;           // the next forming leads into swoops, not into the hover
-    bool right_side;          // the hover and its attacks are on the right
-    bool mirrored;            // the next swoop's height offset is negated
-    bool first_forming;       // the first forming lasts longer
+    std::int16_t base_y;       // the height it forms and hovers at
+    bool to_swoops;            // the next forming leads into swoops, not into the hover
+    bool right_side;           // the hover and its attacks are on the right
+    bool mirrored;             // the next swoop's height offset is negated
+    bool first_forming;        // the first forming lasts longer
     bool defeated;
-    std::int32_t rel_x;       // place relative to the camera, or a glide's start
+    std::int32_t rel_x; // place relative to the camera, or a glide's start
     std::int32_t rel_y;
-    std::int32_t arc;         // a swoop's span and height, or the angle on a swing or dive
-    std::int32_t track;       // step along a swoop, bob or dive
+    std::int32_t arc;          // a swoop's span and height, or the angle on a swing or dive
+    std::int32_t track;        // step along a swoop, bob or dive
     std::int32_t health_index; // which health palette shows
-    std::uint32_t flash;      // the health palette's flash
+    std::uint32_t flash;       // the health palette's flash
     std::int32_t spark_radius;
-    std::uint8_t swoops;      // swoops flown in the series
+    std::uint8_t swoops; // swoops flown in the series
 
     bool operator==(State const&) const = default;
 };

@@ -15,7 +15,9 @@ namespace {
 class Cannon final : public EnemyHandler {
 public:
     explicit Cannon(CannonParams params)
-        : m_p(std::move(params)) { }
+        : m_p(std::move(params))
+    {
+    }
 
     std::string name() const override { return "EnemyF0 $1B4E6"; }
     std::uint16_t box_id(std::uint16_t) const override { return m_p.base_frame; }
@@ -29,7 +31,8 @@ public:
     void update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const& record,
                 assets::CollisionMap const&) const override
     {
-        if (slot.off_screen == 1 && phase_of<Phase>(slot) != Phase::Setup) return;
+        if (slot.off_screen == 1 && phase_of<Phase>(slot) != Phase::Setup)
+            return;
         raise_stun(slot);
         take_pending_hit(ctx, slot);
         auto& state = slot.type_state.as<State>();
@@ -60,10 +63,12 @@ private:
             return;
         case Phase::Fire: fire(ctx, slot, state); return;
         case Phase::BetweenShots:
-            if (between_shots(slot, state)) fire(ctx, slot, state);
+            if (between_shots(slot, state))
+                fire(ctx, slot, state);
             return;
         case Phase::BetweenBursts:
-            if (between_bursts(slot, state)) fire(ctx, slot, state);
+            if (between_bursts(slot, state))
+                fire(ctx, slot, state);
             return;
         case Phase::Rest: rest(slot, state); return;
         case Phase::Hurt:
@@ -93,7 +98,8 @@ private:
             shell.flip = m_p.shot_vx < 0 ? 1 : 0;
             shell.pose_override = combat::ObjectPose { .mapping = 0, .flip = 2, .vflip = 0 };
             shell.pose = shell.pose_override;
-            if (spawn_combat_object(ctx, std::move(shell), OBJECT_LIMIT)) queue_sound_near(ctx, slot.x, slot.y, m_p.shot_sound);
+            if (spawn_combat_object(ctx, std::move(shell), OBJECT_LIMIT))
+                queue_sound_near(ctx, slot.x, slot.y, m_p.shot_sound);
             set_phase(slot, Phase::BetweenShots);
             state.countdown = as_i32(m_p.shot_gap);
         } while (between_shots(slot, state));
@@ -102,8 +108,10 @@ private:
     // True when the next shell is due now.
     static bool between_shots(EnemySlot& slot, State& state)
     {
-        if (step_down(state.countdown) >= 0) return false;
-        if (step_down(state.muzzle_index) >= 0) return true;
+        if (step_down(state.countdown) >= 0)
+            return false;
+        if (step_down(state.muzzle_index) >= 0)
+            return true;
         state.countdown = state.burst_pause;
         set_phase(slot, Phase::BetweenBursts);
         return false;
@@ -111,7 +119,8 @@ private:
 
     static bool between_bursts(EnemySlot& slot, State& state)
     {
-        if (step_down(state.countdown) >= 0) return false;
+        if (step_down(state.countdown) >= 0)
+            return false;
         if (step_down(state.bursts_left) >= 0) {
             state.muzzle_index = 3;
             return true;
@@ -124,7 +133,8 @@ private:
 
     static void rest(EnemySlot& slot, State& state)
     {
-        if (step_down(state.countdown) < 0) set_phase(slot, Phase::Volley);
+        if (step_down(state.countdown) < 0)
+            set_phase(slot, Phase::Volley);
     }
 };
 

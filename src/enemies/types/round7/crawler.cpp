@@ -15,7 +15,9 @@ std::int32_t upper(std::int32_t v) { return v >> 16; }
 class Crawler final : public EnemyHandler {
 public:
     explicit Crawler(CrawlerParams params)
-        : m_p(params) { }
+        : m_p(params)
+    {
+    }
 
     std::string name() const override { return "EnemyC4 $19918"; }
     std::uint16_t box_id(std::uint16_t) const override { return m_p.crawl_frame; }
@@ -50,11 +52,13 @@ private:
             slot.box_id = 0;
             set_phase(slot, Phase::Blinking);
             state.countdown = as_i32(m_p.defeat_time - 1u);
-            if (state.countdown == 0) finish(slot);
+            if (state.countdown == 0)
+                finish(slot);
             return;
         default:
             slot.box_id = slot.box_id == 0 ? state.saved_frame : 0;
-            if (step_down(state.countdown) == 0) finish(slot);
+            if (step_down(state.countdown) == 0)
+                finish(slot);
             return;
         }
     }
@@ -82,13 +86,15 @@ private:
     {
         slot.box_id = static_cast<std::uint16_t>(m_p.crawl_frame + ((slot.stun & 8) != 0 ? 1 : 0));
         bool const blocked = terrain.is_solid(slot.x, add32(slot.y, upper(slot.vy)));
-        auto const side = slot.facing_left != 0 ? std::int64_t { m_p.side_probe_dx } : -std::int64_t { m_p.side_probe_dx };
+        auto const side
+            = slot.facing_left != 0 ? std::int64_t { m_p.side_probe_dx } : -std::int64_t { m_p.side_probe_dx };
         bool const wall_gone = !terrain.is_solid(add32(slot.x, side), slot.y);
         if (blocked || wall_gone) {
             auto const v = static_cast<std::uint32_t>(slot.vy);
             slot.vy = as_i32((v & 0xFFFFu) - (v & 0xFFFF0000u));
         }
-        if (step_down(state.countdown) != 0) return;
+        if (step_down(state.countdown) != 0)
+            return;
         state.crawl_vy = upper(slot.vy);
         slot.vx = with_upper(slot.vx, slot.facing_left != 0 ? neg32(m_p.jump_vx) : m_p.jump_vx);
         slot.vy = with_upper(slot.vy, m_p.jump_vy);
@@ -107,9 +113,11 @@ private:
             slot.y = static_cast<std::int32_t>(pos >> 16);
             slot.y_frac = static_cast<std::uint16_t>(pos & 0xFFFF);
         }
-        if (!terrain.is_solid(add32(slot.x, h), add32(slot.y, slot.vy >> 16))) return;
+        if (!terrain.is_solid(add32(slot.x, h), add32(slot.y, slot.vy >> 16)))
+            return;
         slot.facing_left = h > 0 ? 1 : 0;
-        auto const ahead = static_cast<std::int32_t>(((static_cast<std::int64_t>(slot.x) << 16 | slot.x_frac) + slot.vx) >> 16);
+        auto const ahead
+            = static_cast<std::int32_t>(((static_cast<std::int64_t>(slot.x) << 16 | slot.x_frac) + slot.vx) >> 16);
         slot.x = add32(ahead & ~7, h < 0 ? m_p.landing_offset : 8 - std::int64_t { m_p.landing_offset });
         slot.vx = 0;
         slot.vy = types::whole(state.crawl_vy);

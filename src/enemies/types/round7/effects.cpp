@@ -13,8 +13,10 @@ namespace {
 std::int32_t add_saturating(std::int32_t a, std::int32_t b)
 {
     auto const sum = std::int64_t { a } + b;
-    if (sum > std::numeric_limits<std::int32_t>::max()) return std::numeric_limits<std::int32_t>::max();
-    if (sum < std::numeric_limits<std::int32_t>::min()) return std::numeric_limits<std::int32_t>::min();
+    if (sum > std::numeric_limits<std::int32_t>::max())
+        return std::numeric_limits<std::int32_t>::max();
+    if (sum < std::numeric_limits<std::int32_t>::min())
+        return std::numeric_limits<std::int32_t>::min();
     return static_cast<std::int32_t>(sum);
 }
 
@@ -36,8 +38,8 @@ void advance(std::int32_t& x, std::int32_t& y, Motion& m)
 
 } // namespace
 
-combat::CombatObject gun_shell(std::int32_t x, std::int32_t y, std::uint16_t mapping, std::uint8_t power, bool deflected,
-                               std::uint16_t lifetime)
+combat::CombatObject gun_shell(std::int32_t x, std::int32_t y, std::uint16_t mapping, std::uint8_t power,
+                               bool deflected, std::uint16_t lifetime)
 {
     auto shell = types::hostile_object(x, y, mapping, power, deflected, lifetime);
     shell.pose_override = combat::ObjectPose { .mapping = 0, .flip = 2, .vflip = 0 };
@@ -75,10 +77,12 @@ void spawn_debris_pair(EnemyCtx& ctx, EnemySlot const& slot, std::int32_t dx, st
 void spawn_motion_frames(EnemyCtx& ctx, std::int32_t x, std::int32_t y, Motion motion, std::uint16_t attr,
                          std::uint16_t start_delay, Timeline const& frames, std::uint8_t flag)
 {
-    for (std::uint16_t t = 0; t < start_delay; ++t) advance(x, y, motion);
+    for (std::uint16_t t = 0; t < start_delay; ++t)
+        advance(x, y, motion);
     std::uint32_t t = start_delay;
     for (auto const& frame : frames) {
-        if (frame.duration == 0) continue;
+        if (frame.duration == 0)
+            continue;
         combat::AmbientObject o;
         o.x = x;
         o.y = y;
@@ -95,7 +99,8 @@ void spawn_motion_frames(EnemyCtx& ctx, std::int32_t x, std::int32_t y, Motion m
         o.kind = AmbientKind::BouncingPiece;
         o.flicker = flag;
         push_ambient_object(ctx, o);
-        for (std::uint16_t k = 0; k < frame.duration; ++k) advance(x, y, motion);
+        for (std::uint16_t k = 0; k < frame.duration; ++k)
+            advance(x, y, motion);
         t += frame.duration;
     }
 }

@@ -36,7 +36,8 @@ void hurt_step(EnemySlot& slot, std::int32_t& count, std::uint32_t hurt_time)
         set_phase(slot, Phase::HurtWait);
         count = as_i32(hurt_time);
     }
-    if (step_down(count) < 0) slot.phase = slot.prev_phase;
+    if (step_down(count) < 0)
+        slot.phase = slot.prev_phase;
 }
 
 void spawn_debris_pair(EnemyCtx& ctx, EnemySlot const& slot, std::int32_t dx, std::int32_t dy);

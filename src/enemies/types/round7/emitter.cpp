@@ -19,7 +19,9 @@ constexpr std::uint16_t BEAM_LIFETIME = 2;
 class Emitter final : public EnemyHandler {
 public:
     explicit Emitter(EmitterParams params)
-        : m_p(std::move(params)) { }
+        : m_p(std::move(params))
+    {
+    }
 
     std::string name() const override { return "EnemyE8 $1ACA6"; }
     std::uint16_t box_id(std::uint16_t) const override { return m_p.idle_frame; }
@@ -34,14 +36,16 @@ public:
                 assets::CollisionMap const&) const override
     {
         auto& state = slot.type_state.as<State>();
-        if (!(slot.off_screen == 1 && phase_of<Phase>(slot) != Phase::Setup)) step(ctx, slot, state, record.flags);
+        if (!(slot.off_screen == 1 && phase_of<Phase>(slot) != Phase::Setup))
+            step(ctx, slot, state, record.flags);
         update_beam(ctx, slot, state);
     }
 
     void update_beam(EnemyCtx& ctx, EnemySlot const& slot, State& state) const
     {
         remove_children_kind2(ctx, ctx.instances().current_index());
-        if (state.beam == Beam::None) return;
+        if (state.beam == Beam::None)
+            return;
         auto const t = step_up(state.beam_tick) - 1;
         auto const hold = m_p.hold_frames[(t & 1) != 0 ? 0 : 1];
         auto const phase = phase_of<Phase>(slot);
@@ -69,7 +73,8 @@ public:
                 state.beam = Beam::None;
         }
         state.beam_index = static_cast<std::int32_t>(index);
-        if (frame) spawn_beam(ctx, slot, *frame);
+        if (frame)
+            spawn_beam(ctx, slot, *frame);
     }
 
     void spawn_charge_spark(EnemyCtx& ctx, std::int32_t x, std::int32_t y) const
@@ -99,7 +104,8 @@ public:
         }
         Timeline frames;
         for (auto const& frame : run_length_frames(m_p.spark_frames, 4)) {
-            if (n <= 0) break;
+            if (n <= 0)
+                break;
             auto const duration = std::min<std::int64_t>(frame.duration, n);
             frames.push_back({ frame.mapping, static_cast<std::uint16_t>(duration) });
             n -= duration;
@@ -129,7 +135,8 @@ private:
             set_phase(slot, Phase::Waiting);
             return;
         case Phase::Waiting:
-            if (step_down(state.countdown) >= 0) return;
+            if (step_down(state.countdown) >= 0)
+                return;
             state.countdown = as_i32(m_p.charge_time);
             state.counter = 0;
             set_phase(slot, Phase::Charging);
@@ -138,7 +145,8 @@ private:
         case Phase::Charging:
         case Phase::AboutToFire: charge(ctx, slot, state, s); return;
         case Phase::Firing:
-            if (step_down(state.countdown) >= 0) return;
+            if (step_down(state.countdown) >= 0)
+                return;
             state.countdown = state.wait;
             set_phase(slot, Phase::Waiting);
             return;
@@ -148,7 +156,8 @@ private:
             set_phase(slot, Phase::HurtWait);
             return;
         case Phase::HurtWait:
-            if (step_down(state.hurt_count) <= 0) slot.phase = slot.prev_phase;
+            if (step_down(state.hurt_count) <= 0)
+                slot.phase = slot.prev_phase;
             return;
         default: fall_apart(ctx, slot, state, s); return;
         }
@@ -167,14 +176,16 @@ private:
                 step_up(state.counter);
             }
             if (step_down(state.countdown) >= 0) {
-                if ((s & 7) == 0) spawn_charge_spark(ctx, slot.x, slot.y);
+                if ((s & 7) == 0)
+                    spawn_charge_spark(ctx, slot.x, slot.y);
                 return;
             }
             set_phase(slot, Phase::AboutToFire);
             state.countdown = as_i32(m_p.release_delay);
         }
         slot.box_id = (s & 1) == 0 ? m_p.charged_frame : m_p.idle_frame;
-        if (step_down(state.countdown) >= 0) return;
+        if (step_down(state.countdown) >= 0)
+            return;
         slot.box_id = m_p.idle_frame;
         state.beam = Beam::Growing;
         state.beam_index = 0;
@@ -193,23 +204,28 @@ private:
             set_phase(slot, Phase::Smoking);
             [[fallthrough]];
         case Phase::Smoking:
-            if ((s & 7) == 0) queue_table_sound(ctx, m_p.smoke_sound);
-            if ((s & 1) == 0) smoke_puff(ctx, slot);
+            if ((s & 7) == 0)
+                queue_table_sound(ctx, m_p.smoke_sound);
+            if ((s & 1) == 0)
+                smoke_puff(ctx, slot);
             if (step_down(state.counter) < 0) {
                 state.counter = as_i32(m_p.smoke_hold);
                 set_phase(slot, Phase::SmokeHold);
             }
             return;
         case Phase::SmokeHold:
-            if (step_down(state.counter) >= 0) return;
+            if (step_down(state.counter) >= 0)
+                return;
             state.counter = as_i32(m_p.debris_time);
             set_phase(slot, Phase::FallingApart);
             [[fallthrough]];
         default:
-            if ((s & 3) != 0) return;
+            if ((s & 3) != 0)
+                return;
             queue_table_sound(ctx, m_p.debris_sound);
             spawn_debris_pair(ctx, slot, 0, 0);
-            if (step_down(state.counter) < 0) finish(slot);
+            if (step_down(state.counter) < 0)
+                finish(slot);
             return;
         }
     }
@@ -254,8 +270,10 @@ private:
 void remove_children_kind2(EnemyCtx& ctx, std::uint64_t parent)
 {
     std::erase_if(ctx.combat_objects(), [&](combat::CombatObject const& object) {
-        if (object.parent != parent || object.lifetime != 2) return false;
-        if (object.holds_free_id != 0) ctx.free_ids().push_back(object.spin);
+        if (object.parent != parent || object.lifetime != 2)
+            return false;
+        if (object.holds_free_id != 0)
+            ctx.free_ids().push_back(object.spin);
         return true;
     });
 }

@@ -13,7 +13,10 @@ Result<std::uint16_t> word16(RomBytes rom, std::uint64_t at) { return rom::read_
 Result<std::int32_t> sword(RomBytes rom, std::uint64_t at) { return rom::read_signed_word(rom, at); }
 Result<std::uint32_t> ulong(RomBytes rom, std::uint64_t at) { return rom::read_long(rom, at); }
 Result<std::uint8_t> byte(RomBytes rom, std::uint64_t at) { return rom::read_byte(rom, at); }
-Result<std::int32_t> sbyte(RomBytes rom, std::uint64_t at) { return static_cast<std::int8_t>(TRY(rom::read_byte(rom, at))); }
+Result<std::int32_t> sbyte(RomBytes rom, std::uint64_t at)
+{
+    return static_cast<std::int8_t>(TRY(rom::read_byte(rom, at)));
+}
 // The byte at `at` indexes the object parameter table.
 Result<std::uint8_t> param_byte(RomBytes rom, std::uint64_t at)
 {
@@ -26,7 +29,8 @@ Result<std::vector<std::uint16_t>> short_list(RomBytes rom, std::uint64_t at)
     std::vector<std::uint16_t> out;
     for (std::uint64_t k = 0; k < EMITTER_LIST_MAX; ++k) {
         auto const w = TRY(word16(rom, at + 2 * k));
-        if ((w & 0x8000) != 0) break;
+        if ((w & 0x8000) != 0)
+            break;
         out.push_back(w);
     }
     return out;
@@ -49,7 +53,8 @@ Timeline run_length_frames(std::vector<std::uint16_t> const& words, std::uint16_
 Result<SwooperParams> load_swooper_params(RomBytes rom)
 {
     SwooperParams p;
-    for (std::uint64_t i = 0; i < p.wobble.size(); ++i) p.wobble[i] = TRY(sword(rom, SWOOPER_WOBBLE + 4 * i));
+    for (std::uint64_t i = 0; i < p.wobble.size(); ++i)
+        p.wobble[i] = TRY(sword(rom, SWOOPER_WOBBLE + 4 * i));
     p.rest_frame = TRY(word16(rom, 0x1C772));
     p.wreck_frame = TRY(word16(rom, 0x1CA9E));
     p.hover_height = TRY(word(rom, 0x1C780));
@@ -91,7 +96,8 @@ Result<SwooperParams> load_swooper_params(RomBytes rom)
     p.smoke_spread_x = TRY(byte(rom, 0x1CAB9));
     p.smoke_spread_y = TRY(byte(rom, 0x1CABF));
     std::vector<std::uint16_t> smoke;
-    for (std::uint64_t i = 0; i < 12; ++i) smoke.push_back(TRY(word16(rom, SWOOPER_SMOKE + 2 * i)));
+    for (std::uint64_t i = 0; i < 12; ++i)
+        smoke.push_back(TRY(word16(rom, SWOOPER_SMOKE + 2 * i)));
     p.smoke_frames = run_length_frames(smoke, 1);
     return p;
 }
@@ -119,7 +125,8 @@ Result<CrawlerParams> load_crawler_params(RomBytes rom)
 Result<TurretParams> load_turret_params(RomBytes rom)
 {
     TurretParams p;
-    for (std::uint64_t i = 0; i < p.direction_codes.size(); ++i) p.direction_codes[i] = TRY(byte(rom, TURRET_CODES + i));
+    for (std::uint64_t i = 0; i < p.direction_codes.size(); ++i)
+        p.direction_codes[i] = TRY(byte(rom, TURRET_CODES + i));
     for (std::uint64_t i = 0; i < p.direction_angles.size(); ++i)
         p.direction_angles[i] = TRY(word16(rom, TURRET_ANGLES + 2 * i));
     p.alert_frame = TRY(word16(rom, 0x1A0C2));

@@ -17,7 +17,9 @@ namespace {
 class RecoilGun final : public EnemyHandler {
 public:
     explicit RecoilGun(RecoilGunParams params)
-        : m_p(params) { }
+        : m_p(params)
+    {
+    }
 
     std::string name() const override { return "EnemyEC $1B28A"; }
     std::uint16_t box_id(std::uint16_t) const override { return m_p.base_frame; }
@@ -31,7 +33,9 @@ public:
     void update(EnemyCtx& ctx, EnemySlot& slot, combat::SpawnRecord const& record,
                 assets::CollisionMap const& terrain) const override
     {
-        if (!(ctx.view().camera_x < slot.x && std::int64_t { slot.x } <= std::int64_t { ctx.view().camera_x } + m_p.active_width)) return;
+        if (!(ctx.view().camera_x < slot.x
+              && std::int64_t { slot.x } <= std::int64_t { ctx.view().camera_x } + m_p.active_width))
+            return;
         raise_stun(slot);
         take_pending_hit(ctx, slot);
         auto& state = slot.type_state.as<State>();
@@ -59,8 +63,10 @@ private:
             return;
         case Phase::Waiting: waiting(ctx, slot, state); return;
         case Phase::Charging:
-            if ((slot.stun & 3) == 0) spawn_scatter_particle(ctx, slot.x, slot.y, 0);
-            if (step_down(state.countdown) >= 0) return;
+            if ((slot.stun & 3) == 0)
+                spawn_scatter_particle(ctx, slot.x, slot.y, 0);
+            if (step_down(state.countdown) >= 0)
+                return;
             state.shots_left = as_i32(m_p.shots);
             set_phase(slot, Phase::Firing);
             state.countdown = as_i32(m_p.fire_delay);
@@ -79,7 +85,8 @@ private:
             state.countdown = as_i32(m_p.fall_delay);
             [[fallthrough]];
         case Phase::Thrown:
-            if (step_down(state.countdown) >= 0) return;
+            if (step_down(state.countdown) >= 0)
+                return;
             set_phase(slot, Phase::Falling);
             falling(ctx, slot, terrain);
             return;
@@ -89,7 +96,8 @@ private:
 
     void waiting(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
-        if (step_down(state.countdown) >= 0) return;
+        if (step_down(state.countdown) >= 0)
+            return;
         state.countdown = as_i32(m_p.charge_time);
         set_phase(slot, Phase::Charging);
         queue_table_sound(ctx, m_p.charge_sound);
@@ -97,7 +105,8 @@ private:
 
     void firing(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
-        if (step_down(state.countdown) < 0) fire(ctx, slot, state);
+        if (step_down(state.countdown) < 0)
+            fire(ctx, slot, state);
     }
 
     void fire(EnemyCtx& ctx, EnemySlot& slot, State& state) const
@@ -111,7 +120,8 @@ private:
         shell.impact_explosion = ctx.tables().explosion_b;
         shell.break_effect.effect_kind = combat::BreakKind::Explosion;
         shell.break_effect.effect_explosion = ctx.tables().explosion_b;
-        if (spawn_combat_object(ctx, std::move(shell), OBJECT_LIMIT)) queue_table_sound(ctx, m_p.shot_sound);
+        if (spawn_combat_object(ctx, std::move(shell), OBJECT_LIMIT))
+            queue_table_sound(ctx, m_p.shot_sound);
         state.anchor_x = slot.x;
         slot.x = add32(slot.x, m_p.recoil_dx);
         set_phase(slot, Phase::Recoil);
@@ -121,7 +131,8 @@ private:
 
     void recoil(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
-        if (step_down(state.countdown) >= 0) return;
+        if (step_down(state.countdown) >= 0)
+            return;
         set_phase(slot, Phase::Sliding);
         state.countdown = as_i32(m_p.return_time);
         slide(ctx, slot, state);
@@ -130,7 +141,8 @@ private:
     void slide(EnemyCtx& ctx, EnemySlot& slot, State& state) const
     {
         slot.x = std::max(add32(slot.x, -1), state.anchor_x);
-        if (step_down(state.countdown) >= 0) return;
+        if (step_down(state.countdown) >= 0)
+            return;
         if (step_down(state.shots_left) < 0) {
             state.countdown = state.wait;
             set_phase(slot, Phase::Waiting);

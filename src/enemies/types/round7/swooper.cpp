@@ -25,7 +25,9 @@ std::int32_t toward(std::int64_t dx, std::uint32_t speed) { return dx < 0 ? neg3
 class Swooper final : public EnemyHandler {
 public:
     explicit Swooper(SwooperParams params)
-        : m_p(std::move(params)) { }
+        : m_p(std::move(params))
+    {
+    }
 
     std::string name() const override { return "Enemy50 $1C6EE"; }
     std::uint16_t box_id(std::uint16_t) const override { return m_p.rest_frame; }
@@ -42,7 +44,9 @@ public:
         take_pending_hit(ctx, slot);
         auto const dx = std::int64_t { ctx.view().player_x } - slot.x;
         auto const below = std::int64_t { ctx.view().player_y } - (std::int64_t { slot.y } + m_p.aim_offset);
-        Sight const sight { .dx = dx, .across = std::llabs(dx), .below = std::max<std::int64_t>(below, 0),
+        Sight const sight { .dx = dx,
+                            .across = std::llabs(dx),
+                            .below = std::max<std::int64_t>(below, 0),
                             .player_y = ctx.view().player_y };
         auto& state = slot.type_state.as<State>();
         step(ctx, slot, state, sight, terrain);
@@ -51,7 +55,8 @@ public:
 private:
     SwooperParams m_p;
 
-    void step(EnemyCtx& ctx, EnemySlot& slot, State& state, Sight const& sight, assets::CollisionMap const& terrain) const
+    void step(EnemyCtx& ctx, EnemySlot& slot, State& state, Sight const& sight,
+              assets::CollisionMap const& terrain) const
     {
         switch (phase_of<Phase>(slot)) {
         case Phase::Setup:
@@ -68,7 +73,8 @@ private:
         case Phase::Strafe: strafe(ctx, slot, state, sight.player_y); return;
         case Phase::Pause:
             slot.box_id = m_p.rest_frame;
-            if (step_down(state.timer) == 0) choose_mode(slot, state, sight);
+            if (step_down(state.timer) == 0)
+                choose_mode(slot, state, sight);
             return;
         case Phase::Defeat:
             slot.box_id = m_p.wreck_frame;
@@ -87,7 +93,8 @@ private:
                 state.smoke_wait = as_i32(m_p.wreck_smoke_period);
                 smoke(ctx, slot.x, slot.y);
             }
-            if (step_down(state.timer) == 0) set_phase(slot, Phase::Bursting);
+            if (step_down(state.timer) == 0)
+                set_phase(slot, Phase::Bursting);
             return;
         default:
             spawn_debris_burst_on_layer(ctx, slot.x, slot.y);
@@ -179,7 +186,8 @@ private:
             } else if (static_cast<std::uint32_t>(slot.vy) < 0xFFFF0000u) {
                 slot.vy = as_i32(static_cast<std::uint32_t>(slot.vy) | 0xFFFF0000u);
             }
-            if (v < d) return;
+            if (v < d)
+                return;
             slot.vx = toward(dx, m_p.strafe_vx);
             break;
         case Mode::Left:
@@ -191,7 +199,8 @@ private:
             }
             if (static_cast<std::uint16_t>(slot.vx >> 16) < m_p.dive_left_limit)
                 slot.vx = with_upper(slot.vx, m_p.dive_left_limit);
-            if (d < v) return;
+            if (d < v)
+                return;
             slot.vx = as_i32(m_p.strafe_vx);
             break;
         default:
@@ -203,7 +212,8 @@ private:
             }
             if (static_cast<std::uint16_t>(slot.vx >> 16) >= m_p.dive_right_limit)
                 slot.vx = with_upper(slot.vx, m_p.dive_right_limit);
-            if (d < v) return;
+            if (d < v)
+                return;
             slot.vx = neg32(as_i32(m_p.strafe_vx));
             break;
         }
@@ -266,7 +276,8 @@ private:
             }
         }
         state.wobble_index = next;
-        auto const offset = next >= 0 && next < static_cast<std::int32_t>(m_p.wobble.size()) ? m_p.wobble[next] >> 8 : 0;
+        auto const offset
+            = next >= 0 && next < static_cast<std::int32_t>(m_p.wobble.size()) ? m_p.wobble[next] >> 8 : 0;
         slot.x = add32(state.wobble_base, offset);
         if (step_down(state.smoke_wait) == 0) {
             state.smoke_wait = as_i32(m_p.smoke_period);

@@ -33,7 +33,9 @@ Bearing bearing(TurretParams const& p, EnemyCtx const& ctx, std::int32_t aim_cod
 class Turret final : public EnemyHandler {
 public:
     explicit Turret(TurretParams params)
-        : m_p(std::move(params)) { }
+        : m_p(std::move(params))
+    {
+    }
 
     std::string name() const override { return "EnemyDC $1A146"; }
     std::uint16_t box_id(std::uint16_t) const override { return m_p.base_frame; }
@@ -65,16 +67,19 @@ private:
             falling(ctx, slot, state, terrain);
             return;
         }
-        if (slot.off_screen != 0 || std::int64_t { slot.y } > std::int64_t { ctx.view().camera_y } + m_p.visible_depth) {
+        if (slot.off_screen != 0
+            || std::int64_t { slot.y } > std::int64_t { ctx.view().camera_y } + m_p.visible_depth) {
             // A pending hit waits until the turret is in view.
-            if (armed(slot)) push_barrel(ctx, slot, state, flags);
+            if (armed(slot))
+                push_barrel(ctx, slot, state, flags);
             return;
         }
         take_pending_hit(ctx, slot);
         if (phase_of<Phase>(slot) > Phase::Destroyed) {
             // Hurts cost no time.
             slot.phase = slot.prev_phase;
-            if (armed(slot)) push_barrel(ctx, slot, state, flags);
+            if (armed(slot))
+                push_barrel(ctx, slot, state, flags);
             return;
         }
         if (phase_of<Phase>(slot) == Phase::Destroyed) {
@@ -82,7 +87,8 @@ private:
             return;
         }
         aim_and_fire(ctx, slot, state);
-        if (slot.live()) push_barrel(ctx, slot, state, flags);
+        if (slot.live())
+            push_barrel(ctx, slot, state, flags);
     }
 
     void aim_and_fire(EnemyCtx& ctx, EnemySlot& slot, State& state) const
@@ -116,14 +122,17 @@ private:
             }
             return;
         case Phase::AboutToFire:
-            if (step_down(state.countdown) >= 0) return;
+            if (step_down(state.countdown) >= 0)
+                return;
             fire(ctx, slot, state);
             set_phase(slot, Phase::Reloading);
             state.countdown = as_i32(m_p.reload_time - 1u);
-            if (state.countdown < 0) reloaded(ctx, slot, state);
+            if (state.countdown < 0)
+                reloaded(ctx, slot, state);
             return;
         case Phase::Reloading:
-            if (step_down(state.countdown) < 0) reloaded(ctx, slot, state);
+            if (step_down(state.countdown) < 0)
+                reloaded(ctx, slot, state);
             return;
         default: slot.phase = slot.prev_phase; return;
         }
@@ -150,12 +159,13 @@ private:
     {
         auto const [s, c] = bearing(m_p, ctx, state.aim_code);
         auto shell = types::hostile_object(add32(slot.x, (12 * c) >> 16), add32(slot.y, (48 * s) >> 16), m_p.shot_frame,
-                                            m_p.shot_power, false);
+                                           m_p.shot_power, false);
         shell.parent = ctx.instances().current_index();
         shell.vx = static_cast<std::int32_t>(3 * c);
         shell.vy = static_cast<std::int32_t>(12 * s);
         shell.flip = shell.vx < 0 ? 1 : 0;
-        if (!spawn_combat_object(ctx, std::move(shell), OBJECT_LIMIT)) return;
+        if (!spawn_combat_object(ctx, std::move(shell), OBJECT_LIMIT))
+            return;
         state.recoil_dx = static_cast<std::int32_t>((-2 * c) >> 16);
         state.recoil_dy = static_cast<std::int32_t>((-8 * s) >> 16);
         queue_sound_near(ctx, slot.x, slot.y, m_p.shot_sound);
@@ -201,9 +211,11 @@ private:
             auto const first = ctx.ambient().size();
             spawn_motion_frames(ctx, slot.x, slot.y, motion, static_cast<std::uint16_t>((slot.layer & 1u) << 15), 0,
                                 m_p.debris_frames, 1);
-            for (auto i = first; i < ctx.ambient().size(); ++i) ctx.ambient()[i].layer = slot.layer;
+            for (auto i = first; i < ctx.ambient().size(); ++i)
+                ctx.ambient()[i].layer = slot.layer;
         }
-        if (step_down(state.spin) < 0) state.spin = m_p.spin_frames;
+        if (step_down(state.spin) < 0)
+            state.spin = m_p.spin_frames;
         slot.box_id = static_cast<std::uint16_t>(m_p.barrel_frame + state.spin);
         if (terrain.is_solid_for(slot.x, slot.y, slot.layer != 0)) {
             spawn_debris_burst_on_layer(ctx, slot.x, slot.y);
@@ -216,8 +228,10 @@ private:
 
 std::uint8_t aim_angle(combat::CombatRomTables const& tables, std::int64_t tx, std::int64_t ty)
 {
-    if (ty == 0) return tx >= 0 ? 0 : 128;
-    if (tx == 0) return ty > 0 ? 64 : 192;
+    if (ty == 0)
+        return tx >= 0 ? 0 : 128;
+    if (tx == 0)
+        return ty > 0 ? 64 : 192;
     auto const scaled = std::llabs(ty) * 256;
     auto const q = scaled / std::llabs(tx);
     // A quotient too wide for the divide leaves the dividend's low word.
@@ -232,8 +246,10 @@ std::uint8_t aim_angle(combat::CombatRomTables const& tables, std::int64_t tx, s
             hi = mid;
     }
     auto a = static_cast<std::uint32_t>(lo);
-    if ((tx < 0) != (ty < 0)) a = (0u - a) & 255u;
-    if (tx < 0) a = (a + 128u) & 255u;
+    if ((tx < 0) != (ty < 0))
+        a = (0u - a) & 255u;
+    if (tx < 0)
+        a = (a + 128u) & 255u;
     return static_cast<std::uint8_t>(a);
 }
 
