@@ -89,7 +89,7 @@ TEST(Boss7Update, StaysInsideTheArena)
 {
     Fight f;
     f.to_idle();
-    for (auto const [start, edge] : { std::pair { 10, 16 }, std::pair { 320, 16 + data::ROAM_WIDTH } }) {
+    for (auto const& [start, edge] : { std::pair { 10, 16 }, std::pair { 320, 16 + data::ROAM_WIDTH } }) {
         f.slot.x = start;
         f.slot.vx = 0x30000;
         f.slot.ax = 0x1000;
@@ -130,7 +130,9 @@ TEST(Boss7Update, BodyContact)
         f.h.view().player_box = combat::HitBox { f.slot.x - 4, f.slot.y - 4, 8, 16 };
         f.tick();
         EXPECT_EQ(f.h.ctx.requests().forced_contact(), (c.expected != 0 ? 1 : 0) != 0) << c.name;
-        if (c.expected != 0) EXPECT_EQ(f.h.ctx.requests().forced_contact_damage(), c.expected) << c.name;
+        if (c.expected != 0) {
+            EXPECT_EQ(f.h.ctx.requests().forced_contact_damage(), c.expected) << c.name;
+        }
     }
 }
 

@@ -2,6 +2,7 @@
 // screen's window scale as the window shows it.
 #include "loop_driver.h"
 
+// The tests and their fixtures have internal linkage, as the fixture base in the header does.
 namespace {
 
 // Slots that answer as the dev tools do, for the keys that reach them.
@@ -17,8 +18,6 @@ struct AnsweringTools : loop::Tools {
     std::string const& status() const override { return answer; }
     void watch_replays(loop::ReplayProgress) override { }
 };
-
-} // namespace
 
 // What the keys report shows in the window as a toast (and on the error stream beside it), not only in the title.
 TEST_F(Loop, KeyResultsAndCheckpointProblemsAreToasted)
@@ -84,3 +83,5 @@ TEST_F(Loop, OptionsWindowScaleStopsAtWhatFits)
     EXPECT_EQ(told, (std::vector<uint32_t> { 2, 1, 2 }));
     EXPECT_EQ(saved, (std::vector<uint32_t> { 3, 1, 2 }));
 }
+
+} // namespace

@@ -5,6 +5,9 @@
 
 #include <stop_token>
 
+// The tests and their fixtures have internal linkage, as the fixture base in the header does.
+namespace {
+
 TEST_F(Loop, FramesLimitEndsAfterExactlyThatManyTicks)
 {
     loop::WindowConfig options;
@@ -142,8 +145,6 @@ TEST_F(Loop, QuitDuringCalibrationRunsNoTicks)
     EXPECT_EQ(*ticks, 0u);
 }
 
-namespace {
-
 // A panel that asks once to capture the keyboard binding of A.
 struct CapturingPanel : loop::Companion {
     int frames = 0;
@@ -178,8 +179,6 @@ struct CapturingPanel : loop::Companion {
     void refresh_art_packs() override { }
 };
 
-} // namespace
-
 TEST_F(Loop, PanelCaptureBindsOneKeyAndF1HidesThePanel)
 {
     CapturingPanel panel;
@@ -213,7 +212,6 @@ TEST_F(Loop, PanelCaptureBindsOneKeyAndF1HidesThePanel)
     EXPECT_EQ(saved->settings.keyboard.names(input::Button::A), std::vector<std::string> { "F4" });
     EXPECT_EQ(saved->settings.keyboard.names(input::Button::B), (std::vector<std::string> { "S", "X" }));
 }
-
 
 TEST_F(Loop, PlayRunsCheckpointAndSaveTheGameOptions)
 {
@@ -285,8 +283,6 @@ TEST_F(Loop, EscapePausesTheGameAndGoesBackInMenus)
     EXPECT_EQ(host.backs, 1);
 }
 
-namespace {
-
 // A panel that keeps what it was told: the track of each frame and the artwork it was given.
 struct WatchingPanel : loop::Companion {
     std::mutex mutex;
@@ -351,8 +347,6 @@ struct HeldArt : loop::ArtLibrary {
     std::string selection_value(std::filesystem::path const&) const override { return {}; }
     Result<void> export_template(std::span<uint8_t const>, loop::ArtRequest const&) const override { return {}; }
 };
-
-} // namespace
 
 TEST_F(Loop, TheAudioTabNamesTheMusicPlaying)
 {
@@ -426,3 +420,5 @@ TEST_F(Loop, QuittingStopsTheSettingsArtPackStillLoading)
     // A stopped load is no failure to report.
     EXPECT_EQ(outcome.errors.find("Could not load artwork"), std::string::npos) << outcome.errors;
 }
+
+} // namespace

@@ -84,8 +84,6 @@ struct ArtTab : ::testing::Test {
     }
 };
 
-} // namespace
-
 TEST_F(ArtTab, ReloadWithoutASelectionAsksForTheOriginal)
 {
     ASSERT_TRUE(click("Reload artwork"));
@@ -131,5 +129,7 @@ TEST_F(ArtTab, WithoutStagesThereIsNoExport)
     driver.frame(tab());
     EXPECT_FALSE(click("Export easy mode template"));
 }
+
+} // namespace
 
 } // namespace art_tab_cases

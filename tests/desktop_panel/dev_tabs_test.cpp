@@ -74,8 +74,6 @@ struct CountingImages final : loop::Images {
     }
 };
 
-} // namespace
-
 TEST_F(DevTabs, SaveThenLoadRestoresTheGame)
 {
     auto const powered = game_of(*host).combat().weapons().player_block.powered;
@@ -195,5 +193,7 @@ TEST_F(DevTabs, IdleDevTabFramesAllocateNothing)
         EXPECT_EQ(test_support::allocations() - before, 0) << name;
     }
 }
+
+} // namespace
 
 } // namespace dev_tabs_cases

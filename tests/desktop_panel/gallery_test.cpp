@@ -52,8 +52,6 @@ struct GalleryFrames : ::testing::Test {
     }
 };
 
-} // namespace
-
 TEST_F(GalleryFrames, DrawsOnlyWhenSomethingChanged)
 {
     EXPECT_FALSE(gallery.prepare(rom, stages)) << "the tab has not been drawn yet";
@@ -105,5 +103,7 @@ TEST_F(GalleryFrames, WithAnimateOffTheClockNoLongerMovesThePicture)
     EXPECT_FALSE(prepare(start + std::chrono::seconds(5)));
     EXPECT_FALSE(prepare(start + std::chrono::seconds(9)));
 }
+
+} // namespace
 
 } // namespace gallery_cases

@@ -87,8 +87,6 @@ struct PanelFrames : ::testing::Test {
     }
 };
 
-} // namespace
-
 TEST_F(PanelFrames, OpeningTheControlsTabRewritesNothing)
 {
     settings.controller = "Gone";
@@ -137,5 +135,7 @@ TEST_F(PanelFrames, AnIdleFrameAllocatesNothingAfterTheFirstSecond)
         frame();
     EXPECT_EQ(test_support::allocations() - before, 0);
 }
+
+} // namespace
 
 } // namespace panel_cases

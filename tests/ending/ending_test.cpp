@@ -201,8 +201,9 @@ TEST(Ending, TheTimelineRunsPhaseByPhaseToTheStartUpLogo)
         if (phase == Phase::Roll && roll_fade_done == 0 && run.ending->fade().finished())
             roll_fade_done = tick;
         if (phase == Phase::Pages && run.ending->page() == 1 && begins.count(Phase::LastPage) == 0
-            && run.ending->ticks() == 0)
+            && run.ending->ticks() == 0) {
             EXPECT_EQ(tick - begins[Phase::Pages], data::PAGE_DURATIONS[0]);
+        }
     }
     ASSERT_TRUE(left.has_value());
     auto const* replace = std::get_if<modes::transition::Replace>(&left->kind);

@@ -32,14 +32,6 @@ ProfileScreen screen(Data profile, ProfilePage page, std::string notice = {})
     return ProfileScreen(context(), std::move(profile), std::move(notice), page, front_menus_test::builders());
 }
 
-Data unlocked(std::initializer_list<std::uint64_t> indices)
-{
-    Data data;
-    for (auto i : indices)
-        data.unlocked[i] = 1;
-    return data;
-}
-
 Data with_last_run(bool practice)
 {
     Data data;

@@ -85,8 +85,9 @@ TEST(RoundScreen, ARoundEndRunsItsPhasesForTheirFixedTimes)
             scores.push_back(held(*screen).combat().run().score);
         if (!run.end && screen->phase() != last)
             run.changes.push_back({ run.updates, last = screen->phase() });
-        if (screen->phase() == Phase::Portrait)
+        if (screen->phase() == Phase::Portrait) {
             EXPECT_TRUE(screen->has_portrait());
+        }
     }
     // Only the health bonus is earned: 3 x 500 goes in as 1000 and 500.
     int const tally = 2;

@@ -232,7 +232,7 @@ DeviceCase const CASES[] = {
           w.camera_y = 248;
           w.place_player(210, 360);
       },
-      1, idle, [](World& w, Ticks const& r) { EXPECT_EQ(r.outcomes[0].player_crushed, 1); } },
+      1, idle, [](World&, Ticks const& r) { EXPECT_EQ(r.outcomes[0].player_crushed, 1); } },
     { "pusher pushes a player near it",
       [](World& w) {
           test::add_mapping(w.combat.data().mappings, 267, { 0, -16, 16, 16 });
