@@ -28,7 +28,13 @@ void hydra_update_all_parts(benchmark::State& state)
     bosses::HydraHandler const hydra(*params);
     bosses::HydraPartHandler const parts(*part_params);
     enemies::test::Harness l;
-    for (auto v : *rom::read_sine_table(rom))
+    // Held here: a range over a member of a temporary would outlive it.
+    auto const sine = rom::read_sine_table(rom);
+    if (!sine) {
+        state.SkipWithError("the fixture's sine table does not load");
+        return;
+    }
+    for (auto v : *sine)
         l.tables.sine_table.push_back(static_cast<std::int16_t>(v));
     l.tables.sound_list = { 1, 2, 3, 4, 5, 6, 7, 8 };
     l.tables.type_params.resize(64);

@@ -30,7 +30,7 @@ long process_id();
 // Whether a process of that id may still run (an id that cannot be asked about counts as running).
 bool process_runs(long pid);
 
-// Text written to the console arrives as UTF-8.
+// Text written to the console arrives as UTF-8, its lines ending in "\n" alone.
 void set_up_console();
 // Window titles and other text handed to system libraries are read as UTF-8.
 void use_utf8_locale();

@@ -17,6 +17,7 @@
 #include <fmt/format.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <csignal>
 #include <cstdlib>
 #include <cwchar>
@@ -406,6 +407,10 @@ void set_up_console()
 {
     ::SetConsoleOutputCP(CP_UTF8);
     ::SetConsoleCP(CP_UTF8);
+    // Lines end in "\n" alone, as on Linux, so what the program writes to a file
+    // or pipe is the same bytes on both systems.
+    ::_setmode(::_fileno(stdout), _O_BINARY);
+    ::_setmode(::_fileno(stderr), _O_BINARY);
 }
 
 // SDL hands window titles to Windows as UTF-16 itself.

@@ -56,7 +56,9 @@ struct Fight {
     Fight()
     {
         auto const& rom = fixture::default_fixture();
-        for (auto v : *rom::read_sine_table(rom))
+        // Held here: a range over a member of a temporary would outlive it.
+        auto const sine = rom::read_sine_table(rom);
+        for (auto v : sine.value())
             h.tables.sine_table.push_back(static_cast<std::int16_t>(v));
         h.tables.sound_list = { 0x81, 0x82, 0x83, 0x84, 0x85, 0x86, 0x87, 0x88 };
         h.tables.type_params.resize(64);

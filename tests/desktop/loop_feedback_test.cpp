@@ -2,6 +2,7 @@
 // screen's window scale as the window shows it.
 #include "loop_driver.h"
 
+// The tests and their fixtures have internal linkage, as the fixture base in the header does.
 namespace {
 
 // Slots that answer as the dev tools do, for the keys that reach them.

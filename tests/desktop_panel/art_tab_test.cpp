@@ -135,4 +135,5 @@ TEST_F(ArtTab, WithoutStagesThereIsNoExport)
 }
 
 } // namespace
+
 } // namespace art_tab_cases

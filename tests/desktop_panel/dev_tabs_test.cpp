@@ -211,4 +211,5 @@ TEST_F(DevTabs, IdleDevTabFramesAllocateNothing)
 }
 
 } // namespace
+
 } // namespace dev_tabs_cases

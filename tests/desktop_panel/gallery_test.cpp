@@ -108,4 +108,5 @@ TEST_F(GalleryFrames, WithAnimateOffTheClockNoLongerMovesThePicture)
 }
 
 } // namespace
+
 } // namespace gallery_cases

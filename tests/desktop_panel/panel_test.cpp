@@ -150,4 +150,5 @@ TEST_F(PanelFrames, AnIdleFrameAllocatesNothingAfterTheFirstSecond)
 }
 
 } // namespace
+
 } // namespace panel_cases

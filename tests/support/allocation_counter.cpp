@@ -7,6 +7,16 @@
 #include <malloc.h>
 
 namespace {
+std::size_t usable_size(void* p)
+{
+#ifdef _WIN32
+    return _msize(p);
+#else
+    return malloc_usable_size(p);
+#endif
+}
+
+
 std::atomic<long> count { 0 };
 std::atomic<std::size_t> largest { 0 };
 std::atomic<std::size_t> held { 0 };
@@ -26,14 +36,14 @@ void* operator new(std::size_t size)
     ++count;
     raise(largest, size);
     if (void* p = std::malloc(size ? size : 1)) {
-        raise(peak, held += malloc_usable_size(p));
+        raise(peak, held += usable_size(p));
         return p;
     }
     throw std::bad_alloc();
 }
 void operator delete(void* p) noexcept
 {
-    held -= malloc_usable_size(p);
+    held -= usable_size(p);
     std::free(p);
 }
 void operator delete(void* p, std::size_t) noexcept { operator delete(p); }
