@@ -16,7 +16,6 @@ std::size_t usable_size(void* p)
 #endif
 }
 
-
 std::atomic<long> count { 0 };
 std::atomic<std::size_t> largest { 0 };
 std::atomic<std::size_t> held { 0 };
