@@ -5,7 +5,6 @@
 
 #include <stop_token>
 
-// The tests and their fixtures have internal linkage, as the fixture base in the header does.
 namespace {
 
 TEST_F(Loop, FramesLimitEndsAfterExactlyThatManyTicks)
@@ -357,6 +356,63 @@ struct HeldArt : loop::ArtLibrary {
     std::string selection_value(std::filesystem::path const& path) const override { return path.string(); }
     Result<void> export_template(std::span<uint8_t const>, loop::ArtRequest const&) const override { return {}; }
 };
+
+// A panel that asks once for the pack at "chosen".
+struct ChoosingPanel : WatchingPanel {
+    bool asked = false;
+    loop::Actions show(loop::PlayHost* play, loop::Tools* tools, settings::Settings& settings,
+                       loop::PanelInfo const& info) override
+    {
+        loop::Actions actions = WatchingPanel::show(play, tools, settings, info);
+        if (!std::exchange(asked, true))
+            actions.art = loop::ArtRequest { .kind = loop::ArtRequest::Kind::Load, .path = "chosen" };
+        return actions;
+    }
+};
+
+TEST_F(Loop, APackChosenInThePanelLoadsWhileTheGameRunsAndQuittingStopsIt)
+{
+    HeldArt art;
+    ChoosingPanel panel;
+    loop::Hooks hooks;
+    hooks.art = &art;
+    hooks.companion = &panel;
+    loop::WindowConfig options;
+    options.devtools = true; // the panel is shown at start
+    bool ran_while_loading = false;
+    auto outcome = run_demo(
+        [&](ErrorStream const& stream) {
+            ran_while_loading = stream.wait_for_tick(30);
+            art.release();
+            stream.wait_for_text("Loaded Held at 1x.");
+            stream.handled();
+            quit();
+        },
+        options, hooks);
+    ASSERT_TRUE(outcome.ticks.has_value()) << outcome.ticks.error();
+    EXPECT_TRUE(ran_while_loading);
+    // The original artwork stayed until the pack was there.
+    EXPECT_EQ(panel.art, (std::vector<std::string> { "original", "Held as chosen" }));
+    auto saved = settings::Settings::load(folder / "settings.ini");
+    ASSERT_TRUE(saved.has_value());
+    EXPECT_EQ(saved->settings.art_pack, "chosen");
+
+    HeldArt held; // never released: only a stop request ends its load
+    ChoosingPanel again;
+    hooks.art = &held;
+    hooks.companion = &again;
+    fs::remove(folder / "settings.ini");
+    outcome = run_demo(
+        [&](ErrorStream const& stream) {
+            stream.wait_for_tick(30);
+            quit();
+        },
+        options, hooks);
+    ASSERT_TRUE(outcome.ticks.has_value()) << outcome.ticks.error();
+    EXPECT_TRUE(held.asked_to_stop());
+    EXPECT_EQ(again.art, std::vector<std::string> { "original" });
+    EXPECT_EQ(outcome.errors.find("Could not load pack"), std::string::npos) << outcome.errors;
+}
 
 TEST_F(Loop, TheAudioTabNamesTheMusicPlaying)
 {

@@ -135,5 +135,4 @@ TEST_F(ArtTab, WithoutStagesThereIsNoExport)
 }
 
 } // namespace
-
 } // namespace art_tab_cases

@@ -211,5 +211,4 @@ TEST_F(DevTabs, IdleDevTabFramesAllocateNothing)
 }
 
 } // namespace
-
 } // namespace dev_tabs_cases

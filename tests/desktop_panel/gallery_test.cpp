@@ -108,5 +108,4 @@ TEST_F(GalleryFrames, WithAnimateOffTheClockNoLongerMovesThePicture)
 }
 
 } // namespace
-
 } // namespace gallery_cases

@@ -150,5 +150,4 @@ TEST_F(PanelFrames, AnIdleFrameAllocatesNothingAfterTheFirstSecond)
 }
 
 } // namespace
-
 } // namespace panel_cases
