@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
 #include <string>
 
 namespace {
@@ -61,14 +62,14 @@ TEST(Program, HelpGoesToTheStandardOutput)
 
 TEST(Program, RunsWithoutThePanelNeitherReadNorMakeTheArtPacksFolder)
 {
-    std::string const folder = ::testing::TempDir() + "quillon-program-packs-" + std::to_string(getpid());
-    ::setenv("QUILLON_ART_PACKS", folder.c_str(), 1);
+    auto const folder = quillon::test::temp_path("quillon-program-packs");
+    quillon::test::set_environment("QUILLON_ART_PACKS", quillon::test::utf8(folder));
     for (char const* arguments : { "--help", "--headless --demo" }) {
         auto const outcome = run_program(arguments);
         EXPECT_EQ(outcome.code, 0) << arguments << ": " << outcome.err;
-        EXPECT_NE(access(folder.c_str(), F_OK), 0) << arguments;
+        EXPECT_FALSE(std::filesystem::exists(folder)) << arguments;
     }
-    ::unsetenv("QUILLON_ART_PACKS");
+    quillon::test::unset_environment("QUILLON_ART_PACKS");
 }
 
 } // namespace
