@@ -310,8 +310,6 @@ long process_id() { return long(::GetCurrentProcessId()); }
 
 long running_process_id() { return process_id(); }
 
-std::chrono::nanoseconds thread_time() { return std::chrono::steady_clock::now().time_since_epoch(); }
-
 void set_environment(std::string const& name, std::string const& value)
 {
     ::_wputenv_s(wide(name).c_str(), wide(value).c_str());
@@ -533,13 +531,6 @@ ChildProcess::End ChildProcess::wait()
 long process_id() { return long(::getpid()); }
 
 long running_process_id() { return long(::getppid()); }
-
-std::chrono::nanoseconds thread_time()
-{
-    timespec now {};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
-}
 
 void set_environment(std::string const& name, std::string const& value) { ::setenv(name.c_str(), value.c_str(), 1); }
 
