@@ -444,6 +444,9 @@ void set_up_console()
     // or pipe is the same bytes on both systems.
     ::_setmode(::_fileno(stdout), _O_BINARY);
     ::_setmode(::_fileno(stderr), _O_BINARY);
+    // The error stream is written the moment a message is, as on Linux, so that
+    // messages and output shared by one file or pipe come in the order written.
+    std::setvbuf(stderr, nullptr, _IONBF, 0);
 }
 
 // SDL hands window titles to Windows as UTF-16 itself.

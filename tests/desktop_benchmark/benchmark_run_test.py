@@ -103,8 +103,11 @@ class BenchmarkRun(window_test.FolderTest):
         self.assertEqual([key for key, _ in metadata], METADATA_KEYS)
         self.assertEqual(sorted(key.encode() for key, _ in metadata), [key.encode() for key, _ in metadata])
         values = dict(metadata)
-        self.assertEqual(values["command"], [PROGRAM, *arguments])
-        self.assertEqual(values["os"], "linux")
+        windows = window_test.is_windows_program(PROGRAM)
+        # The program's path as its own system names it (under Wine, on drive Z).
+        command = [window_test.unix_path(values["command"][0]), *values["command"][1:]]
+        self.assertEqual(command, [PROGRAM, *arguments])
+        self.assertEqual(values["os"], "windows" if windows else "linux")
         self.assertEqual(values["arch"], "x86_64")
         self.assertEqual(values["renderer"], "opengl")
         self.assertEqual(values["rom_crc32"], "5381506f")

@@ -58,7 +58,9 @@ class WindowNotices(window_test.FolderTest):
                 pass
         # The pause saves what the game earned, and holds the picture still.
         program.key("Escape")
-        program.wait_for_error_text("profile: PROFILE SAVE ERROR: %s: " % profile)
+        program.wait_for_error_text("profile: PROFILE SAVE ERROR: ")
+        # A Windows program joins the folder it was given and the file's name with a backslash.
+        self.assertIn("profile: PROFILE SAVE ERROR: %s: " % profile, program.error_text().replace("\\", "/"))
         program.ticks_later(60)  # the pause has opened
         with program.stopped():
             toasted = grab_window(window)

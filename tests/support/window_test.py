@@ -76,6 +76,13 @@ def is_windows_program(program):
     return program.lower().endswith(".exe")
 
 
+def unix_path(path):
+    """A path the program wrote, as this system names it: under Wine the Unix root is drive Z."""
+    if re.match(r"^[Zz]:\\", path):
+        return "/" + path[3:].replace("\\", "/")
+    return path
+
+
 class WindowProgram:
     """One run of the program in a window, with its settings in its own folder.
 
@@ -156,6 +163,11 @@ class WindowProgram:
     def wait_for_error_text(self, text):
         """Waits until the program has written `text` on its error stream."""
         self._wait(lambda: text in "".join(self._err), repr(text))
+
+    def error_text(self):
+        """What the program has written on its error stream so far, its presentation log left out."""
+        with self._changed:
+            return "".join(self._err)
 
     def handled(self, may_end=False):
         """Waits until what was sent so far has been handled: events reach the program by its next loop

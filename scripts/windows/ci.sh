@@ -1,0 +1,38 @@
+#!/usr/bin/env bash
+# The Windows half of the test command, sized to its time: the program and the
+# test programs of the code whose behaviour depends on the system (the platform
+# layer, files, settings, saves, the cartridge source, art packs, the desktop
+# and the program's entry) run under Wine, and the program's outputs over the
+# fixture cartridge must hash the same as the Linux build's. The game's own
+# logic is the same source on both systems; its Windows tests are run whole by
+# scripts/windows/ctest.sh.
+#   ci.sh build   the libraries (cached), then the program and those tests
+#   ci.sh test    runs them; needs the Linux build in build/ for the comparison
+set -euo pipefail
+cd "$(dirname "$0")/../.."
+programs=(base_tests program_tests tools_tests)
+case "${1:-}" in
+build)
+  bash scripts/build-windows.sh -DQUILLON_DEBUG_INFO=OFF -DQUILLON_BENCH=OFF -- \
+    quillon-native quillon-fixture-rom quillon-fixture-pack "${programs[@]}"
+  ;;
+test)
+  pattern=$(printf '|%s' "${programs[@]}")
+  bash scripts/windows/ctest.sh --timeout 600 --output-on-failure -j "$(nproc)" \
+    -L "^(${pattern#|})$"
+  linux=$(mktemp) windows=$(mktemp)
+  trap 'rm -f "$linux" "$windows"' EXIT
+  # Pictures come from whichever tests ran; the program's own outputs are the comparison.
+  bash scripts/output_hashes.sh build | grep -v '^picture ' >"$linux"
+  bash scripts/output_hashes.sh build-windows | grep -v '^picture ' >"$windows"
+  if ! diff "$linux" "$windows"; then
+    echo "windows: the Windows program's outputs differ from the Linux program's (above)" >&2
+    exit 1
+  fi
+  echo "windows: $(wc -l <"$windows") outputs hash the same on Windows and Linux"
+  ;;
+*)
+  echo "usage: scripts/windows/ci.sh build|test" >&2
+  exit 2
+  ;;
+esac
