@@ -2,14 +2,30 @@
 # Runs the Windows build's tests (build-windows/) under Wine with CTest; its
 # arguments go to ctest. The GoogleTest programs run through CTest's emulator;
 # the Python scripts that start a program get it through sitecustomize.
+#
+# Wine keeps one desktop per prefix, made by the first program that runs and
+# tied to that program's display; a window on any other display fails. So the
+# whole run shares one display (a private Xvfb unless one is set), the prefix's
+# server starts afresh under it, and the window tests, which would take each
+# other's keys and focus on a shared display, run one at a time after the rest.
 set -uo pipefail
 cd "$(dirname "$0")/../.."
+if [ -z "${DISPLAY:-}" ] && command -v Xvfb >/dev/null 2>&1 && [ -z "${QUILLON_WINDOWS_CTEST:-}" ]; then
+  export QUILLON_WINDOWS_CTEST=1
+  exec bash tests/support/with-display.sh bash "$0" "$@"
+fi
 export QUILLON_EMULATOR=$PWD/scripts/windows/wine.sh
 export PYTHONPATH=$PWD/scripts/windows/python${PYTHONPATH:+:$PYTHONPATH}
 export WINEPREFIX=${QUILLON_WINE_PREFIX:-/var/cache/quillon/wine}
-# Makes the prefix and starts its server before the tests race for it.
-"$QUILLON_EMULATOR" cmd /c exit 0 >/dev/null 2>&1
-ctest --test-dir build-windows "$@"
-status=$?
 /usr/lib/wine/wineserver -k 2>/dev/null
-exit $status
+/usr/lib/wine/wineserver -w 2>/dev/null
+# Makes the prefix if needed and starts its server and desktop on this display.
+"$QUILLON_EMULATOR" cmd /c exit 0 >/dev/null 2>&1
+windows='(_window(_run|_tests|_close)?|^desktop_benchmark_run)$'
+ctest --test-dir build-windows -E "$windows" "$@"
+status=$?
+ctest --test-dir build-windows -R "$windows" "$@" -j1
+window_status=$?
+/usr/lib/wine/wineserver -k 2>/dev/null
+((status != 0)) && exit $status
+exit $window_status

@@ -94,12 +94,12 @@ Result<void> write_frame_file(render::Frame& frame, std::filesystem::path const&
     errno = 0;
     std::ofstream file(path, std::ios::binary | std::ios::trunc);
     if (!file)
-        return fail(path_error(path, std::error_code(errno ? errno : EIO, std::system_category())));
+        return fail(path_error(path, std::error_code(errno ? errno : EIO, std::generic_category())));
     // The game's own picture: an art pack changes what the window shows, never captures and frame dumps.
     TRY(frame.write_ppm(file, render::Frame::Picture::Native));
     file.close();
     if (!file)
-        return fail(std::system_category().message(errno ? errno : EIO));
+        return fail(std::generic_category().message(errno ? errno : EIO));
     return {};
 }
 

@@ -15,7 +15,7 @@ namespace {
 
 constexpr size_t BUFFER_SIZE = 8192;
 
-std::string system_error_text(int error) { return std::system_category().message(error); }
+std::string system_error_text(int error) { return std::generic_category().message(error); }
 
 } // namespace
 

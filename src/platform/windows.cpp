@@ -33,7 +33,40 @@ namespace quillon::platform {
 
 namespace {
 
-std::string system_text(DWORD code) { return std::error_code(int(code), std::system_category()).message(); }
+// The C library's text for the errors a player meets most, so that a message
+// reads the same as on Linux and as the runtime's own file errors; the system's
+// text for the rest.
+std::string system_text(DWORD code)
+{
+    auto const same_as = [](std::errc error) { return std::make_error_code(error).message(); };
+    switch (code) {
+    case ERROR_FILE_NOT_FOUND:
+    case ERROR_PATH_NOT_FOUND:
+    case ERROR_INVALID_DRIVE:
+    case ERROR_BAD_NETPATH:
+    case ERROR_BAD_NET_NAME: return same_as(std::errc::no_such_file_or_directory);
+    case ERROR_ACCESS_DENIED:
+    case ERROR_SHARING_VIOLATION:
+    case ERROR_LOCK_VIOLATION:
+    case ERROR_WRITE_PROTECT: return same_as(std::errc::permission_denied);
+    case ERROR_FILE_EXISTS:
+    case ERROR_ALREADY_EXISTS: return same_as(std::errc::file_exists);
+    case ERROR_DISK_FULL:
+    case ERROR_HANDLE_DISK_FULL: return same_as(std::errc::no_space_on_device);
+    case ERROR_DIRECTORY: return same_as(std::errc::not_a_directory);
+    case ERROR_DIR_NOT_EMPTY: return same_as(std::errc::directory_not_empty);
+    case ERROR_INVALID_NAME:
+    case ERROR_INVALID_PARAMETER: return same_as(std::errc::invalid_argument);
+    case ERROR_NOT_ENOUGH_MEMORY:
+    case ERROR_OUTOFMEMORY: return same_as(std::errc::not_enough_memory);
+    default: break;
+    }
+    auto text = std::error_code(int(code), std::system_category()).message();
+    // The system's texts end in a full stop and often a line break; messages add their own ending.
+    while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == '.' || text.back() == ' '))
+        text.pop_back();
+    return text;
+}
 
 // UTF-8 to UTF-16. The three bytes of an encoded surrogate (WTF-8, as narrow() writes a lone one) give that
 // surrogate back, so a name that is not Unicode survives the trip through text; other bytes that are not UTF-8

@@ -52,7 +52,7 @@ uint32_t round_channel(float sum)
     return whole + (sum - float(whole) >= 0.5f ? 1 : 0);
 }
 
-std::string system_message(int code) { return std::system_category().message(code ? code : EIO); }
+std::string system_message(int code) { return std::generic_category().message(code ? code : EIO); }
 
 // Blends nested deeper than this resolve as black; real frames nest a handful.
 constexpr uint32_t BLEND_DEPTH_LIMIT = 4096;

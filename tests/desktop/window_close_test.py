@@ -19,6 +19,8 @@ FIXTURE_TOOL = os.path.abspath(sys.argv.pop(1))
 
 
 @window_test.needs_display("xdotool")
+@unittest.skipIf(window_test.is_windows_program(PROGRAM), "Windows has no terminate or hang-up signal; a Windows "
+                 "console's close request (Ctrl-Break) is tested with the platform layer")
 class CloseRequests(window_test.FolderTest):
     folder_prefix = "quillon-close-"
 

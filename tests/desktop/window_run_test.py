@@ -39,6 +39,8 @@ class WindowRun(window_test.FolderTest):
         self.assertTrue(summary, out + err)
         self.assertEqual(summary.group(1), "300")
 
+    @unittest.skipIf(window_test.is_windows_program(PROGRAM), "Wine keeps its window's keyboard focus when X "
+                     "gives it to the root window")
     def test_frames_limit_ends_a_run_whose_window_has_no_focus(self):
         # The keyboard goes to the root window as soon as ours appears: no more
         # ticks run, and the limit ends the run once the time of that many ticks
@@ -120,7 +122,9 @@ class WindowRun(window_test.FolderTest):
         run.handled()
         with run.stopped():
             with_toast = grab_window(window)
-        pattern = os.path.join(self.folder, "screenshots", "quillon-*-%d-0.png" % run.process.pid)
+        # The name holds the process id, which under Wine is not the id of the process started here.
+        pid = "*" if window_test.is_windows_program(PROGRAM) else run.process.pid
+        pattern = os.path.join(self.folder, "screenshots", "quillon-*-%s-0.png" % pid)
         self.assertTrue(glob.glob(pattern), "no screenshot")
         run.key("Escape", may_end=True)
         out, err = run.finish()
@@ -203,6 +207,8 @@ class WindowRun(window_test.FolderTest):
         self.assertEqual(run.process.returncode, 0, err)
 
 
+@unittest.skipIf(window_test.is_windows_program(PROGRAM), "Windows always has a display; without X, Wine fails "
+                 "first in its own way")
 class NoDisplay(unittest.TestCase):
     """Without any display a windowed run cannot show anything: it ends at once."""
 

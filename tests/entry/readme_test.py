@@ -13,6 +13,10 @@ import unittest
 
 SOURCE, BUILD = sys.argv[1], sys.argv[2]
 README = os.path.join(SOURCE, "README.md")
+# The Windows build's program; the test scripts start it under Wine there.
+PROGRAM = os.path.join(BUILD, "quillon-native.exe")
+if not os.path.exists(PROGRAM):
+    PROGRAM = os.path.join(BUILD, "quillon-native")
 
 # These install packages, build the tree and run this very suite: the test checks that they exist and parse.
 SUITE_SCRIPTS = {"bash scripts/setup.sh", "bash scripts/build.sh", "bash scripts/test.sh",
@@ -31,6 +35,7 @@ def command_lines():
                 yield line.strip()
 
 
+@unittest.skipIf(PROGRAM.endswith(".exe"), "the README's command lines are Linux shell lines")
 class Commands(unittest.TestCase):
     def setUp(self):
         self.folder = tempfile.mkdtemp(prefix="quillon-readme-")
@@ -82,7 +87,7 @@ class Cartridge(unittest.TestCase):
             env.update(QUILLON_CONFIG=os.path.join(folder, "settings.ini"), SDL_VIDEODRIVER="none",
                        SDL_AUDIODRIVER="dummy")
             for flag, arguments in MODE_RUNS.items():
-                done = subprocess.run([os.path.join(BUILD, "quillon-native"), *arguments, "--frames", "1"], cwd=folder,
+                done = subprocess.run([PROGRAM, *arguments, "--frames", "1"], cwd=folder,
                                       env=env, capture_output=True, text=True, timeout=120)
                 if ASKS_FOR_CARTRIDGE not in done.stderr:
                     free.add(flag)

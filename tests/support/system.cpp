@@ -325,8 +325,6 @@ long process_id() { return long(::GetCurrentProcessId()); }
 
 long running_process_id() { return process_id(); }
 
-std::chrono::nanoseconds thread_time() { return std::chrono::steady_clock::now().time_since_epoch(); }
-
 void set_environment(std::string const& name, std::string const& value)
 {
     ::_wputenv_s(wide(name).c_str(), wide(value).c_str());
@@ -554,13 +552,6 @@ std::string not_unicode() { return "\xFF"; }
 long process_id() { return long(::getpid()); }
 
 long running_process_id() { return long(::getppid()); }
-
-std::chrono::nanoseconds thread_time()
-{
-    timespec now {};
-    ::clock_gettime(CLOCK_THREAD_CPUTIME_ID, &now);
-    return std::chrono::seconds(now.tv_sec) + std::chrono::nanoseconds(now.tv_nsec);
-}
 
 void set_environment(std::string const& name, std::string const& value) { ::setenv(name.c_str(), value.c_str(), 1); }
 

@@ -4,7 +4,6 @@
 // Windows: process ids, temporary names, the environment, special files,
 // running the built programs, and child processes to kill part way.
 
-#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -22,10 +21,6 @@ long ended_process_id();
 // The id of a process that runs: the parent on Linux; this one on Windows, where a
 // process under Wine may have no Windows parent.
 long running_process_id();
-
-// The processor time this thread has used. Windows counts it only in whole clock
-// ticks of about 16 ms, so there the steady clock stands in.
-std::chrono::nanoseconds thread_time();
 
 // "<system temporary folder>/<stem>-<process id>": a name no other test process uses.
 std::filesystem::path temp_path(std::string_view stem);

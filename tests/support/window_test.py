@@ -71,6 +71,11 @@ class FolderTest(unittest.TestCase):
         shutil.rmtree(self.folder, ignore_errors=True)
 
 
+def is_windows_program(program):
+    """Whether `program` is the Windows build's, which the scripts start under Wine."""
+    return program.lower().endswith(".exe")
+
+
 class WindowProgram:
     """One run of the program in a window, with its settings in its own folder.
 
@@ -82,6 +87,7 @@ class WindowProgram:
 
     def __init__(self, program, folder, arguments, env=None):
         self.folder = folder
+        self.windows = is_windows_program(program)
         environment = dict(os.environ, QUILLON_CONFIG=os.path.join(folder, "settings.ini"), QUILLON_VSYNC="0",
                            SDL_AUDIODRIVER="dummy", QUILLON_PRESENT_LOG="1")
         environment.update(env or {})
@@ -243,8 +249,13 @@ class WindowProgram:
         return self.names()
 
     def close(self):
-        """Ends the run as closing the window does (SDL turns SIGTERM into a quit) and answers its output."""
-        self.process.send_signal(signal.SIGTERM)
+        """Ends the run as closing the window does and answers its output. SDL turns SIGTERM into a quit; a
+        Windows program under Wine has no such signal (it would kill Wine), so there the window's system menu
+        closes it, as Alt+F4 does."""
+        if self.windows and self.window:
+            subprocess.run(["xdotool", "key", "--window", self.window, "alt+F4"], capture_output=True)
+        else:
+            self.process.send_signal(signal.SIGTERM)
         return self.finish()
 
     def finish(self, timeout=None):
