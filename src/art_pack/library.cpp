@@ -92,21 +92,7 @@ int64_t stamp_of(fs::file_time_type time) { return time.time_since_epoch().count
 
 } // namespace
 
-std::string path_text(fs::path const& path)
-{
-    std::string const raw = platform::utf8(path);
-    std::string out;
-    for (std::size_t i = 0; i < raw.size();) {
-        if (auto const code = decode_utf8(raw, i)) {
-            out.append(raw, i, code->length);
-            i += code->length;
-        } else {
-            out += "\xEF\xBF\xBD";
-            ++i;
-        }
-    }
-    return out;
-}
+std::string path_text(fs::path const& path) { return with_replacements(platform::utf8(path)); }
 
 fs::path library_directory()
 {
@@ -160,11 +146,13 @@ std::string selection_value(fs::path const& library, fs::path const& pack)
     fs::path const root = canonical_or_same(library);
     fs::path const path = canonical_or_same(pack);
     auto const [root_end, path_at] = std::mismatch(root.begin(), root.end(), path.begin(), path.end());
+    // Inside the library, parts are joined with '/' on every system, so a settings file names the same pack on
+    // both.
     if (root_end == root.end() && path_at != path.end()) {
-        fs::path rest;
+        std::string rest;
         for (auto part = path_at; part != path.end(); ++part)
-            rest /= *part;
-        return path_text(rest);
+            rest += (rest.empty() ? "" : "/") + path_text(*part);
+        return rest;
     }
     return path_text(path);
 }

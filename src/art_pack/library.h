@@ -26,7 +26,8 @@ std::string path_text(std::filesystem::path const& path);
 std::filesystem::path library_directory();
 // The path a non-empty `pack` setting names.
 std::filesystem::path resolve_selection(std::filesystem::path const& library, std::string const& value);
-// The `pack` setting that names a pack path: relative inside the library, else the whole canonical path.
+// The `pack` setting that names a pack path: relative inside the library (parts joined with '/'), else the whole
+// canonical path.
 std::string selection_value(std::filesystem::path const& library, std::filesystem::path const& pack);
 
 struct PackEntry {

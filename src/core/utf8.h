@@ -53,6 +53,28 @@ inline bool valid_utf8(std::string_view text)
     return true;
 }
 
+// The text with each part that is not well-formed shown as U+FFFD: a byte, or the three bytes of an encoded
+// surrogate, which is how a lone surrogate of a Windows name comes through as text.
+inline std::string with_replacements(std::string_view text)
+{
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        std::size_t const length = utf8_length_at(text, i);
+        if (length != 0) {
+            out.append(text, i, length);
+            i += length;
+            continue;
+        }
+        out += "\xEF\xBF\xBD";
+        bool const surrogate = text.size() - i >= 3 && static_cast<unsigned char>(text[i]) == 0xED
+            && (static_cast<unsigned char>(text[i + 1]) >> 5) == 0x5
+            && (static_cast<unsigned char>(text[i + 2]) >> 6) == 0x2;
+        i += surrogate ? 3 : 1;
+    }
+    return out;
+}
+
 // What a message quotes of text it got from a file: at most `limit` bytes, cut before a character that would
 // not fit whole, and "..." with the whole length when cut. A file can hold megabytes in one value.
 inline constexpr std::size_t EXCERPT_LIMIT = 40;

@@ -25,22 +25,7 @@ namespace fs = std::filesystem;
 namespace {
 
 // Paths whose text is not valid Unicode still show, with the bad bytes replaced.
-std::string path_text(fs::path const& path)
-{
-    std::string const text = platform::utf8(path);
-    std::string out;
-    for (std::size_t i = 0; i < text.size();) {
-        std::size_t const length = utf8_length_at(text, i);
-        if (length == 0) {
-            out.append("\xEF\xBF\xBD");
-            ++i;
-            continue;
-        }
-        out.append(text, i, length);
-        i += length;
-    }
-    return out;
-}
+std::string path_text(fs::path const& path) { return with_replacements(platform::utf8(path)); }
 
 std::optional<fs::path> home_folder()
 {

@@ -12,10 +12,13 @@
 namespace quillon::platform {
 
 // The path the UTF-8 text names. Bytes that are not UTF-8 pass through where the system keeps bytes (POSIX);
-// on Windows they become U+FFFD.
+// on Windows the three bytes of an encoded surrogate (as utf8() writes one) give the lone surrogate back, and
+// other bytes that are not UTF-8 become U+FFFD.
 std::filesystem::path path_from_utf8(std::string_view text);
 
-// The path as UTF-8, for messages and for files that keep paths.
+// The path as UTF-8, for messages and for files that keep paths. A name that is not Unicode gives text that is
+// not valid UTF-8 on both systems, so the same checks refuse it: its own bytes (POSIX), or a lone surrogate as
+// the three bytes of its code point (Windows, WTF-8).
 std::string utf8(std::filesystem::path const& path);
 
 // The lower-case form of a Unicode code point, by the system's tables (ASCII only where it has none).

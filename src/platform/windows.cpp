@@ -68,25 +68,70 @@ std::string system_text(DWORD code)
     return text;
 }
 
+// UTF-8 to UTF-16. The three bytes of an encoded surrogate (WTF-8, as narrow() writes a lone one) give that
+// surrogate back, so a name that is not Unicode survives the trip through text; other bytes that are not UTF-8
+// become U+FFFD, one each.
 std::wstring wide(std::string_view text)
 {
-    if (text.empty())
-        return {};
-    int const size = ::MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0);
-    std::wstring out(std::size_t(std::max(size, 0)), L'\0');
-    if (size > 0)
-        ::MultiByteToWideChar(CP_UTF8, 0, text.data(), int(text.size()), out.data(), size);
+    std::wstring out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size();) {
+        auto const byte = static_cast<unsigned char>(text[i]);
+        std::size_t const length = byte < 0x80 ? 1
+            : byte >= 0xC2 && byte < 0xE0      ? 2
+            : (byte >> 4) == 0xE               ? 3
+            : byte >= 0xF0 && byte < 0xF5      ? 4
+                                               : 0;
+        char32_t code = length <= 1 ? byte : byte & (0x7F >> length);
+        bool whole = length != 0 && text.size() - i >= length;
+        for (std::size_t k = 1; whole && k < length; ++k) {
+            auto const next = static_cast<unsigned char>(text[i + k]);
+            whole = (next >> 6) == 0x2;
+            code = code << 6 | (next & 0x3F);
+        }
+        static constexpr char32_t SMALLEST[] = { 0, 0, 0x80, 0x800, 0x10000 };
+        if (!whole || code < SMALLEST[length] || code > 0x10FFFF) {
+            out += L'\xFFFD';
+            ++i;
+            continue;
+        }
+        if (code >= 0x10000) {
+            out += wchar_t(0xD800 + ((code - 0x10000) >> 10));
+            out += wchar_t(0xDC00 + ((code - 0x10000) & 0x3FF));
+        } else {
+            out += wchar_t(code);
+        }
+        i += length;
+    }
     return out;
 }
 
+// UTF-16 to UTF-8, a lone surrogate written as the three bytes of its code point (WTF-8): text that is not
+// valid UTF-8, as the bytes of a POSIX name that is not Unicode are, so that the same checks refuse it.
 std::string narrow(std::wstring_view text)
 {
-    if (text.empty())
-        return {};
-    int const size = ::WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), nullptr, 0, nullptr, nullptr);
-    std::string out(std::size_t(std::max(size, 0)), '\0');
-    if (size > 0)
-        ::WideCharToMultiByte(CP_UTF8, 0, text.data(), int(text.size()), out.data(), size, nullptr, nullptr);
+    std::string out;
+    out.reserve(text.size());
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        char32_t code = char32_t(text[i]);
+        if (code >= 0xD800 && code < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
+            code = 0x10000 + ((code - 0xD800) << 10) + (char32_t(text[++i]) - 0xDC00);
+        if (code < 0x80) {
+            out += char(code);
+        } else if (code < 0x800) {
+            out += char(0xC0 | code >> 6);
+            out += char(0x80 | (code & 0x3F));
+        } else if (code < 0x10000) {
+            out += char(0xE0 | code >> 12);
+            out += char(0x80 | (code >> 6 & 0x3F));
+            out += char(0x80 | (code & 0x3F));
+        } else {
+            out += char(0xF0 | code >> 18);
+            out += char(0x80 | (code >> 12 & 0x3F));
+            out += char(0x80 | (code >> 6 & 0x3F));
+            out += char(0x80 | (code & 0x3F));
+        }
+    }
     return out;
 }
 
@@ -324,10 +369,22 @@ Result<void> move_replacing(std::filesystem::path const& from, std::filesystem::
 {
     if (auto problem = reserved_path_problem(to))
         return fail(*problem);
-    // Write-through: the move is on the disk when the call returns, after the bytes flushed before it.
-    if (!::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
-        return fail(system_text(::GetLastError()));
-    return {};
+    // Windows refuses to replace a file while another handle has it open (a reader, another replace under way, a
+    // virus scanner), which passes: the move is tried again for a while. A folder or a read-only file in the way
+    // never passes.
+    ULONGLONG const give_up = ::GetTickCount64() + 2000;
+    for (;;) {
+        // Write-through: the move is on the disk when the call returns, after the bytes flushed before it.
+        if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return {};
+        DWORD const code = ::GetLastError();
+        DWORD const in_the_way = ::GetFileAttributesW(to.c_str());
+        bool const lasting = in_the_way != INVALID_FILE_ATTRIBUTES
+            && (in_the_way & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY));
+        if ((code != ERROR_ACCESS_DENIED && code != ERROR_SHARING_VIOLATION) || lasting || ::GetTickCount64() > give_up)
+            return fail(system_text(code));
+        ::Sleep(1);
+    }
 }
 
 std::FILE* open_stdio(std::filesystem::path const& path, char const* mode)

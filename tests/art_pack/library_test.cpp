@@ -63,7 +63,9 @@ TEST_F(Library, SelectionsMapToPathsAndBack)
     EXPECT_EQ(resolve_selection(library, "forest.zip"), library / "forest.zip");
     EXPECT_EQ(resolve_selection(library, "local.zip"), fs::path("local.zip"));
     EXPECT_EQ(resolve_selection(library, "gone.zip"), library / "gone.zip");
-    EXPECT_EQ(resolve_selection(library, "/abs/x.zip"), fs::path("/abs/x.zip"));
+    // An absolute path is one with a drive on Windows: "/abs/x.zip" there is on the library's drive.
+    fs::path const absolute = m_dir.root_path() / "abs" / "x.zip";
+    EXPECT_EQ(resolve_selection(library, quillon::test::utf8(absolute)), absolute);
 
     EXPECT_EQ(selection_value(library, library / "forest.zip"), "forest.zip");
     EXPECT_EQ(selection_value(library, library / "sub" / "hd"), "sub/hd");

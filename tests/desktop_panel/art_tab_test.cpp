@@ -118,13 +118,13 @@ TEST_F(ArtTab, ARefusedNameMakesNoRequest)
 
 TEST_F(ArtTab, ThePackFolderFieldShowsBytesThatAreNotUnicodeAsReplacements)
 {
-    fs::path const odd = folder / "packs-\xff";
+    fs::path const odd = folder / quillon::test::path_of("packs-" + quillon::test::not_unicode());
     state.emplace(odd);
     ASSERT_TRUE(click("Pack folder"));
     ImGuiInputTextState const* field = ImGui::GetInputTextState(ImGui::GetCurrentContext()->ActiveId);
     ASSERT_TRUE(field);
     std::string const shown(field->InitialTextA.Data, std::size_t(std::max(field->InitialTextA.Size - 1, 0)));
-    EXPECT_EQ(shown, (folder / "packs-").string() + "\xEF\xBF\xBD");
+    EXPECT_EQ(shown, quillon::test::utf8(folder / "packs-") + "\xEF\xBF\xBD");
 }
 
 TEST_F(ArtTab, WithoutStagesThereIsNoExport)

@@ -2,6 +2,8 @@
 
 #include "platform/process.h"
 #include "platform/text.h"
+#include "core/utf8.h"
+#include "support/system.h"
 
 #include <gtest/gtest.h>
 
@@ -60,6 +62,17 @@ TEST(PathText, NonAsciiNamesRoundTripThroughTheSystem)
     EXPECT_EQ(platform::utf8(platform::path_from_utf8(name)), name);
     EXPECT_EQ(platform::utf8(platform::path_from_utf8(name).filename()), "cart €.bin");
     EXPECT_EQ(platform::utf8(platform::path_from_utf8(name).parent_path().filename()), "ゲーム");
+}
+
+TEST(PathText, NamesThatAreNotUnicodeGiveTextThatIsNotUtf8AndBack)
+{
+    // Bytes on Linux, a lone surrogate in UTF-16 on Windows: checks for valid UTF-8 refuse the text on both,
+    // the path comes back whole from it, and it shows with one replacement character.
+    std::filesystem::path const path = test::path_of("roms/" + test::not_unicode() + ".bin");
+    std::string const text = platform::utf8(path);
+    EXPECT_FALSE(valid_utf8(text));
+    EXPECT_EQ(platform::path_from_utf8(text), path);
+    EXPECT_EQ(with_replacements(platform::utf8(path.filename())), "\xEF\xBF\xBD.bin");
 }
 
 TEST(PathText, LowerCaseFollowsUnicode)

@@ -2,6 +2,7 @@
 
 #include "fixture/default_fixture.h"
 #include "rom_regions/regions.h"
+#include "platform/process.h"
 #include "support/system.h"
 
 #include <fstream>
@@ -211,9 +212,12 @@ TEST(RomSourceRead, EachRefusalNamesTheFileAndWhatIsWrong)
         char const* what;
         std::string cannot = {};
     };
-    for (Kind const& k :
-         { Kind { test::null_device(), "is not a regular file" }, Kind { fifo, "is not a regular file", no_fifo },
-           Kind { temp.path(), "is a folder, not a cartridge image" } }) {
+    // Windows has no device file in a folder: its null device is a name it reserves.
+    char const* const null_device = platform::system() == platform::System::Windows
+        ? "names the device NUL (\"NUL\"), which Windows opens in every folder instead of a file"
+        : "is not a regular file";
+    for (Kind const& k : { Kind { test::null_device(), null_device }, Kind { fifo, "is not a regular file", no_fifo },
+                           Kind { temp.path(), "is a folder, not a cartridge image" } }) {
         if (!k.cannot.empty())
             continue;
         auto result = read(k.path, nullptr);
@@ -296,8 +300,13 @@ TEST(RememberRomPath, StoresTheCanonicalAbsolutePath)
     EXPECT_TRUE(remember_rom_path(rom, std::nullopt).has_value());
     EXPECT_EQ(remember_rom_path(temp.path() / "missing.bin", config).error(), "No such file or directory");
 
-    fs::path not_utf8 = temp.file("roms/\xff.bin");
-    EXPECT_EQ(remember_rom_path(not_utf8, config).error(), "The ROM path cannot be saved as UTF-8.");
+    fs::path not_utf8 = temp.file(test::path_of("roms/" + test::not_unicode() + ".bin"));
+    if (!fs::exists(not_utf8))
+        GTEST_SKIP() << "this system cannot make a file whose name is not Unicode (Wine has no Linux name for a lone "
+                        "surrogate)";
+    auto const refused = remember_rom_path(not_utf8, config);
+    ASSERT_FALSE(refused.has_value()) << "saved as " << read_text(config.parent_path() / "rom-path.txt");
+    EXPECT_EQ(refused.error(), "The ROM path cannot be saved as UTF-8.");
 }
 
 } // namespace rom_source_cases

@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <deque>
 #include <filesystem>
 #include <fstream>
@@ -440,15 +441,20 @@ Settings sized_record(size_t i)
     return record;
 }
 
-// Saves record "<i>" to "<path>" 200 times, once it has said it started; ends with 1 when a save fails.
+// Saves record "<i>" to "<path>" 200 times, once it has said it started; ends with 1 when a save fails, after
+// saying why.
 quillon::test::ChildEntry const
     RECORD_SAVER("settings: record saver", [](std::string const& argument, quillon::test::ChildChannel& channel) {
         Settings const record = sized_record(std::stoul(argument.substr(0, argument.find(' '))));
         fs::path const path = quillon::test::path_of(argument.substr(argument.find(' ') + 1));
         (void)channel.send();
-        for (int round = 0; round < 200; ++round)
-            if (!record.save(path).has_value())
+        for (int round = 0; round < 200; ++round) {
+            if (auto saved = record.save(path); !saved.has_value()) {
+                std::fprintf(stderr, "save %d failed: %s\n", round, saved.error().c_str());
+                std::fflush(stderr);
                 std::_Exit(1);
+            }
+        }
     });
 
 } // namespace

@@ -47,14 +47,6 @@ ChildEntry const ENDS_AT_ONCE("ends at once", [](std::string const&, ChildChanne
 
 ChildEntry::ChildEntry(char const* name, ChildBody body) { child_bodies()[name] = body; }
 
-std::string utf8(fs::path const& path)
-{
-    auto const text = path.u8string();
-    return std::string(text.begin(), text.end());
-}
-
-fs::path path_of(std::string_view utf8) { return fs::path(std::u8string(utf8.begin(), utf8.end())); }
-
 fs::path temp_path(std::string_view stem)
 {
     return fs::temp_directory_path() / (std::string(stem) + "-" + std::to_string(process_id()));
@@ -133,6 +125,23 @@ std::wstring wide(std::string_view text)
         } else {
             out += wchar_t(code);
         }
+    }
+    return out;
+}
+
+// UTF-8 from UTF-16, a lone surrogate as the three bytes of its code point (WTF-8).
+std::string narrow(std::wstring_view text)
+{
+    std::string out;
+    for (std::size_t i = 0; i < text.size(); ++i) {
+        std::uint32_t code = text[i];
+        if (code >= 0xD800 && code < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
+            code = 0x10000 + ((code - 0xD800) << 10) + (std::uint32_t(text[++i]) - 0xDC00);
+        std::size_t const length = code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
+        static constexpr unsigned char LEAD[] = { 0, 0, 0xC0, 0xE0, 0xF0 };
+        out += char(length == 1 ? code : LEAD[length] | code >> (6 * (length - 1)));
+        for (std::size_t k = length - 1; k > 0; --k)
+            out += char(0x80 | (code >> (6 * (k - 1)) & 0x3F));
     }
     return out;
 }
@@ -305,6 +314,12 @@ public:
 [[maybe_unused]] ::testing::Environment* const CHILD_DISPATCH = ::testing::AddGlobalTestEnvironment(new ChildDispatch);
 
 } // namespace
+
+std::string utf8(fs::path const& path) { return narrow(path.native()); }
+
+fs::path path_of(std::string_view utf8) { return fs::path(wide(utf8)); }
+
+std::string not_unicode() { return "\xED\xA0\x80"; }
 
 long process_id() { return long(::GetCurrentProcessId()); }
 
@@ -527,6 +542,12 @@ ChildProcess::End ChildProcess::wait()
 }
 
 #else
+
+std::string utf8(fs::path const& path) { return path.native(); }
+
+fs::path path_of(std::string_view utf8) { return fs::path(std::string(utf8)); }
+
+std::string not_unicode() { return "\xFF"; }
 
 long process_id() { return long(::getpid()); }
 

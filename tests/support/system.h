@@ -26,10 +26,16 @@ long running_process_id();
 std::filesystem::path temp_path(std::string_view stem);
 
 // A path given to the system in its own encoding (UTF-8 on Linux, UTF-16 on Windows)
-// turned into the UTF-8 text the program's messages use.
+// turned into the UTF-8 text the program's messages use. What is not Unicode stays
+// so: bytes on Linux, a lone surrogate on Windows as WTF-8 writes it.
 std::string utf8(std::filesystem::path const& path);
 // The path that UTF-8 text names.
 std::filesystem::path path_of(std::string_view utf8);
+// A piece of a file name that no Unicode text spells, as the UTF-8 of the two
+// functions above writes it: the byte 0xFF on Linux, where names are bytes; a
+// lone surrogate on Windows, where names are UTF-16 (the three bytes of its
+// code point, as WTF-8 writes it).
+std::string not_unicode();
 
 // Windows keeps no empty variables: there an empty value removes the variable,
 // which the program reads as it reads an empty one.
