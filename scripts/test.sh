@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # The whole test suite from nothing: installs packages, builds, runs every
-# test under CTest, then the fuzz targets for a short fixed time.
+# test under CTest, then the fuzz targets for a short fixed time, then the
+# Windows half (scripts/windows/ci.sh) under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup.sh
@@ -14,8 +15,12 @@ fuzz_log=$(mktemp)
 set -m
 nice -n 19 bash scripts/fuzz.sh build >"$fuzz_log" 2>&1 &
 fuzz_build=$!
+# The Windows libraries and program build the same way beside the rest.
+windows_log=$(mktemp)
+nice -n 19 bash scripts/windows/ci.sh build >"$windows_log" 2>&1 &
+windows_build=$!
 set +m
-trap 'kill -- -"$fuzz_build" 2>/dev/null || true; rm -f "$fuzz_log"' EXIT
+trap 'kill -- -"$fuzz_build" -"$windows_build" 2>/dev/null || true; rm -f "$fuzz_log" "$windows_log"' EXIT
 # No debug information: the suite needs none, and it slowed every compile and link.
 bash scripts/build.sh -DQUILLON_DEBUG_INFO=OFF
 ctest --test-dir build --output-on-failure -j "$(nproc)" --timeout 600
@@ -27,3 +32,11 @@ if ((fuzz_status != 0)); then
   exit "$fuzz_status"
 fi
 bash scripts/fuzz.sh run
+windows_status=0
+wait "$windows_build" || windows_status=$?
+tail -n 20 "$windows_log"
+if ((windows_status != 0)); then
+  echo "windows: the build failed"
+  exit "$windows_status"
+fi
+bash scripts/windows/ci.sh test

@@ -24,8 +24,11 @@ export WINEPREFIX=${QUILLON_WINE_PREFIX:-/var/cache/quillon/wine}
 windows='(_window(_run|_tests|_close)?|^desktop_benchmark_run)$'
 ctest --test-dir build-windows -E "$windows" "$@"
 status=$?
-ctest --test-dir build-windows -R "$windows" "$@" -j1
-window_status=$?
+window_status=0
+if ctest --test-dir build-windows -N -R "$windows" "$@" | grep -q '^ *Test *#'; then
+  ctest --test-dir build-windows -R "$windows" "$@" -j1
+  window_status=$?
+fi
 /usr/lib/wine/wineserver -k 2>/dev/null
 ((status != 0)) && exit $status
 exit $window_status
