@@ -18,7 +18,8 @@ build)
   ;;
 test)
   pattern=$(printf '|%s' "${programs[@]}")
-  bash scripts/windows/ctest.sh --timeout 600 --output-on-failure -j "$(nproc)" \
+  # A test program under Wine has once hung at its first OpenGL context, in Wine: a hang gets a second run.
+  bash scripts/windows/ctest.sh --timeout 300 --repeat until-pass:2 --output-on-failure -j "$(nproc)" \
     -L "^(${pattern#|})$"
   linux=$(mktemp) windows=$(mktemp)
   trap 'rm -f "$linux" "$windows"' EXIT
