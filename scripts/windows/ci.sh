@@ -18,7 +18,8 @@ build)
   ;;
 test)
   pattern=$(printf '|%s' "${programs[@]}")
-  # A test program under Wine has once hung at its first OpenGL context, in Wine: a hang gets a second run.
+  # A test program under Wine once hung in Wine at its first OpenGL context: a test that fails or hangs runs
+  # once more, so only a fault that holds fails the run.
   bash scripts/windows/ctest.sh --timeout 300 --repeat until-pass:2 --output-on-failure -j "$(nproc)" \
     -L "^(${pattern#|})$"
   linux=$(mktemp) windows=$(mktemp)
