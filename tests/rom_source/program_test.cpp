@@ -25,7 +25,8 @@ struct Outcome {
 
 fs::path temp_file(std::string const& name)
 {
-    return fs::path(::testing::TempDir()) / fmt::format("quillon-rom-program-{}-{}", test::process_id(), name);
+    return fs::path(::testing::TempDir())
+        / test::path_of(fmt::format("quillon-rom-program-{}-{}", test::process_id(), name));
 }
 
 // Runs the program with an isolated settings path, no display, and the standard error captured; `rom` sets
@@ -60,7 +61,8 @@ std::string const ROM_LINE = "ROM: USA (1993 retail) — native 60 Hz timing\n";
 
 TEST(RomProgram, TheFixtureToolsImageIsReadAsTheUsRelease)
 {
-    fs::path rom = temp_file("f.bin");
+    // A name beyond ASCII reaches both programs whole (on Windows, through their UTF-16 command lines).
+    fs::path rom = temp_file("Données-ゲーム.bin");
     ASSERT_EQ(test::run_program(QUILLON_FIXTURE_ROM, { test::utf8(rom) }).code, 0);
     auto outcome = run({ "--headless", "--play", "--rom", test::utf8(rom) });
     EXPECT_TRUE(outcome.err.starts_with(ROM_LINE)) << outcome.err;
