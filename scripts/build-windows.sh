@@ -5,6 +5,7 @@
 # configure step; after "--", they name the targets to build (default: all).
 set -euo pipefail
 cd "$(dirname "$0")/.."
+bash scripts/setup-windows.sh
 configure=() targets=()
 while (($#)); do
   if [ "$1" = "--" ]; then

@@ -1,22 +1,25 @@
 #!/usr/bin/env bash
-# Installs every Debian package Quillon needs to build, test and run. Idempotent.
+# Installs the Debian packages the Linux program needs to build, test and run. Idempotent.
+# With --tests it adds what the test command runs; the Windows build adds its
+# own (scripts/setup-windows.sh).
 # Asks for sudo only when something is missing and it does not already run as root.
 set -euo pipefail
 
 packages=(
   # toolchain and build
   build-essential g++ cmake ninja-build pkg-config git lld
-  # clang with libFuzzer and the sanitizer runtimes, for the fuzz targets
-  clang-14 libclang-rt-14-dev
-  # the house format (scripts/format.sh)
-  clang-format-14
-  # libraries
+  # libraries (GoogleTest and Google Benchmark: the build makes the tests and benchmarks too)
   libfmt-dev libgtest-dev libgmock-dev libbenchmark-dev
   libsdl2-dev libimgui-dev libpng-dev libzip-dev nlohmann-json3-dev zlib1g-dev
-  libgl-dev libgl1-mesa-dri libglx-mesa0 mesa-utils
-  # windowed tests and checking outputs
-  xvfb xauth xdotool x11-utils x11-apps python3 sox openbox
+  libgl-dev libgl1-mesa-dri libglx-mesa0
 )
+# Only the test command runs these: the fuzz targets (clang with libFuzzer and
+# the sanitizer runtimes), the house format check, and the window tests and
+# output checks.
+if [ "${1:-}" = "--tests" ]; then
+  packages+=(clang-14 libclang-rt-14-dev clang-format-14 mesa-utils
+    xvfb xauth xdotool x11-utils x11-apps python3 sox openbox)
+fi
 
 missing=()
 for package in "${packages[@]}"; do
@@ -37,5 +40,3 @@ if ((${#missing[@]})); then
   $SUDO apt-get install -y --no-install-recommends "${missing[@]}"
 fi
 
-# The Windows build's cross compiler, Wine and Debian's source packages.
-bash "$(dirname "$0")/setup-windows.sh"

@@ -4,7 +4,8 @@
 # Windows half (scripts/windows/ci.sh) under Wine.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-bash scripts/setup.sh
+bash scripts/setup.sh --tests
+bash scripts/setup-windows.sh
 # The fuzz build runs beside the main build and the tests at the lowest
 # priority, so it takes only the time they leave idle (links, the window
 # tests' waits, the serial runs) instead of a turn of its own.
