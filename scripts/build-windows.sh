@@ -3,6 +3,8 @@
 # (64-bit, mingw-w64 g++), after the libraries (scripts/windows/deps.sh, cached
 # outside the checkout). CTest runs the tests under Wine. Arguments go to the
 # configure step; after "--", they name the targets to build (default: all).
+# Each link of the program also leaves build-windows/quillon-windows-x64 (and
+# its ZIP): the folder a player copies.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 bash scripts/setup-windows.sh
@@ -22,3 +24,7 @@ cmake -S . -B build-windows -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
   -DCMAKE_PROJECT_INCLUDE="$PWD/scripts/windows/project.cmake" \
   -DCMAKE_CROSSCOMPILING_EMULATOR="$PWD/scripts/windows/wine.sh" ${configure[@]+"${configure[@]}"} >/dev/null
 cmake --build build-windows ${targets[@]+--target "${targets[@]}"}
+folder=build-windows/quillon-windows-x64
+if [ -d "$folder" ]; then
+  echo "build-windows: the folder to copy is $folder ($(du -sh "$folder" | cut -f1)), zipped $folder.zip"
+fi

@@ -8,7 +8,8 @@
 # sources from them. Idempotent; build-windows.sh and test.sh call it.
 set -euo pipefail
 
-packages=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 dpkg-dev libstb-dev)
+# python3 makes the program's icon at build time (scripts/windows/icon.py).
+packages=(g++-mingw-w64-x86-64-posix libz-mingw-w64-dev wine64 dpkg-dev libstb-dev python3)
 sources_file=/etc/apt/sources.list.d/quillon-debian-src.sources
 
 SUDO=""

@@ -2,7 +2,8 @@
 # The Windows half of the test command, sized to its time: the program and the
 # test programs of the code whose behaviour depends on the system (the platform
 # layer, files, settings, saves, the cartridge source, art packs, the desktop
-# and the program's entry) run under Wine, and the program's outputs over the
+# and the program's entry), the program file's resources and the folder a
+# player copies run under Wine, and the program's outputs over the
 # fixture cartridge must hash the same as the Linux build's. The game's own
 # logic is the same source on both systems; its Windows tests are run whole by
 # scripts/windows/ctest.sh.
@@ -10,7 +11,7 @@
 #   ci.sh test    runs them; needs the Linux build in build/ for the comparison
 set -euo pipefail
 cd "$(dirname "$0")/../.."
-programs=(base_tests program_tests tools_tests)
+programs=(base_tests program_tests tools_tests resource_tests)
 case "${1:-}" in
 build)
   bash scripts/build-windows.sh -DQUILLON_DEBUG_INFO=OFF -DQUILLON_BENCH=OFF -- \

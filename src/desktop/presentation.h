@@ -49,10 +49,12 @@ uint32_t stepped_scale(uint32_t frame_width, uint32_t scale, bool larger, std::o
 // else moved the least distance, its top-left kept inside when it is larger than the area.
 Point onto_display(SDL_Rect window, SDL_Rect usable);
 
-// Xlib converts window titles through the C library's character set, which is ASCII until a program sets one:
-// a title with an em dash then reaches the desktop garbled or not at all. Sets a UTF-8 one once, before SDL's video.
-void use_utf8_titles();
-// SDL's video and events (UTF-8 titles first); an error when no real display can be had.
+// Before SDL's video. Xlib converts window titles through the C library's character set, which is ASCII until a
+// program sets one: a title with an em dash then reaches the desktop garbled or not at all; a UTF-8 one is set
+// once. On Windows SDL is told the per-monitor DPI awareness the program's manifest declares, so a display
+// scaled above 100 % does not stretch and blur the window; window sizes stay in pixels (no DPI scaling).
+void prepare_video();
+// SDL's video and events (prepared first); an error when no real display can be had.
 Result<void> init_video();
 // The usable area of the window's display (display 0 before there is a window) less the window's borders;
 // none when SDL cannot tell.

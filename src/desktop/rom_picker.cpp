@@ -167,7 +167,7 @@ std::pair<int, int> picker_size(std::optional<std::pair<int, int>> usable)
 
 Result<std::optional<rom::RomImage>> pick_rom(fs::path const& tried, std::string const& message)
 {
-    use_utf8_titles();
+    prepare_video();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
         return fail(SDL_GetError());
     SdlVideo video;

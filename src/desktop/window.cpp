@@ -12,15 +12,16 @@
 
 namespace quillon::desktop {
 
-void use_utf8_titles()
+void prepare_video()
 {
     static std::once_flag once;
     std::call_once(once, [] { platform::use_utf8_locale(); });
+    SDL_SetHint(SDL_HINT_WINDOWS_DPI_AWARENESS, "permonitorv2");
 }
 
 Result<void> init_video()
 {
-    use_utf8_titles();
+    prepare_video();
     constexpr char const* HINT = "use --headless to run without a window";
     // SDL keeps older warnings (a video driver it only tried): clear them so
     // a failure here never shows one as its reason.

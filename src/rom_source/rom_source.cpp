@@ -77,7 +77,36 @@ Result<rom_regions::Region> identify(std::filesystem::path const& path, rom::Rom
     return *region;
 }
 
+// The folder this program was built in and its tree's cartridge, when the build may be run from there.
+std::optional<BuildTree> build_tree()
+{
+#ifdef QUILLON_BUILD_FOLDER
+    return BuildTree { QUILLON_BUILD_FOLDER, QUILLON_TREE_ROM };
+#else
+    return std::nullopt;
+#endif
+}
+
+bool same_folder(std::filesystem::path const& a, std::filesystem::path const& b)
+{
+    if (a.lexically_normal() == b.lexically_normal())
+        return true;
+    // Through links, as the platform reports the executable's resolved path.
+    std::error_code error;
+    return std::filesystem::equivalent(a, b, error);
+}
+
 } // namespace
+
+std::filesystem::path fallback_path(std::optional<std::filesystem::path> const& executable,
+                                    std::optional<BuildTree> const& tree)
+{
+    // Without the executable's path it cannot be known where the program runs; the tree is the better guess.
+    if (tree && (!executable || same_folder(executable->parent_path(), tree->folder)))
+        return tree->rom;
+    std::filesystem::path const name(DEFAULT_NAMES[0]);
+    return executable ? executable->parent_path() / name : name;
+}
 
 Environment process_environment()
 {
@@ -85,7 +114,7 @@ Environment process_environment()
     environment.executable = platform::executable_path();
     environment.rom_variable = platform::environment_variable(ROM_ENV);
     environment.config = settings::config_path();
-    environment.fallback = QUILLON_ROM_FALLBACK;
+    environment.fallback = fallback_path(environment.executable, build_tree());
     return environment;
 }
 

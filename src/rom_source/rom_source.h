@@ -27,8 +27,19 @@ struct Environment {
     std::filesystem::path fallback;
 };
 
+// A build that may be run from the tree it was built in: its build folder and the cartridge its source tree keeps.
+struct BuildTree {
+    std::filesystem::path folder;
+    std::filesystem::path rom;
+};
+
+// The path tried last, which a message names when nothing exists: the tree's cartridge for a program run from
+// its build folder; else the US name beside the program, where a player who copied it puts the cartridge.
+std::filesystem::path fallback_path(std::optional<std::filesystem::path> const& executable,
+                                    std::optional<BuildTree> const& tree);
+
 // The running process's: its executable, QUILLON_ROM, the settings path, the
-// build's fallback.
+// fallback for where it runs.
 Environment process_environment();
 
 // Where the search ended.

@@ -114,6 +114,42 @@ TEST(RomProgram, ImagesThatAreRefused)
     }
 }
 
+TEST(RomProgram, WithNoCartridgeAnywhereTheMessageNamesWhereToPutIt)
+{
+    // Copied elsewhere, the program names the US image beside itself; run where it was built, it may name the
+    // source tree's (a build meant to be copied never does).
+    fs::path const copy = temp_file("copied program");
+    fs::create_directories(copy);
+    fs::path const copied = copy / fs::path(QUILLON_NATIVE).filename();
+    fs::copy_file(QUILLON_NATIVE, copied, fs::copy_options::overwrite_existing);
+#ifdef QUILLON_TREE_ROM
+    fs::path const in_place = QUILLON_TREE_ROM;
+#else
+    // As the system names the program it started.
+    fs::path const in_place = fs::absolute(QUILLON_NATIVE).parent_path() / "ombrel3_us.bin";
+#endif
+    struct Case {
+        char const* name;
+        fs::path program;
+        fs::path named;
+    };
+    for (Case const& c : { Case { "a copy", copied, copy / "ombrel3_us.bin" },
+                           Case { "the program where it was built", QUILLON_NATIVE, in_place } }) {
+        if (fs::exists(c.named)) {
+            ADD_FAILURE() << c.name << ": a cartridge lies at " << c.named << "; nothing can be missing";
+            continue;
+        }
+        auto const run = test::run_program(c.program, { "--headless", "--play" },
+                                           { .changes = { { "DISPLAY", std::nullopt },
+                                                          { "WAYLAND_DISPLAY", std::nullopt },
+                                                          { "QUILLON_ROM", std::nullopt },
+                                                          { "QUILLON_CONFIG", test::utf8(copy / "settings.ini") } } });
+        EXPECT_EQ(run.code, 1) << c.name;
+        EXPECT_EQ(run.err, wrapped(test::utf8(c.named) + ": No such file or directory")) << c.name;
+    }
+    fs::remove_all(copy);
+}
+
 TEST(RomProgram, TheEngineDemoReadsNoImage)
 {
     auto outcome = run({ "--headless", "--demo", "--frames", "1" }, test::utf8(temp_file("nowhere.bin")));

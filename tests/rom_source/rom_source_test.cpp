@@ -164,6 +164,39 @@ TEST(ResolveRomPath, BesideAnApplicationBundle)
     EXPECT_EQ(resolve_rom_path(std::nullopt, environment), temp.path() / "fallback.bin");
 }
 
+TEST(ResolveRomPath, TheFallbackIsBesideTheProgramUnlessItRunsFromItsBuildFolder)
+{
+    TempFolder temp;
+    fs::path const build = temp.file("build/quillon-native").parent_path();
+    fs::path const copy = temp.file("copy/quillon-native").parent_path();
+    fs::path const tree_rom = temp.path() / "source" / "roms" / "ombrel3_us.bin";
+    BuildTree const tree { build, tree_rom };
+    struct Case {
+        char const* name;
+        std::optional<fs::path> executable;
+        std::optional<BuildTree> tree;
+        fs::path expected;
+    };
+    Case const cases[] = {
+        { "run from its build folder: the tree's", build / "quillon-native", tree, tree_rom },
+        { "the build folder named another way", build / ".." / "build" / "quillon-native", tree, tree_rom },
+        { "copied elsewhere: beside the copy", copy / "quillon-native", tree, copy / "ombrel3_us.bin" },
+        { "a build meant to be copied, in its build folder", build / "quillon-native", std::nullopt,
+          build / "ombrel3_us.bin" },
+        { "no executable's path: the tree's", std::nullopt, tree, tree_rom },
+        { "no executable's path and no tree: the current folder's", std::nullopt, std::nullopt, "ombrel3_us.bin" },
+    };
+    for (auto const& c : cases)
+        EXPECT_EQ(fallback_path(c.executable, c.tree), c.expected) << c.name;
+
+    // Nothing else exists: the message names where the player should put the cartridge.
+    Environment const copied { .executable = copy / "quillon-native",
+                               .fallback = fallback_path(copy / "quillon-native", tree) };
+    auto const read_nothing = read(locate_rom(std::nullopt, copied), nullptr);
+    ASSERT_FALSE(read_nothing.has_value());
+    EXPECT_EQ(read_nothing.error(), (copy / "ombrel3_us.bin").string() + ": No such file or directory");
+}
+
 TEST(RomSourceRead, EachRefusalNamesTheFileAndWhatIsWrong)
 {
     TempFolder temp;
