@@ -25,12 +25,15 @@ PRESENT_LINE = re.compile(r"^\d+,\d+,(\d+),\w+,\d+$")
 GUARD = 120
 
 
-def run_tool(arguments, what, **options):
-    """Runs a helper tool (xdotool, xprop, xwd) within the guard; a tool that hangs fails the test naming it."""
+def run_tool(arguments, what=None, **options):
+    """Runs a helper tool (xdotool, xprop, xwd) within the guard; a tool that hangs fails the test naming what it
+    was asked for."""
     try:
         return subprocess.run(arguments, timeout=GUARD, **options)
     except subprocess.TimeoutExpired:
-        raise AssertionError(f"{what} ({' '.join(arguments)}) did not end within {GUARD} s") from None
+        asked = " ".join(arguments)
+        asked = f"{what} ({asked})" if what else asked
+        raise AssertionError(f"{asked} did not end within {GUARD} s") from None
 
 
 def needs_display(*tools):
@@ -438,7 +441,8 @@ def write_png(path, width, height, rows):
 
 def grab_window(window):
     """The window's picture as the X server holds it, from xwd, as RGB rows."""
-    data = subprocess.run(["xwd", "-silent", "-id", window], check=True, capture_output=True).stdout
+    data = run_tool(["xwd", "-silent", "-id", window], "taking the window's picture", check=True,
+                    capture_output=True).stdout
     header = struct.unpack(">25I", data[:100])
     header_size, width, height, bits, bpl, ncolors = header[0], header[4], header[5], header[11], header[12], header[19]
     red_mask, green_mask, blue_mask = header[14], header[15], header[16]
