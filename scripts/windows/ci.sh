@@ -19,10 +19,15 @@ build)
   ;;
 test)
   pattern=$(printf '|%s' "${programs[@]}")
-  # A test program under Wine once hung in Wine at its first OpenGL context: a test that fails or hangs runs
-  # once more, so only a fault that holds fails the run.
-  bash scripts/windows/ctest.sh --timeout 300 --repeat until-pass:2 --output-on-failure -j "$(nproc)" \
-    -L "^(${pattern#|})$"
+  tests=(--timeout 300 --output-on-failure -j "$(nproc)" -L "^(${pattern#|})$")
+  # Wine has once hung at a test program's first OpenGL context: a test that opens a window (SDL's video, Dear
+  # ImGui) and fails or hangs runs once more. Every other test runs once, so an intermittent fault in the
+  # Windows code fails the run.
+  window_tests='^(GuiHost|LayoutFolder)\.'
+  status=0
+  bash scripts/windows/ctest.sh "${tests[@]}" -E "$window_tests" || status=$?
+  bash scripts/windows/ctest.sh "${tests[@]}" -R "$window_tests" --repeat until-pass:2 || status=$?
+  ((status == 0)) || exit "$status"
   linux=$(mktemp) windows=$(mktemp)
   trap 'rm -f "$linux" "$windows"' EXIT
   # Pictures come from whichever tests ran; the program's own outputs are the comparison.

@@ -25,7 +25,8 @@ windows='(_window(_run|_tests|_close)?|^desktop_benchmark_run)$'
 ctest --test-dir build-windows -E "$windows" "$@"
 status=$?
 window_status=0
-if ctest --test-dir build-windows -N -R "$windows" "$@" | grep -q '^ *Test *#'; then
+# A caller's own -R replaces the one above: the window run starts only when what it lists holds a window test.
+if ctest --test-dir build-windows -N -R "$windows" "$@" | sed -n 's/^ *Test *#[0-9]*: //p' | grep -Eq "$windows"; then
   ctest --test-dir build-windows -R "$windows" "$@" -j1
   window_status=$?
 fi

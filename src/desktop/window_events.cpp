@@ -10,14 +10,15 @@
 
 namespace quillon::desktop {
 
-void WindowLoop::handle_event(SDL_Event const& event, bool& running)
+void WindowLoop::handle_event(SDL_Event const& given, bool& running)
 {
     m_had_event = true;
     // Lost GPU resources are rebuilt after the events.
-    if (event.type == SDL_RENDER_TARGETS_RESET || event.type == SDL_RENDER_DEVICE_RESET) {
+    if (given.type == SDL_RENDER_TARGETS_RESET || given.type == SDL_RENDER_DEVICE_RESET) {
         m_reset_renderer = true;
         return;
     }
+    SDL_Event const event = taken_as_press(given);
     track_physical_keys(event);
     if (handle_desktop_keys(event))
         return;
@@ -31,6 +32,24 @@ void WindowLoop::handle_event(SDL_Event const& event, bool& running)
     finish_rebinding();
     if (m_focused && !m_rebinder)
         m_latch.set_held(current_mask());
+}
+
+// SDL flags a key down as a repeat by its own key state, which also holds keys that went down while the window
+// had no focus (or that X reports held when the focus comes): the first key down the focused loop sees of a key
+// is a press, whatever the flag says.
+SDL_Event WindowLoop::taken_as_press(SDL_Event event)
+{
+    if (event.type == SDL_KEYDOWN && m_focused) {
+        SDL_Scancode const key = event.key.keysym.scancode;
+        if (!m_focused_keys.test(key))
+            event.key.repeat = 0;
+        m_focused_keys.set(key);
+    } else if (event.type == SDL_KEYUP) {
+        m_focused_keys.reset(event.key.keysym.scancode);
+    } else if (event.type == SDL_WINDOWEVENT && event.window.event == SDL_WINDOWEVENT_FOCUS_LOST) {
+        m_focused_keys.reset();
+    }
+    return event;
 }
 
 // What is physically held, kept even while the game's keys are cleared.

@@ -159,7 +159,8 @@ private:
     Result<void> sound_rendered(std::span<int16_t const, loop::TICK_SAMPLES> samples, bool rendered) override;
 
     // Events (window_events.cpp).
-    void handle_event(SDL_Event const& event, bool& running);
+    void handle_event(SDL_Event const& given, bool& running);
+    SDL_Event taken_as_press(SDL_Event event);
     bool handle_desktop_keys(SDL_Event const& event);
     void track_physical_keys(SDL_Event const& event);
     bool panel_takes(SDL_Event const& event);
@@ -240,6 +241,7 @@ private:
     Buffers m_buffers;
     KeySet m_keys;
     KeySet m_physical_keys;
+    KeySet m_focused_keys; // keys whose key down the loop saw while it had focus, until they are released
     PointerWatch m_pointer;
     InputLatch m_latch;
     timing::FixedClock m_clock;

@@ -207,14 +207,15 @@ Result<bool> WindowLoop::calibrate()
     timing::RefreshProbe probe;
     std::optional<Clock::time_point> previous_end;
     while (true) {
+        // Only a quit is taken here: keys, focus and window events stay queued for the loop, so a key pressed
+        // while the display is measured still acts.
+        SDL_PumpEvents();
         SDL_Event event;
-        while (SDL_PollEvent(&event)) {
-            if (event.type == SDL_QUIT) {
-                texture.reset();
-                m_renderer.reset();
-                m_window.reset();
-                return false;
-            }
+        if (SDL_PeepEvents(&event, 1, SDL_GETEVENT, SDL_QUIT, SDL_QUIT) == 1) {
+            texture.reset();
+            m_renderer.reset();
+            m_window.reset();
+            return false;
         }
         SDL_SetRenderDrawColor(m_renderer.get(), 0, 0, 0, 255);
         SDL_RenderClear(m_renderer.get());

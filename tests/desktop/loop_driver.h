@@ -146,6 +146,14 @@ void quit()
     SDL_PushEvent(&event);
 }
 
+void focus(bool gained)
+{
+    SDL_Event event {};
+    event.type = SDL_WINDOWEVENT;
+    event.window.event = gained ? SDL_WINDOWEVENT_FOCUS_GAINED : SDL_WINDOWEVENT_FOCUS_LOST;
+    SDL_PushEvent(&event);
+}
+
 class Loop : public ::testing::Test {
 protected:
     fs::path folder;
@@ -202,11 +210,13 @@ protected:
     }
 };
 
-void key(SDL_Scancode code, bool down = true)
+// A key down or up; `repeat` as SDL flags a key down when its own state already holds the key.
+void key(SDL_Scancode code, bool down = true, bool repeat = false)
 {
     SDL_Event event {};
     event.type = down ? SDL_KEYDOWN : SDL_KEYUP;
     event.key.state = down ? SDL_PRESSED : SDL_RELEASED;
+    event.key.repeat = repeat ? 1 : 0;
     event.key.keysym.scancode = code;
     event.key.keysym.sym = SDL_GetKeyFromScancode(code);
     SDL_PushEvent(&event);

@@ -289,6 +289,53 @@ TEST_F(Loop, EscapePausesTheGameAndGoesBackInMenus)
     EXPECT_EQ(host.backs, 1);
 }
 
+// SDL flags a key down as a repeat whenever its own state holds the key, also when the key went down while the
+// window had no focus: the loop's first key down of it with the focus is still a press, a held key's repeats are not.
+TEST_F(Loop, AKeyHeldBeforeTheFocusCameIsStillPressedOnce)
+{
+    RecordingHost host;
+    host.mode = "Title"; // Escape goes back: each press counts
+    loop::Hooks hooks;
+    hooks.play = &host;
+    loop::WindowConfig options;
+    options.mode = loop::RunMode::Play;
+    auto outcome = run_demo(
+        [&](ErrorStream const& stream) {
+            key(SDL_SCANCODE_ESCAPE);
+            key(SDL_SCANCODE_ESCAPE, true, true); // held: one press
+            key(SDL_SCANCODE_ESCAPE, false);
+            focus(false);
+            key(SDL_SCANCODE_ESCAPE); // no focus: not the game's
+            focus(true);
+            key(SDL_SCANCODE_ESCAPE, true, true); // pressed again with the focus back
+            key(SDL_SCANCODE_ESCAPE, false);
+            stream.handled();
+            quit();
+        },
+        options, hooks);
+    ASSERT_TRUE(outcome.ticks.has_value()) << outcome.ticks.error();
+    EXPECT_EQ(host.backs, 2);
+}
+
+// The keys and the focus that come while the display is measured reach the loop: Escape then ends the demo before
+// its first tick.
+TEST_F(Loop, AKeyPressedDuringCalibrationStillActs)
+{
+    quillon::test::unset_environment("QUILLON_VSYNC");
+    bool ended_by_escape = false;
+    auto outcome = run_demo([&](ErrorStream const& stream) {
+        tap(SDL_SCANCODE_ESCAPE);                     // at once, while the run sets up and measures
+        stream.wait_for_text("present_us,period_us"); // measured
+        focus(true);
+        ended_by_escape = !stream.handled();
+        if (!ended_by_escape)
+            quit();
+    });
+    ASSERT_TRUE(outcome.ticks.has_value()) << outcome.ticks.error();
+    EXPECT_TRUE(ended_by_escape);
+    EXPECT_EQ(*outcome.ticks, 0u);
+}
+
 // A panel that keeps what it was told: the track of each frame and the artwork it was given.
 struct WatchingPanel : loop::Companion {
     std::mutex mutex;

@@ -48,9 +48,9 @@ class WindowRun(window_test.FolderTest):
         run = Run(self.folder, "--frames", "600")
         try:
             run.find_window(focus=False)
-            root = subprocess.run(["xwininfo", "-root"], capture_output=True, text=True, check=True).stdout
+            root = window_test.run_tool(["xwininfo", "-root"], capture_output=True, text=True, check=True).stdout
             root = re.search(r"Window id: (0x[0-9a-f]+)", root).group(1)
-            subprocess.run(["xdotool", "windowfocus", "--sync", root], check=True)
+            window_test.run_tool(["xdotool", "windowfocus", "--sync", root], check=True)
             out, err = run.finish()
         finally:
             run.process.kill()
@@ -174,15 +174,15 @@ class WindowRun(window_test.FolderTest):
         settings = os.path.join(self.folder, "settings.ini")
         with open(settings, "w") as file:
             file.write("[display]\nscale = 8\n")
-        screen = subprocess.run(["xwininfo", "-root"], capture_output=True, text=True, check=True).stdout
+        screen = window_test.run_tool(["xwininfo", "-root"], capture_output=True, text=True, check=True).stdout
         screen_w, screen_h = (int(re.search(r"%s: (\d+)" % k, screen).group(1)) for k in ("Width", "Height"))
         step = max(k for k in range(1, 9) if 398 * k <= screen_w and 224 * k <= screen_h)
         run = Run(self.folder)
         window = run.find_window()
 
         def look():
-            info = subprocess.run(["xwininfo", "-id", window], capture_output=True, text=True, check=True).stdout
-            title = subprocess.run(["xdotool", "getwindowname", window], capture_output=True, text=True).stdout
+            info = window_test.run_tool(["xwininfo", "-id", window], capture_output=True, text=True, check=True).stdout
+            title = window_test.run_tool(["xdotool", "getwindowname", window], capture_output=True, text=True).stdout
             with open(settings) as file:
                 scale = re.search(r"^scale = (\d+)$", file.read(), re.M).group(1)
             return tuple(int(re.search(r"%s: +(-?\d+)" % k, info).group(1))

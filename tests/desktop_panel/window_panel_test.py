@@ -61,9 +61,9 @@ class Program(window_test.WindowProgram):
     def click(self, point):
         """Points at a widget, then clicks it, each once the program has drawn what came before."""
         x, y = point
-        subprocess.run(["xdotool", "mousemove", "--window", self.window, str(x), str(y)], check=True)
+        window_test.run_tool(["xdotool", "mousemove", "--window", self.window, str(x), str(y)], check=True)
         self.handled()
-        subprocess.run(["xdotool", "click", "--window", self.window, "1"], check=True)
+        window_test.run_tool(["xdotool", "click", "--window", self.window, "1"], check=True)
         self.handled()
 
     def picture(self, name=None):
@@ -120,7 +120,7 @@ class Picker(Program):
             super().find_window(focus=False, loop=False)
             try:
                 if len(set(self.picture())) > 1:
-                    subprocess.run(["xdotool", "windowfocus", "--sync", self.window], capture_output=True)
+                    window_test.run_tool(["xdotool", "windowfocus", "--sync", self.window], capture_output=True)
                     return self.window
             except subprocess.CalledProcessError:
                 pass  # that window went
@@ -131,10 +131,10 @@ class Picker(Program):
         """Clicks, and waits until the rows `changes` (a range) of the picture have changed."""
         before = self.picture()[changes] if changes else None
         x, y = point
-        subprocess.run(["xdotool", "mousemove", "--window", self.window, str(x), str(y)], check=True)
+        window_test.run_tool(["xdotool", "mousemove", "--window", self.window, str(x), str(y)], check=True)
         # Wine ignores a click sent to a window; the pointer's own click reaches it.
         target = [] if self.windows else ["--window", self.window]
-        subprocess.run(["xdotool", "click", *target, "1"], check=True)
+        window_test.run_tool(["xdotool", "click", *target, "1"], check=True)
         deadline = time.monotonic() + self.guard
         while changes and self.picture()[changes] == before:
             if time.monotonic() > deadline:
@@ -147,7 +147,7 @@ def window_title(window):
     deadline = time.monotonic() + window_test.WindowProgram.guard
     title = ""
     while time.monotonic() < deadline and not title.strip():
-        title = subprocess.run(["xdotool", "getwindowname", window], capture_output=True, text=True).stdout
+        title = window_test.run_tool(["xdotool", "getwindowname", window], capture_output=True, text=True).stdout
         time.sleep(0.05)
     return title
 
@@ -345,14 +345,14 @@ class PickerWindow(window_test.FolderTest):
         with window_test.SmallScreen(self, 640, 480):
             program = Picker(PROGRAM, self.folder, ["--frames", "60"], {"HOME": self.folder, "QUILLON_ROM": ""})
             program.find_window()
-            info = subprocess.run(["xwininfo", "-id", program.window], capture_output=True, text=True).stdout
+            info = window_test.run_tool(["xwininfo", "-id", program.window], capture_output=True, text=True).stdout
             x, y, w, h = (int(re.search(r"%s: +(-?\d+)" % k, info).group(1))
                           for k in ("Absolute upper-left X", "Absolute upper-left Y", "Width", "Height"))
             self.assertEqual((x, y, w, h), (0, 0, 640, 480), "the picker fills the small screen, on it")
             program.picture("rom_picker_small_screen")
             # A bare name opens inside the picker's folder: the gone file's.
             program.click((200, h - 71), changes=slice(h - 90, h - 50))
-            subprocess.run(["xdotool", "type", "--window", program.window, "fixture.bin"], check=True)
+            window_test.run_tool(["xdotool", "type", "--window", program.window, "fixture.bin"], check=True)
             program.click((63, h - 33))
             out, err = program.finish()
         self.assertEqual(program.process.returncode, 0, err)

@@ -33,8 +33,8 @@ class WindowMenus(window_test.FolderTest):
         self.addCleanup(manager.kill)
         # The manager is running once it has announced itself on the root window.
         deadline = time.monotonic() + window_test.WindowProgram.guard
-        while "window id" not in subprocess.run(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"], capture_output=True,
-                                                text=True).stdout:
+        while "window id" not in window_test.run_tool(["xprop", "-root", "_NET_SUPPORTING_WM_CHECK"],
+                                                      capture_output=True, text=True).stdout:
             self.assertIsNone(manager.poll(), "openbox ended")
             self.assertLess(time.monotonic(), deadline, "openbox never started")
             time.sleep(0.05)
@@ -55,7 +55,7 @@ class WindowMenus(window_test.FolderTest):
         # The pointer moves onto the CONTROLS row and rests there (a pointer entering the window only says where it
         # is, so it moves on inside); the keys then take the cursor two rows down.
         for y in ("245", "250"):
-            subprocess.run(["xdotool", "mousemove", "--window", window, "300", y], check=True)
+            window_test.run_tool(["xdotool", "mousemove", "--window", window, "300", y], check=True)
             program.handled()
         with program.stopped():
             hovered = grab_window(window)

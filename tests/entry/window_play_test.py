@@ -23,7 +23,7 @@ START_X = 48  # the fixture's 1-1 start
 def above_the_start(window):
     """The window's pixels above the standing ninja's head (the left sixth, the upper half), raw: comparing them
     needs no decoding, which keeps the looks many while he is in the air."""
-    data = subprocess.run(["xwd", "-silent", "-id", window], check=True, capture_output=True).stdout
+    data = window_test.run_tool(["xwd", "-silent", "-id", window], check=True, capture_output=True).stdout
     header = struct.unpack(">25I", data[:100])
     header_size, width, height, bytes_per_line, colours = header[0], header[4], header[5], header[12], header[19]
     pixels = data[header_size + colours * 12:]
@@ -32,7 +32,7 @@ def above_the_start(window):
 
 def release(key):
     """xdotool presses a key of the focused window through the X server, which keeps it down for later windows."""
-    subprocess.run(["xdotool", "keyup", key], capture_output=True)
+    window_test.run_tool(["xdotool", "keyup", key], capture_output=True)
 
 
 @window_test.needs_display("xdotool", "xwd")

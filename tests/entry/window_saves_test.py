@@ -45,7 +45,7 @@ def read_slot(path):
 
 
 def window_title(window):
-    return subprocess.run(["xdotool", "getwindowname", window], capture_output=True, text=True).stdout
+    return window_test.run_tool(["xdotool", "getwindowname", window], capture_output=True, text=True).stdout
 
 
 @window_test.needs_display("xdotool")
@@ -94,7 +94,7 @@ class WindowSaves(window_test.FolderTest):
             program.key("F5")
             self.wait_for_title(program, "saved slot 1 (1-1 part 0)")
         finally:
-            subprocess.run(["xdotool", "keyup", "Right"], capture_output=True)
+            window_test.run_tool(["xdotool", "keyup", "Right"], capture_output=True)
         out, err = program.close()
         self.assertIsNotNone(POSITION.search(out), out + err)
 

@@ -1,13 +1,17 @@
 """Helpers for tests that run the program in a real X window and drive it
 with key events sent by xdotool from outside the program."""
 
+import bisect
+import fcntl
 import os
 import re
+import select
 import shutil
 import signal
 import struct
 import subprocess
 import tempfile
+import termios
 import threading
 import time
 import unittest
@@ -16,6 +20,20 @@ import zlib
 # The program's presentation log (QUILLON_PRESENT_LOG): one line a present, the ticks run so far third.
 PRESENT_HEADER = "present_us,period_us,ticks,pacing,audio_underrun_frames"
 PRESENT_LINE = re.compile(r"^\d+,\d+,(\d+),\w+,\d+$")
+
+# Seconds any single wait may take before a test gives up and says what it waited for.
+GUARD = 120
+
+
+def run_tool(arguments, what=None, **options):
+    """Runs a helper tool (xdotool, xprop, xwd) within the guard; a tool that hangs fails the test naming what it
+    was asked for."""
+    try:
+        return subprocess.run(arguments, timeout=GUARD, **options)
+    except subprocess.TimeoutExpired:
+        asked = " ".join(arguments)
+        asked = f"{what} ({asked})" if what else asked
+        raise AssertionError(f"{asked} did not end within {GUARD} s") from None
 
 
 def needs_display(*tools):
@@ -41,8 +59,13 @@ class SmallScreen:
                                         "+extension", "GLX", "-noreset"], pass_fds=(write,),
                                        stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
         os.close(write)
-        # The server writes its number once it is up; the read waits for it however long that takes.
+        # The server writes its number once it is up, however long a loaded machine takes; the guard only stops a
+        # hang.
         with os.fdopen(read) as number:
+            if not select.select([number], [], [], GUARD)[0]:
+                self.server.kill()
+                self.server.wait()
+                raise AssertionError(f"the private Xvfb screen {self.size} gave no display number within {GUARD} s")
             display = number.readline().strip()
         if not display:
             self.server.kill()
@@ -88,13 +111,18 @@ class WindowProgram:
 
     The program reports every present and the ticks run so far (its presentation log), and the test waits on
     those, never on the clock: a loaded machine runs the program slower than real time, so a wait in seconds comes
-    too early. Timeouts in seconds remain only as guards against a hang."""
-    find_timeout = 120  # seconds for the window to appear
-    guard = 120  # seconds any other wait may take before the test gives up
+    too early. Timeouts in seconds remain only as guards against a hang, and each says what it waited for.
+
+    A loaded machine also reads the log late: lines the program wrote before a key was sent may still wait in the
+    pipe. A wait for what follows an input therefore counts only the presents written after the input was sent."""
+    find_timeout = GUARD  # seconds for the window to appear
+    guard = GUARD  # seconds any other wait may take before the test gives up
 
     def __init__(self, program, folder, arguments, env=None):
         self.folder = folder
         self.windows = is_windows_program(program)
+        # A run with a tick limit ends by itself; its end is waited on as long as its ticks go on.
+        self.frames = int(arguments[arguments.index("--frames") + 1]) if "--frames" in arguments[:-1] else None
         environment = dict(os.environ, QUILLON_CONFIG=os.path.join(folder, "settings.ini"), QUILLON_VSYNC="0",
                            SDL_AUDIODRIVER="dummy", QUILLON_PRESENT_LOG="1")
         environment.update(env or {})
@@ -108,6 +136,8 @@ class WindowProgram:
         self.log = []  # (microseconds since the log started, microseconds since the previous present, ticks)
         self._changed = threading.Condition()
         self._out, self._err, self._ended = [], [], False
+        self._taken = 0  # bytes of the error stream read and handled
+        self._present_ends = []  # where in the error stream each present's line ends
         self._readers = [threading.Thread(target=self._read_out, daemon=True),
                          threading.Thread(target=self._read_err, daemon=True)]
         for reader in self._readers:
@@ -117,27 +147,60 @@ class WindowProgram:
         self._out.append(self.process.stdout.read())
 
     def _read_err(self):
-        for line in self.process.stderr:
-            present = PRESENT_LINE.match(line)
+        # Read and handled under one lock, so that _mark() sees every byte either taken or still in the pipe.
+        stream = self.process.stderr.fileno()
+        partial = b""
+        while True:
+            select.select([stream], [], [])
             with self._changed:
-                if present:
-                    fields = line.strip().split(",")
-                    row = tuple(int(v) for v in fields[:3])
-                    self.log.append(row)
-                    self.ticks = row[2]
-                    # Frames of silence the device played because the ring ran dry.
-                    self.underruns = int(fields[4])
-                    if self.presents == 0:
-                        self.underruns_at_start = self.underruns
-                    self.presents += 1
-                elif line.strip() == PRESENT_HEADER:
-                    self.started = True
-                else:
-                    self._err.append(line)
+                chunk = os.read(stream, 65536)
+                if not chunk:
+                    break
+                offset = self._taken - len(partial)  # where the unfinished line began
+                self._taken += len(chunk)
+                lines = (partial + chunk).split(b"\n")
+                partial = lines.pop()
+                for raw in lines:
+                    offset += len(raw) + 1
+                    self._line(raw.decode("utf-8", "replace").rstrip("\r") + "\n", offset)
                 self._changed.notify_all()
         with self._changed:
+            if partial:
+                self._err.append(partial.decode("utf-8", "replace"))
             self._ended = True
             self._changed.notify_all()
+
+    def _line(self, line, offset):
+        present = PRESENT_LINE.match(line)
+        if present:
+            fields = line.strip().split(",")
+            row = tuple(int(v) for v in fields[:3])
+            self.log.append(row)
+            self.ticks = row[2]
+            # Frames of silence the device played because the ring ran dry.
+            self.underruns = int(fields[4])
+            if self.presents == 0:
+                self.underruns_at_start = self.underruns
+            self.presents += 1
+            self._present_ends.append(offset)
+        elif line.strip() == PRESENT_HEADER:
+            self.started = True
+        else:
+            self._err.append(line)
+
+    def _mark(self):
+        """Where the error stream stands now: what was read plus what still waits in the pipe. A present whose line
+        ends past the mark was written after this call."""
+        waiting = bytearray(4)
+        try:
+            fcntl.ioctl(self.process.stderr.fileno(), termios.FIONREAD, waiting)
+        except (OSError, ValueError):
+            pass  # the stream is closed: everything was read
+        with self._changed:
+            return self._taken + int.from_bytes(waiting, "little")
+
+    def _presents_after(self, mark):
+        return len(self._present_ends) - bisect.bisect_right(self._present_ends, mark)
 
     def _wait(self, done, what, may_end=False):
         """Waits until done() holds; False when the program ended first and may_end allows it."""
@@ -150,7 +213,8 @@ class WindowProgram:
                     raise AssertionError(f"the program ended after {self.ticks} ticks, before {what}: "
                                          + "".join(self._err))
                 if not self._changed.wait(timeout=max(0.0, deadline - time.monotonic())):
-                    raise AssertionError(f"no {what} within {self.guard} s (a hang)")
+                    raise AssertionError(f"no {what} within {self.guard} s (a hang; {self.ticks} ticks, "
+                                         f"{self.presents} presents read)")
             return True
 
     def wait_for_tick(self, tick, may_end=False):
@@ -169,12 +233,18 @@ class WindowProgram:
         with self._changed:
             return "".join(self._err)
 
-    def handled(self, may_end=False):
-        """Waits until what was sent so far has been handled: events reach the program by its next loop
-        iterations, so three presents later they have been drawn, and one tick after that a key press has
-        reached the game. False when the program ended first and may_end allows it."""
-        presents = self.presents + 3
-        if not self._wait(lambda: self.presents >= presents, "presents after the input", may_end):
+    def _presents_since(self, mark, count, may_end=False):
+        """Waits for `count` presents written after the mark; False when the program ended first and may_end
+        allows it."""
+        return self._wait(lambda: self._presents_after(mark) >= count, f"{count} presents after the input", may_end)
+
+    def handled(self, may_end=False, mark=None):
+        """Waits until what was sent before the mark (by default: so far) has been handled: events reach the
+        program by its next loop iterations, so three presents later they have been drawn, and one tick after that
+        a key press has reached the game. False when the program ended first and may_end allows it."""
+        if mark is None:
+            mark = self._mark()
+        if not self._presents_since(mark, 3, may_end):
             return False
         tick = self.ticks + 1
         return self._wait(lambda: self.ticks >= tick, f"tick {tick}", may_end)
@@ -182,12 +252,15 @@ class WindowProgram:
     def presented(self):
         """Waits until what was sent so far has been drawn: three presents later. For a window that runs no ticks
         meanwhile (a rebinding holds the game)."""
-        presents = self.presents + 3
-        self._wait(lambda: self.presents >= presents, "presents after the input")
+        self._presents_since(self._mark(), 3)
 
     def ticks_later(self, ticks):
-        """Waits until `ticks` more ticks have run than had when asked."""
-        return self.wait_for_tick(self.ticks + ticks)
+        """Waits until `ticks` more ticks have run than had when asked (counted from the first present after)."""
+        mark = self._mark()
+        self._presents_since(mark, 1)
+        with self._changed:
+            base = self.log[bisect.bisect_right(self._present_ends, mark)][2]
+        return self.wait_for_tick(base + ticks)
 
     def stopped(self):
         """The program held still (SIGSTOP) for a look at its window; resumes when the block ends."""
@@ -205,48 +278,62 @@ class WindowProgram:
 
     def search(self):
         """The program's windows, newest last."""
-        return subprocess.run(["xdotool", "search", "--pid", str(self.process.pid), "--name", "Quillon"],
-                              capture_output=True, text=True).stdout.split()
+        return run_tool(["xdotool", "search", "--pid", str(self.process.pid), "--name", "Quillon"],
+                        "the search for the program's window", capture_output=True, text=True).stdout.split()
 
     def find_window(self, focus=True, loop=True):
         """The program's window once it shows; with focus, given the keyboard and waited on until it runs. With
         loop, the window loop's own window: the one it opens can be replaced while its renderer starts."""
         if loop:
             self._wait(lambda: self.started, "the window loop's start")
-        deadline = time.time() + self.find_timeout
-        while time.time() < deadline:
+        deadline = time.monotonic() + self.find_timeout
+        while time.monotonic() < deadline:
             found = self.search()
             if found:
                 self.window = found[-1]
                 # No window manager runs here: give the window the keyboard ourselves.
                 if focus:
-                    subprocess.run(["xdotool", "windowfocus", "--sync", self.window], capture_output=True)
+                    run_tool(["xdotool", "windowfocus", "--sync", self.window], "giving the window the keyboard",
+                             capture_output=True)
                     self.handled()
                 return self.window
             if self.process.poll() is not None:
                 break
             time.sleep(0.1)
         self.process.kill()
-        raise AssertionError("no window appeared: " + self.finish()[1])
+        raise AssertionError(f"no window appeared within {self.find_timeout} s: " + self.finish()[1])
 
     def key(self, *keys, action="key", may_end=False):
         """Sends keys and waits until the program has handled them (or ended, where may_end allows it)."""
-        sent = subprocess.run(["xdotool", action, "--window", self.window, *keys], capture_output=True, text=True)
+        sent = run_tool(["xdotool", action, "--window", self.window, *keys], f"sending {' '.join(keys)}",
+                        capture_output=True, text=True)
+        mark = self._mark()
         if sent.returncode != 0:
             # The window goes with a program that ends.
             if may_end and not self._wait(lambda: False, "the end of the program", may_end):
+                self._release(keys)
                 return False
             raise AssertionError("xdotool: " + sent.stderr)
-        return self.handled(may_end)
+        if self.handled(may_end, mark):
+            return True
+        self._release(keys)
+        return False
+
+    def _release(self, keys):
+        """Releases keys whose window went while they were sent. xdotool sends to the focused window through the X
+        server's own input (XTEST) and to any other by a message: a key pressed the first way whose window closed
+        before the release was never released, and the next program on the display would see it held."""
+        run_tool(["xdotool", "keyup", *keys], f"releasing {' '.join(keys)}", capture_output=True)
 
     def send(self, *keys):
         """Sends keys without waiting for them to reach the game (see presented())."""
-        subprocess.run(["xdotool", "key", "--window", self.window, *keys], check=True, capture_output=True)
+        run_tool(["xdotool", "key", "--window", self.window, *keys], f"sending {' '.join(keys)}", check=True,
+                 capture_output=True)
 
     def names(self):
         """The window's title as desktops read it (_NET_WM_NAME, UTF-8) and as older tools do (WM_NAME)."""
-        shown = subprocess.run(["xprop", "-id", self.window, "-notype", "_NET_WM_NAME", "WM_NAME"], capture_output=True,
-                               text=True, env=dict(os.environ, LC_ALL="C.UTF-8")).stdout
+        shown = run_tool(["xprop", "-id", self.window, "-notype", "_NET_WM_NAME", "WM_NAME"], "reading the title",
+                         capture_output=True, text=True, env=dict(os.environ, LC_ALL="C.UTF-8")).stdout
         found = dict(re.findall(r'^(_NET_WM_NAME|WM_NAME) = "(.*)"$', shown, re.M))
         return found.get("_NET_WM_NAME"), found.get("WM_NAME")
 
@@ -265,16 +352,38 @@ class WindowProgram:
         Windows program under Wine has no such signal (it would kill Wine), so there the window's system menu
         closes it, as Alt+F4 does."""
         if self.windows and self.window:
-            subprocess.run(["xdotool", "key", "--window", self.window, "alt+F4"], capture_output=True)
-        else:
-            self.process.send_signal(signal.SIGTERM)
+            run_tool(["xdotool", "key", "--window", self.window, "alt+F4"], "closing the window", capture_output=True)
+            output = self.finish()
+            self._release(["alt+F4"])
+            return output
+        self.process.send_signal(signal.SIGTERM)
         return self.finish()
 
     def finish(self, timeout=None):
-        # A run ends at its tick limit, however slowly the machine runs it; CTest's timeout guards against a hang.
-        self.process.wait(timeout=timeout)
+        """Waits for the end of the run and answers its output. A run with a tick limit may take as long as its
+        ticks go on, however slowly a loaded machine runs them; any other run must end within the guard (or
+        `timeout` seconds) of the call, else the test fails naming what it waited for."""
+        bound = self.guard if timeout is None else timeout
+        deadline = time.monotonic() + bound
+        ticks = self.ticks
+        while True:
+            try:
+                self.process.wait(timeout=max(0.0, deadline - time.monotonic()))
+                break
+            except subprocess.TimeoutExpired:
+                if self.frames is not None and ticks < self.ticks < self.frames:
+                    ticks, deadline = self.ticks, time.monotonic() + bound
+                    continue
+                self.process.kill()
+                self.process.wait()
+                limit = f"its limit of {self.frames} ticks" if self.frames is not None else "the input that ends it"
+                raise AssertionError(f"the program did not end within {bound} s after {limit} (a hang; {self.ticks} "
+                                     f"ticks read): " + self.error_text()) from None
         for reader in self._readers:
-            reader.join()
+            # A helper the program started (wineserver) may hold its streams open.
+            reader.join(timeout=self.guard)
+            if reader.is_alive():
+                raise AssertionError(f"the program's output did not end within {self.guard} s of its end")
         self.process.stdout.close()
         self.process.stderr.close()
         return "".join(self._out), "".join(self._err)
@@ -332,7 +441,8 @@ def write_png(path, width, height, rows):
 
 def grab_window(window):
     """The window's picture as the X server holds it, from xwd, as RGB rows."""
-    data = subprocess.run(["xwd", "-silent", "-id", window], check=True, capture_output=True).stdout
+    data = run_tool(["xwd", "-silent", "-id", window], "taking the window's picture", check=True,
+                    capture_output=True).stdout
     header = struct.unpack(">25I", data[:100])
     header_size, width, height, bits, bpl, ncolors = header[0], header[4], header[5], header[11], header[12], header[19]
     red_mask, green_mask, blue_mask = header[14], header[15], header[16]
