@@ -4,13 +4,13 @@
 #include "platform/process.h"
 #include "platform/text.h"
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <stdexcept>
-#include <thread>
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
@@ -45,6 +45,54 @@ std::map<std::string, ChildBody>& child_bodies()
 
 // The child body that ends at once, for the id of a process that has ended.
 ChildEntry const ENDS_AT_ONCE("ends at once", [](std::string const&, ChildChannel&) {});
+
+// The variables that name where the program keeps its files. A test that changes one must put it back: the tests
+// after it would read and write in its folder, which it has usually deleted by then.
+class EnvironmentWatch : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        for (char const* name : WATCHED)
+            m_start.emplace_back(name, platform::environment_variable(name));
+        ::testing::UnitTest::GetInstance()->listeners().Append(new Listener(*this));
+    }
+    void TearDown() override
+    {
+        if (!m_left.empty())
+            ADD_FAILURE() << m_left;
+    }
+
+private:
+    static constexpr char const* WATCHED[]
+        = { "APPDATA", "QUILLON_CONFIG", "XDG_CONFIG_HOME", "HOME", "QUILLON_ART_PACKS" };
+
+    class Listener : public ::testing::EmptyTestEventListener {
+    public:
+        explicit Listener(EnvironmentWatch& watch)
+            : m_watch(watch)
+        {
+        }
+        void OnTestEnd(::testing::TestInfo const& test) override
+        {
+            if (!m_watch.m_left.empty())
+                return;
+            for (auto const& [name, value] : m_watch.m_start)
+                if (platform::environment_variable(name.c_str()) != value)
+                    m_watch.m_left = fmt::format(
+                        "{}.{} left {} at \"{}\" (it was \"{}\")", test.test_suite_name(), test.name(), name,
+                        platform::environment_variable(name.c_str()).value_or("(unset)"), value.value_or("(unset)"));
+        }
+
+    private:
+        EnvironmentWatch& m_watch;
+    };
+
+    platform::EnvironmentChanges m_start;
+    std::string m_left;
+};
+
+[[maybe_unused]] ::testing::Environment* const ENVIRONMENT_WATCH
+    = ::testing::AddGlobalTestEnvironment(new EnvironmentWatch);
 
 } // namespace
 
