@@ -1,7 +1,9 @@
 // Tells a test what it was started with: each argument on the output, ended by a line break; its working folder
-// and the variable QUILLON_ECHO on the error stream. It exits with the code QUILLON_ECHO_EXIT holds (0 without
-// it), or waits to be killed when QUILLON_ECHO_WAIT is set.
+// and the variable QUILLON_ECHO on the error stream, and the system's text for the error code QUILLON_ECHO_ERROR
+// names. It exits with the code QUILLON_ECHO_EXIT holds (0 without it), or waits to be killed when
+// QUILLON_ECHO_WAIT is set.
 
+#include "platform/errors.h"
 #include "platform/process.h"
 #include "platform/text.h"
 
@@ -10,6 +12,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <string>
+#include <system_error>
 #include <thread>
 
 int main(int argc, char** argv)
@@ -24,8 +27,11 @@ int main(int argc, char** argv)
 
     std::error_code error;
     auto const variable = platform::environment_variable("QUILLON_ECHO");
-    std::string const err = "folder=" + platform::utf8(std::filesystem::current_path(error))
+    std::string err = "folder=" + platform::utf8(std::filesystem::current_path(error))
         + "\nQUILLON_ECHO=" + variable.value_or("(unset)") + "\n";
+    if (auto const code = platform::environment_variable("QUILLON_ECHO_ERROR"))
+        err += "error=" + platform::error_text(std::error_code(std::atoi(code->c_str()), std::system_category()))
+            + "\n";
     std::fwrite(err.data(), 1, err.size(), stderr);
     std::fflush(stderr);
 

@@ -185,4 +185,22 @@ TEST(Programs, ErrorTextsAreUtf8WithoutTheSystemsFullStop)
     }
 }
 
+TEST(Programs, ErrorTextsAreUtf8InAFrenchSession)
+{
+    // Wine takes the language of the system's texts from LC_ALL, and words these codes with letters beyond ASCII
+    // in French ("Pas prêt", "Ressources système insuffisantes"); Windows itself keeps the user's language.
+    for (char const* code : { "21", "1450", "4" }) {
+        auto const run = platform::run_program(
+            ECHO, {},
+            { .changes = { { "LC_ALL", "fr_FR.UTF-8" }, { "LANG", "fr_FR.UTF-8" }, { "QUILLON_ECHO_ERROR", code } } });
+        ASSERT_TRUE(run) << run.error();
+        auto const start = run->err.find("error=");
+        ASSERT_NE(start, std::string::npos) << run->err;
+        std::string const text = run->err.substr(start + 6, run->err.find('\n', start) - start - 6);
+        EXPECT_FALSE(text.empty()) << code;
+        EXPECT_TRUE(valid_utf8(text)) << code << ": " << testing::PrintToString(text);
+        EXPECT_FALSE(text.ends_with('.') || text.ends_with('\r')) << code << ": " << text;
+    }
+}
+
 } // namespace platform_program_cases
