@@ -67,7 +67,7 @@ std::string system_text(DWORD code)
     case ERROR_OUTOFMEMORY: return same_as(std::errc::not_enough_memory);
     default: break;
     }
-    // In UTF-16, never in the ANSI code page: a French system's "Accès refusé" would reach the message as cp1252.
+    // As UTF-16, never in the ANSI code page: a French system's "Pas prêt" would reach a message as cp1252.
     wchar_t* buffer = nullptr;
     DWORD const length
         = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,

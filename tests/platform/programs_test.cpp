@@ -92,7 +92,8 @@ TEST(Programs, AProgramGetsEveryArgumentWhole)
 
 TEST(Programs, TheEnvironmentFolderExitCodeAndStreamsReachTheProgram)
 {
-    fs::path const folder = test::temp_path("quillon-programs-Données");
+    fs::path const scratch = test::temp_path("quillon-programs");
+    fs::path const folder = scratch / platform::path_from_utf8("Données");
     fs::create_directories(folder);
     test::ScopedEnvironment const inherited { { "QUILLON_ECHO", "from the parent" } };
 
@@ -124,7 +125,7 @@ TEST(Programs, TheEnvironmentFolderExitCodeAndStreamsReachTheProgram)
     ASSERT_TRUE(quiet) << quiet.error();
     EXPECT_EQ(quiet->out, "x");
     EXPECT_EQ(quiet->err, "");
-    fs::remove_all(folder);
+    fs::remove_all(scratch);
 }
 
 TEST(Programs, CommandOutputIsThereOnlyWhenTheProgramRanAndSucceeded)
