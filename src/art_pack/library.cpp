@@ -1,6 +1,7 @@
 #include "art_pack/library.h"
 
 #include "art_pack/source.h"
+#include "platform/errors.h"
 #include "platform/process.h"
 #include "platform/text.h"
 #include "core/utf8.h"
@@ -175,7 +176,7 @@ Result<PackEntry> pack_entry(fs::path const& path, std::string const& manifest_n
         folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
     fs::path canonical = fs::canonical(folder, error);
     if (error)
-        return fail(error.message());
+        return fail(platform::error_text(error));
     entry.path = std::move(canonical);
     return entry;
 }
@@ -203,7 +204,7 @@ bool PackLibrary::refresh(std::stop_token stop)
 bool PackLibrary::scan(std::stop_token stop)
 {
     auto failed = [this](std::error_code const& error) {
-        std::vector<std::string> errors { fmt::format("Could not read pack folder: {}", error.message()) };
+        std::vector<std::string> errors { fmt::format("Could not read pack folder: {}", platform::error_text(error)) };
         bool const changed = errors != m_errors;
         m_errors = std::move(errors);
         return changed;

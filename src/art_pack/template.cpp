@@ -2,6 +2,7 @@
 
 #include "art_pack/manifest.h"
 #include "art_pack/png.h"
+#include "platform/errors.h"
 #include "platform/text.h"
 #include "assets/stage_assets.h"
 #include "player_assets/assets.h"
@@ -253,7 +254,7 @@ Result<void> export_template(rom::RomBytes rom, stage::StageId stage, fs::path c
     if (!fs::create_directory(folder, error)) {
         if (!error)
             error = std::make_error_code(std::errc::file_exists);
-        return fail(fmt::format("choose a new export folder: {}", error.message()));
+        return fail(fmt::format("choose a new export folder: {}", platform::error_text(error)));
     }
     auto filled = fill_folder(folder, stage_assets, player, stage, scale);
     if (!filled) {

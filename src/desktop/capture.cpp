@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 #include <png.h>
 
+#include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/text.h"
@@ -94,7 +95,7 @@ Result<std::filesystem::path> write_screenshot(std::filesystem::path const& fold
     std::error_code error;
     std::filesystem::create_directories(folder, error);
     if (error)
-        return fail(error.message());
+        return fail(platform::error_text(error));
     if (rgb.size() != static_cast<size_t>(width) * height * 3)
         return fail("screenshot pixels do not match its size");
 
@@ -159,7 +160,7 @@ Result<void> Capture::start(std::filesystem::path folder, uint32_t width, uint32
         });
         writer.detach();
     } catch (std::system_error const& error) {
-        return fail(error.what());
+        return fail(platform::error_text(error.code()));
     }
     m_channel = std::move(receiver);
     return {};

@@ -15,6 +15,7 @@
 #include "desktop/sdl.h"
 #include "core/utf8.h"
 #include "rom_source/rom_source.h"
+#include "platform/errors.h"
 #include "platform/process.h"
 #include "platform/text.h"
 
@@ -126,11 +127,11 @@ Result<std::vector<FolderEntry>> list_rom_folder(fs::path const& folder)
     std::error_code error;
     fs::directory_iterator it(folder, error);
     if (error)
-        return fail(error.message());
+        return fail(platform::error_text(error));
     std::vector<FolderEntry> entries;
     for (; it != fs::directory_iterator(); it.increment(error)) {
         if (error)
-            return fail(error.message());
+            return fail(platform::error_text(error));
         fs::path const& path = it->path();
         std::error_code examine;
         bool const folder_entry = fs::is_directory(path, examine);

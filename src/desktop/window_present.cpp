@@ -8,6 +8,7 @@
 #include "desktop/presentation.h"
 #include "desktop/window_loop.h"
 #include "render/frame.h"
+#include "platform/errors.h"
 #include "platform/text.h"
 
 namespace quillon::desktop {
@@ -243,7 +244,8 @@ Result<void> WindowLoop::carry_out_art(loop::ArtRequest const& request)
         std::error_code error;
         if (request.path.has_parent_path())
             std::filesystem::create_directories(request.path.parent_path(), error);
-        auto exported = error ? Result<void>(fail(error.message())) : m_hooks.art->export_template(m_rom, request);
+        auto exported
+            = error ? Result<void>(fail(platform::error_text(error))) : m_hooks.art->export_template(m_rom, request);
         if (!exported) {
             m_art_status = fmt::format("Could not export template: {}", exported.error());
             return {};

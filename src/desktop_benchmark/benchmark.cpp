@@ -21,6 +21,7 @@
 #include "render/frame.h"
 #include "rom_source/rom_source.h"
 #include "settings/settings.h"
+#include "platform/errors.h"
 #include "platform/text.h"
 
 namespace quillon::desktop_benchmark {
@@ -58,7 +59,7 @@ bool uses_crt(Path path) { return path == Path::LegacyCrt || path == Path::Singl
 
 std::string path_error(std::filesystem::path const& path, std::error_code const& error)
 {
-    return fmt::format("{}: {}", platform::utf8(path), error.message());
+    return fmt::format("{}: {}", platform::utf8(path), platform::error_text(error));
 }
 
 // One timed frame.

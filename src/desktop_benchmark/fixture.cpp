@@ -8,6 +8,7 @@
 #include "art_pack/png.h"
 #include "desktop_benchmark/benchmark.h"
 #include "desktop_benchmark/metadata.h"
+#include "platform/errors.h"
 #include "platform/text.h"
 
 namespace quillon::desktop_benchmark {
@@ -87,7 +88,7 @@ Result<std::shared_ptr<art_pack::ArtPack const>> hd_pack(std::filesystem::path c
     std::error_code error;
     std::filesystem::create_directories(pack_folder, error);
     if (error)
-        return fail(fmt::format("{}: {}", platform::utf8(pack_folder), error.message()));
+        return fail(fmt::format("{}: {}", platform::utf8(pack_folder), platform::error_text(error)));
 
     Batch const native = fixture(render::WIDTH, 0);
     art_pack::Sheet sheet { .file = "tiles.png", .width = SHEET_WIDTH, .height = SHEET_HEIGHT };

@@ -2,6 +2,7 @@
 
 #include "devtools_replay/replay.h"
 #include "game/mode.h"
+#include "platform/errors.h"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -221,7 +222,7 @@ void DevTools::clear()
         std::error_code error;
         std::filesystem::remove(slot_file(*m_saves_dir, number), error);
         if (error && error != std::errc::no_such_file_or_directory) {
-            m_status = fmt::format("clear: {}", error.message());
+            m_status = fmt::format("clear: {}", platform::error_text(error));
             return;
         }
     }

@@ -1,4 +1,5 @@
 #include "entry/headless.h"
+#include "platform/errors.h"
 #include "platform/text.h"
 
 #include "entry/scene.h"
@@ -86,7 +87,7 @@ private:
 
 std::string path_error(std::filesystem::path const& path, std::error_code error)
 {
-    return fmt::format("{}: {}", platform::utf8(path), error.message());
+    return fmt::format("{}: {}", platform::utf8(path), platform::error_text(error));
 }
 
 Result<void> write_frame_file(render::Frame& frame, std::filesystem::path const& path)

@@ -1,5 +1,6 @@
 #include "files/replace.h"
 
+#include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/text.h"
@@ -84,7 +85,7 @@ Result<std::filesystem::path> set_aside(std::filesystem::path const& path)
             continue;
         std::filesystem::rename(path, aside, error);
         if (error)
-            return fail(fmt::format("could not move it aside: {}", error.message()));
+            return fail(fmt::format("could not move it aside: {}", platform::error_text(error)));
         return aside;
     }
     return fail("could not move it aside: too many earlier files");
@@ -113,7 +114,7 @@ Result<std::filesystem::path> prepare_target(std::filesystem::path const& link)
     }
     std::filesystem::create_directories(path.parent_path(), error);
     if (error)
-        return fail(error.message());
+        return fail(platform::error_text(error));
     return path;
 }
 

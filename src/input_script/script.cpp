@@ -1,4 +1,5 @@
 #include "input_script/script.h"
+#include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/text.h"
 
@@ -114,7 +115,7 @@ Result<std::vector<input::Input>> read_input_script(std::filesystem::path const&
     std::error_code error;
     auto const size = std::filesystem::file_size(path, error);
     if (error)
-        return path_failure(error.message());
+        return path_failure(platform::error_text(error));
     if (size > MAX_SCRIPT_BYTES)
         return path_failure(fmt::format("input script is larger than {} MiB", MAX_SCRIPT_BYTES >> 20));
 

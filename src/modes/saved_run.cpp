@@ -1,6 +1,7 @@
 #include "modes/saved_run.h"
 
 #include "files/read.h"
+#include "platform/errors.h"
 
 #include <fmt/format.h>
 
@@ -50,7 +51,7 @@ Result<void> discard_saved_run(SavedRun& run)
         std::error_code error;
         std::filesystem::remove(*run.path, error);
         if (error && error != std::errc::no_such_file_or_directory)
-            return fail(error.message());
+            return fail(platform::error_text(error));
     }
     run.save.reset();
     run.notice.clear();

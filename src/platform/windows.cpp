@@ -10,6 +10,7 @@
 #define NOMINMAX
 #endif
 
+#include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/text.h"
@@ -23,6 +24,9 @@
 #include <cwchar>
 #include <mutex>
 #include <system_error>
+#include <thread>
+#include <utility>
+#include <vector>
 
 #include <fcntl.h>
 #include <io.h>
@@ -32,6 +36,8 @@
 namespace quillon::platform {
 
 namespace {
+
+std::string narrow(std::wstring_view text);
 
 // The C library's text for the errors a player meets most, so that a message
 // reads the same as on Linux and as the runtime's own file errors; the system's
@@ -61,7 +67,13 @@ std::string system_text(DWORD code)
     case ERROR_OUTOFMEMORY: return same_as(std::errc::not_enough_memory);
     default: break;
     }
-    auto text = std::error_code(int(code), std::system_category()).message();
+    // As UTF-16, never in the ANSI code page: a French system's "Pas prêt" would reach a message as cp1252.
+    wchar_t* buffer = nullptr;
+    DWORD const length
+        = ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
+                           nullptr, code, 0, reinterpret_cast<wchar_t*>(&buffer), 0, nullptr);
+    std::string text = length ? narrow({ buffer, length }) : fmt::format("system error {}", code);
+    ::LocalFree(buffer);
     // The system's texts end in a full stop and often a line break; messages add their own ending.
     while (!text.empty() && (text.back() == '\n' || text.back() == '\r' || text.back() == '.' || text.back() == ' '))
         text.pop_back();
@@ -521,29 +533,204 @@ void name_thread(char const* name)
         set(::GetCurrentThread(), wide(name).c_str());
 }
 
-std::optional<std::string> command_output(std::vector<std::string> const& arguments, std::size_t limit)
+namespace {
+
+// This process's environment with `changes` made, as CreateProcessW takes it. Names match in any case, as
+// Windows matches them.
+std::wstring environment_block(EnvironmentChanges const& changes)
 {
-    if (arguments.empty())
-        return std::nullopt;
-    std::wstring command;
-    for (std::string const& argument : arguments) {
-        if (!command.empty())
-            command += L' ';
-        command += L'"' + wide(argument) + L'"';
+    std::vector<std::wstring> entries;
+    wchar_t* const current = ::GetEnvironmentStringsW();
+    for (wchar_t const* at = current; at && *at; at += std::wcslen(at) + 1)
+        entries.emplace_back(at);
+    ::FreeEnvironmentStringsW(current);
+    for (auto const& [name, value] : changes) {
+        std::wstring const key = wide(name) + L"=";
+        std::erase_if(entries, [&](std::wstring const& entry) {
+            return entry.size() >= key.size() && ::_wcsnicmp(entry.c_str(), key.c_str(), key.size()) == 0;
+        });
+        if (value && !value->empty())
+            entries.push_back(key + wide(*value));
     }
-    command += L" 2>NUL";
-    std::FILE* pipe = ::_wpopen(command.c_str(), L"rb");
-    if (!pipe)
-        return std::nullopt;
-    std::string output;
-    char buffer[512];
-    std::size_t got = 0;
-    while ((got = std::fread(buffer, 1, sizeof buffer, pipe)) > 0)
-        if (output.size() < limit)
-            output.append(buffer, got);
-    if (::_pclose(pipe) != 0)
-        return std::nullopt;
+    std::wstring block;
+    for (auto const& entry : entries)
+        block += entry + L'\0';
+    block += L'\0';
+    return block;
+}
+
+HANDLE null_device(DWORD access)
+{
+    SECURITY_ATTRIBUTES inherit { sizeof inherit, nullptr, TRUE };
+    return ::CreateFileW(L"NUL", access, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
+}
+
+// An inheritable copy of one of this process's standard handles; NUL where it has none.
+HANDLE inheritable_copy(DWORD standard)
+{
+    HANDLE const own = ::GetStdHandle(standard);
+    HANDLE copy = nullptr;
+    if (own && own != INVALID_HANDLE_VALUE
+        && ::DuplicateHandle(::GetCurrentProcess(), own, ::GetCurrentProcess(), &copy, 0, TRUE, DUPLICATE_SAME_ACCESS))
+        return copy;
+    return null_device(GENERIC_WRITE);
+}
+
+std::string read_all(HANDLE from, std::size_t limit)
+{
+    std::string out;
+    char buffer[4096];
+    DWORD got = 0;
+    while (::ReadFile(from, buffer, sizeof buffer, &got, nullptr) && got > 0)
+        out.append(buffer, std::min(std::size_t(got), limit - std::min(limit, out.size())));
+    return out;
+}
+
+// The exit code of a program this process ended, told apart from the same code given by the program itself
+// only by kill() having been called.
+constexpr UINT KILLED = 0xDEAD;
+
+} // namespace
+
+std::string error_text(std::error_code const& error)
+{
+    if (error.category() == std::system_category())
+        return system_text(DWORD(error.value()));
+    return error.message();
+}
+
+Result<Process> Process::start(std::filesystem::path const& program, std::vector<std::string> const& arguments,
+                               StartOptions const& options)
+{
+    std::vector<std::string> words { utf8(program) };
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    std::wstring command = wide(windows_command_line(words));
+    std::wstring environment = environment_block(options.changes);
+    std::wstring const& folder = options.folder.native();
+    auto cannot
+        = [&] { return fail(fmt::format("cannot start {}: {}", utf8(program), system_text(::GetLastError()))); };
+
+    Process process;
+    // The program's ends of its streams, which this process closes once the program has them.
+    struct Ends {
+        HANDLE in = INVALID_HANDLE_VALUE, out = INVALID_HANDLE_VALUE, err = INVALID_HANDLE_VALUE;
+        ~Ends()
+        {
+            for (HANDLE handle : { in, out, err })
+                if (handle && handle != INVALID_HANDLE_VALUE)
+                    ::CloseHandle(handle);
+        }
+    } ends;
+    auto lead = [&](Stream stream, DWORD standard, HANDLE& child_end, std::intptr_t& read_end) {
+        switch (stream) {
+        case Stream::Piped: {
+            SECURITY_ATTRIBUTES inherit { sizeof inherit, nullptr, TRUE };
+            HANDLE read = nullptr;
+            if (!::CreatePipe(&read, &child_end, &inherit, 0))
+                return false;
+            ::SetHandleInformation(read, HANDLE_FLAG_INHERIT, 0);
+            read_end = reinterpret_cast<std::intptr_t>(read);
+            return true;
+        }
+        case Stream::Null: child_end = null_device(GENERIC_WRITE); break;
+        case Stream::Inherited:
+        case Stream::ToOutput: child_end = inheritable_copy(standard); break;
+        }
+        return child_end != INVALID_HANDLE_VALUE;
+    };
+    ends.in = null_device(GENERIC_READ);
+    if (ends.in == INVALID_HANDLE_VALUE || !lead(options.output, STD_OUTPUT_HANDLE, ends.out, process.m_output))
+        return cannot();
+    if (options.errors != Stream::ToOutput && !lead(options.errors, STD_ERROR_HANDLE, ends.err, process.m_errors))
+        return cannot();
+    HANDLE const errors = options.errors == Stream::ToOutput ? ends.out : ends.err;
+
+    // Only these handles pass to the program: a pipe another thread opens meanwhile for a program of its own must
+    // not stay open in this one, or its reader would wait for this program's end.
+    std::vector<HANDLE> passed { ends.in, ends.out };
+    if (errors != ends.out)
+        passed.push_back(errors);
+    if (options.inherited) {
+        HANDLE const handle = reinterpret_cast<HANDLE>(*options.inherited);
+        ::SetHandleInformation(handle, HANDLE_FLAG_INHERIT, HANDLE_FLAG_INHERIT);
+        passed.push_back(handle);
+    }
+    SIZE_T size = 0;
+    ::InitializeProcThreadAttributeList(nullptr, 1, 0, &size);
+    std::vector<unsigned char> storage(size);
+    auto* const attributes = reinterpret_cast<LPPROC_THREAD_ATTRIBUTE_LIST>(storage.data());
+    if (!::InitializeProcThreadAttributeList(attributes, 1, 0, &size))
+        return cannot();
+    STARTUPINFOEXW startup {};
+    startup.StartupInfo.cb = sizeof startup;
+    startup.StartupInfo.dwFlags = STARTF_USESTDHANDLES;
+    startup.StartupInfo.hStdInput = ends.in;
+    startup.StartupInfo.hStdOutput = ends.out;
+    startup.StartupInfo.hStdError = errors;
+    startup.lpAttributeList = attributes;
+    PROCESS_INFORMATION started {};
+    bool const created = ::UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, passed.data(),
+                                                     passed.size() * sizeof(HANDLE), nullptr, nullptr)
+        && ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE,
+                            CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT,
+                            environment.data(), folder.empty() ? nullptr : folder.c_str(), &startup.StartupInfo,
+                            &started);
+    DWORD const code = ::GetLastError();
+    ::DeleteProcThreadAttributeList(attributes);
+    if (!created) {
+        ::SetLastError(code);
+        return cannot();
+    }
+    ::CloseHandle(started.hThread);
+    process.m_id = long(started.dwProcessId);
+    process.m_process = reinterpret_cast<std::intptr_t>(started.hProcess);
+    return process;
+}
+
+void Process::close()
+{
+    if (m_id > 0 && !m_waited) {
+        kill();
+        wait();
+    }
+    for (std::intptr_t* handle : { &m_process, &m_output, &m_errors })
+        if (*handle != -1)
+            ::CloseHandle(as_handle(std::exchange(*handle, -1)));
+}
+
+ProgramOutput Process::read_to_end(std::size_t limit)
+{
+    ProgramOutput output;
+    // Both at once: a program that fills one pipe while the other is read would wait for ever.
+    std::thread errors;
+    if (m_errors != -1)
+        errors = std::thread([&] { output.err = read_all(as_handle(m_errors), limit); });
+    if (m_output != -1)
+        output.out = read_all(as_handle(m_output), limit);
+    if (errors.joinable())
+        errors.join();
     return output;
+}
+
+std::optional<int> Process::wait()
+{
+    if (!m_waited && m_process != -1) {
+        ::WaitForSingleObject(as_handle(m_process), INFINITE);
+        DWORD code = 0;
+        bool const known = ::GetExitCodeProcess(as_handle(m_process), &code);
+        m_waited = true;
+        if (known && !(m_killed && code == KILLED))
+            m_code = int(code);
+    }
+    return m_code;
+}
+
+void Process::kill()
+{
+    if (m_process != -1 && !m_waited) {
+        ::TerminateProcess(as_handle(m_process), KILLED);
+        m_killed = true;
+    }
 }
 
 std::optional<std::string> cpu_info()

@@ -4,6 +4,7 @@
 #include "rom_regions/regions.h"
 #include "files/read.h"
 #include "files/replace.h"
+#include "platform/errors.h"
 #include "platform/process.h"
 #include "platform/text.h"
 #include "settings/settings.h"
@@ -177,12 +178,12 @@ Result<rom::RomImage> read(std::filesystem::path const& path, std::FILE* log)
     std::error_code error;
     auto status = std::filesystem::status(path, error);
     if (error)
-        return fail(path_error(path, error.message()));
+        return fail(path_error(path, platform::error_text(error)));
     if (auto wrong = kind_error(path, status))
         return fail(*wrong);
     auto size = std::filesystem::file_size(path, error);
     if (error)
-        return fail(path_error(path, error.message()));
+        return fail(path_error(path, platform::error_text(error)));
     if (size != rom::ROM_SIZE)
         return fail(size_error(path, size));
 
@@ -220,10 +221,10 @@ Result<void> remember_rom_path(std::filesystem::path const& path, std::optional<
     std::error_code error;
     auto absolute = std::filesystem::absolute(path, error);
     if (error)
-        return fail(error.message());
+        return fail(platform::error_text(error));
     auto canonical = std::filesystem::canonical(absolute, error);
     if (error)
-        return fail(error.message());
+        return fail(platform::error_text(error));
     std::string text = platform::utf8(canonical);
     if (!valid_utf8(text))
         return fail("The ROM path cannot be saved as UTF-8.");

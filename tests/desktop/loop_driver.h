@@ -157,6 +157,7 @@ void focus(bool gained)
 class Loop : public ::testing::Test {
 protected:
     fs::path folder;
+    std::optional<quillon::test::ScopedEnvironment> environment;
 
     void SetUp() override
     {
@@ -168,10 +169,16 @@ protected:
         quillon::test::set_environment("SDL_VIDEODRIVER", "dummy");
         quillon::test::set_environment("SDL_AUDIODRIVER", "dummy");
         quillon::test::set_environment("QUILLON_VSYNC", "0");
-        quillon::test::set_environment("QUILLON_CONFIG", quillon::test::utf8(folder / "settings.ini"));
-        quillon::test::unset_environment("QUILLON_PRESENT_LOG");
+        // Put back when the test ends: the folder goes then, and tests of other suites read the settings too.
+        environment.emplace(std::initializer_list<quillon::platform::EnvironmentChanges::value_type> {
+            { "QUILLON_CONFIG", quillon::test::utf8(folder / "settings.ini") },
+            { "QUILLON_PRESENT_LOG", std::nullopt } });
     }
-    void TearDown() override { fs::remove_all(folder); }
+    void TearDown() override
+    {
+        environment.reset();
+        fs::remove_all(folder);
+    }
 
     struct Outcome {
         Result<uint64_t> ticks;

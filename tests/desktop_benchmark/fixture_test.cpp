@@ -7,6 +7,9 @@
 #include "art_pack/source.h"
 #include "desktop_benchmark/benchmark.h"
 #include "desktop_benchmark/metadata.h"
+#include "platform/process.h"
+#include "platform/text.h"
+#include "support/system.h"
 
 namespace fixture_cases {
 
@@ -106,6 +109,27 @@ TEST(BenchmarkMetadata, CpuIsTheFirstModelNameLine)
     EXPECT_EQ(cpu_model("model name\t: last line without a break"), "model name\t: last line without a break");
     EXPECT_EQ(cpu_model("processor\t: 0\nCPU part\t: 0xd0c\n"), std::nullopt);
     EXPECT_EQ(cpu_model(""), std::nullopt);
+}
+
+TEST(BenchmarkMetadata, TheRevisionIsWhatGitPrints)
+{
+    // A stand-in git, first on the PATH, prints the arguments it gets, one a line.
+    namespace fs = std::filesystem;
+    fs::path const echo = platform::path_from_utf8(QUILLON_TEST_ECHO);
+    fs::path const folder = test::temp_path("quillon-benchmark-git");
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    fs::copy_file(echo, folder / fs::path("git").replace_extension(echo.extension()));
+    char const* const separator = platform::system() == platform::System::Windows ? ";" : ":";
+    {
+        test::ScopedEnvironment const path {
+            { "PATH", platform::utf8(folder) + separator + platform::environment_variable("PATH").value_or("") }
+        };
+        auto const metadata = desktop_benchmark::collect_metadata({ "--render-benchmark" }, "gpu", "renderer", {}, 1);
+        ASSERT_TRUE(metadata) << metadata.error();
+        EXPECT_EQ(metadata->revision, "rev-parse\nHEAD");
+    }
+    fs::remove_all(folder);
 }
 
 } // namespace fixture_cases

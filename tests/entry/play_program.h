@@ -37,7 +37,7 @@ public:
         return run_program(QUILLON_NATIVE, split_arguments(arguments),
                            { .folder = dir,
                              .changes = { { "DISPLAY", std::nullopt }, { "WAYLAND_DISPLAY", std::nullopt } },
-                             .errors_to_output = true });
+                             .errors = platform::Stream::ToOutput });
     }
 
     std::string file(std::string const& name) const

@@ -205,8 +205,9 @@ TEST(RomPicker, AGoneRememberedFileIsWhatThePickerIsToldAbout)
     ScratchDirectory scratch;
     std::filesystem::path const gone = scratch.path() / "roms" / "game.bin";
     std::ofstream(scratch.path() / "rom-path.txt") << gone.string();
-    quillon::test::set_environment("QUILLON_CONFIG", quillon::test::utf8(scratch / "settings.ini"));
-    quillon::test::set_environment("QUILLON_ROM", "");
+    quillon::test::ScopedEnvironment const settings {
+        { "QUILLON_CONFIG", quillon::test::utf8(scratch / "settings.ini") }, { "QUILLON_ROM", "" }
+    };
     std::filesystem::path tried;
     std::string message;
     Desktop desktop;

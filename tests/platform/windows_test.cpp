@@ -8,6 +8,7 @@
 #include "platform/text.h"
 #include "rom_source/rom_source.h"
 #include "settings/settings.h"
+#include "support/system.h"
 
 #include <gtest/gtest.h>
 
@@ -97,8 +98,9 @@ TEST(WindowsProcess, TheEnvironmentAndSettingsFolderAreReadInUtf16)
 {
     Folder folder;
     std::wstring const appdata = (folder.path / L"Roaming ゲーム").native();
-    ASSERT_EQ(::_wputenv_s(L"APPDATA", appdata.c_str()), 0);
-    ASSERT_EQ(::_wputenv_s(L"QUILLON_CONFIG", L""), 0);
+    // Put back before the folder goes, so that the tests after this one find the settings where they were.
+    test::ScopedEnvironment const moved { { "APPDATA", platform::utf8(fs::path(appdata)) },
+                                          { "QUILLON_CONFIG", std::nullopt } };
     auto const found = settings::config_path();
     ASSERT_TRUE(found);
     EXPECT_EQ(*found, fs::path(appdata) / L"quillon" / L"settings.ini");

@@ -1,12 +1,16 @@
 #include "support/system.h"
 
+#include "platform/errors.h"
+#include "platform/process.h"
+#include "platform/text.h"
+
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <stdexcept>
-#include <thread>
 
 #ifdef _WIN32
 #define WIN32_LEAN_AND_MEAN
@@ -25,7 +29,6 @@
 #include <sys/un.h>
 #include <sys/wait.h>
 #include <unistd.h>
-extern char** environ;
 #endif
 
 namespace quillon::test {
@@ -42,6 +45,54 @@ std::map<std::string, ChildBody>& child_bodies()
 
 // The child body that ends at once, for the id of a process that has ended.
 ChildEntry const ENDS_AT_ONCE("ends at once", [](std::string const&, ChildChannel&) {});
+
+// The variables that name where the program keeps its files. A test that changes one must put it back: the tests
+// after it would read and write in its folder, which it has usually deleted by then.
+class EnvironmentWatch : public ::testing::Environment {
+public:
+    void SetUp() override
+    {
+        for (char const* name : WATCHED)
+            m_start.emplace_back(name, platform::environment_variable(name));
+        ::testing::UnitTest::GetInstance()->listeners().Append(new Listener(*this));
+    }
+    void TearDown() override
+    {
+        if (!m_left.empty())
+            ADD_FAILURE() << m_left;
+    }
+
+private:
+    static constexpr char const* WATCHED[]
+        = { "APPDATA", "QUILLON_CONFIG", "XDG_CONFIG_HOME", "HOME", "QUILLON_ART_PACKS" };
+
+    class Listener : public ::testing::EmptyTestEventListener {
+    public:
+        explicit Listener(EnvironmentWatch& watch)
+            : m_watch(watch)
+        {
+        }
+        void OnTestEnd(::testing::TestInfo const& test) override
+        {
+            if (!m_watch.m_left.empty())
+                return;
+            for (auto const& [name, value] : m_watch.m_start)
+                if (platform::environment_variable(name.c_str()) != value)
+                    m_watch.m_left = fmt::format(
+                        "{}.{} left {} at \"{}\" (it was \"{}\")", test.test_suite_name(), test.name(), name,
+                        platform::environment_variable(name.c_str()).value_or("(unset)"), value.value_or("(unset)"));
+        }
+
+    private:
+        EnvironmentWatch& m_watch;
+    };
+
+    platform::EnvironmentChanges m_start;
+    std::string m_left;
+};
+
+[[maybe_unused]] ::testing::Environment* const ENVIRONMENT_WATCH
+    = ::testing::AddGlobalTestEnvironment(new EnvironmentWatch);
 
 } // namespace
 
@@ -99,131 +150,51 @@ std::vector<std::string> split_arguments(std::string_view line)
     return words;
 }
 
+ScopedEnvironment::ScopedEnvironment(std::initializer_list<platform::EnvironmentChanges::value_type> changes)
+{
+    for (auto const& [name, value] : changes) {
+        m_before.emplace_back(name, platform::environment_variable(name.c_str()));
+        if (value)
+            set_environment(name, *value);
+        else
+            unset_environment(name);
+    }
+}
+
+ScopedEnvironment::~ScopedEnvironment()
+{
+    // Backwards, so that a name changed twice ends as it was before the first change.
+    for (auto at = m_before.rbegin(); at != m_before.rend(); ++at) {
+        if (at->second)
+            set_environment(at->first, *at->second);
+        else
+            unset_environment(at->first);
+    }
+}
+
+ProgramRun run_program(fs::path const& program, std::vector<std::string> const& arguments, RunOptions const& options)
+{
+    auto run = platform::run_program(program, arguments, options);
+    if (!run)
+        return { {}, run.error(), -1 };
+    return { std::move(run->out), std::move(run->err), run->code.value_or(-1) };
+}
+
 #ifdef _WIN32
 
 namespace {
 
-// UTF-16 from UTF-8 that may encode lone surrogates too (WTF-8), so that a test
-// can hand a program text that is not valid Unicode.
-std::wstring wide(std::string_view text)
-{
-    std::wstring out;
-    for (std::size_t i = 0; i < text.size();) {
-        auto const byte = static_cast<unsigned char>(text[i]);
-        std::size_t const length = byte < 0x80 ? 1
-            : (byte >> 5) == 0x6               ? 2
-            : (byte >> 4) == 0xE               ? 3
-            : (byte >> 3) == 0x1E              ? 4
-                                               : 1;
-        std::uint32_t code = length == 1 ? byte : byte & (0x7F >> length);
-        for (std::size_t k = 1; k < length && i + k < text.size(); ++k)
-            code = code << 6 | (static_cast<unsigned char>(text[i + k]) & 0x3F);
-        i += length;
-        if (code >= 0x10000) {
-            out += wchar_t(0xD800 + ((code - 0x10000) >> 10));
-            out += wchar_t(0xDC00 + ((code - 0x10000) & 0x3FF));
-        } else {
-            out += wchar_t(code);
-        }
-    }
-    return out;
-}
-
-// UTF-8 from UTF-16, a lone surrogate as the three bytes of its code point (WTF-8).
-std::string narrow(std::wstring_view text)
-{
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) {
-        std::uint32_t code = text[i];
-        if (code >= 0xD800 && code < 0xDC00 && i + 1 < text.size() && text[i + 1] >= 0xDC00 && text[i + 1] < 0xE000)
-            code = 0x10000 + ((code - 0xD800) << 10) + (std::uint32_t(text[++i]) - 0xDC00);
-        std::size_t const length = code < 0x80 ? 1 : code < 0x800 ? 2 : code < 0x10000 ? 3 : 4;
-        static constexpr unsigned char LEAD[] = { 0, 0, 0xC0, 0xE0, 0xF0 };
-        out += char(length == 1 ? code : LEAD[length] | code >> (6 * (length - 1)));
-        for (std::size_t k = length - 1; k > 0; --k)
-            out += char(0x80 | (code >> (6 * (k - 1)) & 0x3F));
-    }
-    return out;
-}
-
 std::string system_message(DWORD error)
 {
-    wchar_t* text = nullptr;
-    ::FormatMessageW(FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
-                     nullptr, error, 0, reinterpret_cast<wchar_t*>(&text), 0, nullptr);
-    std::string out = text ? utf8(fs::path(text)) : "error " + std::to_string(error);
-    ::LocalFree(text);
-    while (!out.empty() && (out.back() == '\n' || out.back() == '\r' || out.back() == ' '))
-        out.pop_back();
-    return out;
+    return platform::error_text(std::error_code(int(error), std::system_category()));
 }
 
-// One argument quoted so that the C runtime's parser gives it back unchanged.
-void append_quoted(std::wstring& line, std::wstring const& argument)
-{
-    if (!line.empty())
-        line += L' ';
-    if (!argument.empty() && argument.find_first_of(L" \t\n\v\"") == std::wstring::npos) {
-        line += argument;
-        return;
-    }
-    line += L'"';
-    std::size_t backslashes = 0;
-    for (wchar_t c : argument) {
-        if (c == L'\\') {
-            ++backslashes;
-            continue;
-        }
-        if (c == L'"')
-            line.append(backslashes * 2 + 1, L'\\');
-        else
-            line.append(backslashes, L'\\');
-        backslashes = 0;
-        line += c;
-    }
-    line.append(backslashes * 2, L'\\');
-    line += L'"';
-}
-
-// This process's environment with `changes` made, as CreateProcessW takes it.
-std::wstring environment_block(std::vector<std::pair<std::string, std::optional<std::string>>> const& changes)
-{
-    std::vector<std::wstring> entries;
-    wchar_t* const current = ::GetEnvironmentStringsW();
-    for (wchar_t const* at = current; *at; at += std::wcslen(at) + 1)
-        entries.emplace_back(at);
-    ::FreeEnvironmentStringsW(current);
-    for (auto const& [name, value] : changes) {
-        std::wstring const key = wide(name) + L"=";
-        std::erase_if(entries, [&](std::wstring const& entry) {
-            return entry.size() >= key.size() && ::_wcsnicmp(entry.c_str(), key.c_str(), key.size()) == 0;
-        });
-        if (value && !value->empty())
-            entries.push_back(key + wide(*value));
-    }
-    std::wstring block;
-    for (auto const& entry : entries)
-        block += entry + L'\0';
-    block += L'\0';
-    return block;
-}
-
-std::string read_all(HANDLE from)
-{
-    std::string out;
-    char buffer[4096];
-    DWORD got = 0;
-    while (::ReadFile(from, buffer, sizeof buffer, &got, nullptr) && got > 0)
-        out.append(buffer, got);
-    return out;
-}
-
+// A pipe whose write end a child inherits.
 struct Pipe {
     HANDLE read = nullptr;
     HANDLE write = nullptr;
 };
 
-// A pipe whose write end a child inherits.
 Pipe child_writes()
 {
     SECURITY_ATTRIBUTES inherit { sizeof inherit, nullptr, TRUE };
@@ -232,40 +203,6 @@ Pipe child_writes()
         return {};
     ::SetHandleInformation(pipe.read, HANDLE_FLAG_INHERIT, 0);
     return pipe;
-}
-
-HANDLE null_input()
-{
-    SECURITY_ATTRIBUTES inherit { sizeof inherit, nullptr, TRUE };
-    return ::CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
-}
-
-fs::path own_program()
-{
-    std::wstring name(32768, L'\0');
-    DWORD const size = ::GetModuleFileNameW(nullptr, name.data(), DWORD(name.size()));
-    name.resize(size);
-    return fs::path(name);
-}
-
-// Starts `command` with the standard handles given; the process handle, or none.
-std::optional<PROCESS_INFORMATION> start(std::wstring command, std::wstring const& environment, fs::path const& folder,
-                                         HANDLE in, HANDLE out, HANDLE err)
-{
-    STARTUPINFOW startup {};
-    startup.cb = sizeof startup;
-    startup.dwFlags = STARTF_USESTDHANDLES;
-    startup.hStdInput = in;
-    startup.hStdOutput = out;
-    startup.hStdError = err;
-    PROCESS_INFORMATION process {};
-    std::wstring const directory = folder.empty() ? std::wstring() : folder.wstring();
-    if (!::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE,
-                          CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW, const_cast<wchar_t*>(environment.c_str()),
-                          directory.empty() ? nullptr : directory.c_str(), &startup, &process))
-        return std::nullopt;
-    ::CloseHandle(process.hThread);
-    return process;
 }
 
 // The threads of process `id`, opened with `access`.
@@ -285,28 +222,20 @@ std::vector<HANDLE> threads_of(DWORD id, DWORD access)
     return threads;
 }
 
-std::wstring variable(wchar_t const* name)
-{
-    std::wstring value(32767, L'\0');
-    DWORD const size = ::GetEnvironmentVariableW(name, value.data(), DWORD(value.size()));
-    value.resize(size < value.size() ? size : 0);
-    return value;
-}
-
 // Runs a child body instead of the tests when this program was started as a child.
 class ChildDispatch : public ::testing::Environment {
 public:
     void SetUp() override
     {
-        auto const name = variable(L"QUILLON_TEST_CHILD");
-        if (name.empty())
+        auto const name = platform::environment_variable("QUILLON_TEST_CHILD");
+        if (!name || name->empty())
             return;
-        auto const channel = variable(L"QUILLON_TEST_CHILD_CHANNEL");
-        auto const body = child_bodies().find(utf8(fs::path(name)));
-        if (body == child_bodies().end() || channel.empty())
+        auto const channel = platform::environment_variable("QUILLON_TEST_CHILD_CHANNEL");
+        auto const body = child_bodies().find(*name);
+        if (body == child_bodies().end() || !channel || channel->empty())
             std::_Exit(125);
-        ChildChannel to_test(static_cast<std::intptr_t>(std::wcstoll(channel.c_str(), nullptr, 10)));
-        body->second(utf8(fs::path(variable(L"QUILLON_TEST_CHILD_ARGUMENT"))), to_test);
+        ChildChannel to_test(static_cast<std::intptr_t>(std::strtoll(channel->c_str(), nullptr, 10)));
+        body->second(platform::environment_variable("QUILLON_TEST_CHILD_ARGUMENT").value_or(""), to_test);
         std::_Exit(0);
     }
 };
@@ -315,22 +244,16 @@ public:
 
 } // namespace
 
-std::string utf8(fs::path const& path) { return narrow(path.native()); }
-
-fs::path path_of(std::string_view utf8) { return fs::path(wide(utf8)); }
-
 std::string not_unicode() { return "\xED\xA0\x80"; }
-
-long process_id() { return long(::GetCurrentProcessId()); }
 
 long running_process_id() { return process_id(); }
 
 void set_environment(std::string const& name, std::string const& value)
 {
-    ::_wputenv_s(wide(name).c_str(), wide(value).c_str());
+    ::_wputenv_s(path_of(name).c_str(), path_of(value).c_str());
 }
 
-void unset_environment(std::string const& name) { ::_wputenv_s(wide(name).c_str(), L""); }
+void unset_environment(std::string const& name) { ::_wputenv_s(path_of(name).c_str(), L""); }
 
 std::string make_fifo(fs::path const&)
 {
@@ -407,44 +330,6 @@ void ErrorCapture::end()
     m_saved = -1;
 }
 
-ProgramRun run_program(fs::path const& program, std::vector<std::string> const& arguments, RunOptions const& options)
-{
-    ProgramRun run;
-    std::wstring command;
-    append_quoted(command, program.wstring());
-    for (auto const& argument : arguments)
-        append_quoted(command, wide(argument));
-    Pipe out = child_writes();
-    Pipe err = options.errors_to_output ? Pipe {} : child_writes();
-    HANDLE in = null_input();
-    auto process = start(command, environment_block(options.changes), options.folder, in, out.write,
-                         options.errors_to_output ? out.write : err.write);
-    ::CloseHandle(in);
-    ::CloseHandle(out.write);
-    if (err.write)
-        ::CloseHandle(err.write);
-    std::thread error_reader;
-    if (err.read)
-        error_reader = std::thread([&] { run.err = read_all(err.read); });
-    if (process)
-        run.out = read_all(out.read);
-    if (error_reader.joinable())
-        error_reader.join();
-    ::CloseHandle(out.read);
-    if (err.read)
-        ::CloseHandle(err.read);
-    if (!process) {
-        run.err = "cannot start " + utf8(program) + ": " + system_message(::GetLastError());
-        return run;
-    }
-    ::WaitForSingleObject(process->hProcess, INFINITE);
-    DWORD code = 0;
-    ::GetExitCodeProcess(process->hProcess, &code);
-    ::CloseHandle(process->hProcess);
-    run.code = int(code);
-    return run;
-}
-
 bool ChildChannel::send()
 {
     char const done = 1;
@@ -455,32 +340,28 @@ bool ChildChannel::send()
 ChildProcess::ChildProcess(std::string const& name, std::string const& argument)
 {
     auto const* test = ::testing::UnitTest::GetInstance()->current_test_info();
-    if (!test)
+    auto const program = platform::executable_path();
+    if (!test || !program)
         return;
     Pipe channel = child_writes();
     if (!channel.read)
         return;
-    std::wstring command;
-    append_quoted(command, own_program().wstring());
-    append_quoted(command, wide(std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name()));
-    auto const environment = environment_block(
-        { { "QUILLON_TEST_CHILD", name },
-          { "QUILLON_TEST_CHILD_ARGUMENT", argument },
-          { "QUILLON_TEST_CHILD_CHANNEL", std::to_string(reinterpret_cast<std::intptr_t>(channel.write)) } });
-    HANDLE in = null_input();
-    SECURITY_ATTRIBUTES inherit { sizeof inherit, nullptr, TRUE };
-    HANDLE quiet
-        = ::CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr);
-    auto process = start(command, environment, {}, in, quiet, ::GetStdHandle(STD_ERROR_HANDLE));
-    ::CloseHandle(in);
-    ::CloseHandle(quiet);
+    auto process = platform::Process::start(
+        *program, { std::string("--gtest_filter=") + test->test_suite_name() + "." + test->name() },
+        { .changes
+          = { { "QUILLON_TEST_CHILD", name },
+              { "QUILLON_TEST_CHILD_ARGUMENT", argument },
+              { "QUILLON_TEST_CHILD_CHANNEL", std::to_string(reinterpret_cast<std::intptr_t>(channel.write)) } },
+          .output = platform::Stream::Null,
+          .errors = platform::Stream::Inherited,
+          .inherited = reinterpret_cast<std::intptr_t>(channel.write) });
     ::CloseHandle(channel.write);
     if (!process) {
         ::CloseHandle(channel.read);
         return;
     }
-    m_id = long(process->dwProcessId);
-    m_process = reinterpret_cast<std::intptr_t>(process->hProcess);
+    m_id = process->id();
+    m_process.emplace(std::move(*process));
     m_channel = reinterpret_cast<std::intptr_t>(channel.read);
 }
 
@@ -492,7 +373,6 @@ ChildProcess::~ChildProcess()
         kill();
         wait();
     }
-    ::CloseHandle(reinterpret_cast<HANDLE>(m_process));
     ::CloseHandle(reinterpret_cast<HANDLE>(m_channel));
 }
 
@@ -524,18 +404,13 @@ void ChildProcess::resume()
     }
 }
 
-// The exit code a killed child ends with, apart from those it could end with by itself.
-constexpr UINT KILLED = 0xDEAD;
-
-void ChildProcess::kill() { ::TerminateProcess(reinterpret_cast<HANDLE>(m_process), KILLED); }
+void ChildProcess::kill() { m_process->kill(); }
 
 ChildProcess::End ChildProcess::wait()
 {
     if (!m_waited) {
-        ::WaitForSingleObject(reinterpret_cast<HANDLE>(m_process), INFINITE);
-        DWORD code = 0;
-        ::GetExitCodeProcess(reinterpret_cast<HANDLE>(m_process), &code);
-        m_end = { code == KILLED, code == KILLED ? -1 : int(code) };
+        auto const code = m_process->wait();
+        m_end = { !code, code.value_or(-1) };
         m_waited = true;
     }
     return m_end;
@@ -543,13 +418,7 @@ ChildProcess::End ChildProcess::wait()
 
 #else
 
-std::string utf8(fs::path const& path) { return path.native(); }
-
-fs::path path_of(std::string_view utf8) { return fs::path(std::string(utf8)); }
-
 std::string not_unicode() { return "\xFF"; }
-
-long process_id() { return long(::getpid()); }
 
 long running_process_id() { return long(::getppid()); }
 
@@ -642,78 +511,6 @@ void ErrorCapture::end()
     ::dup2(m_saved, 2); // closes the pipe's last writer: the reader sees its end
     ::close(m_saved);
     m_saved = -1;
-}
-
-namespace {
-
-std::string read_all(int from)
-{
-    std::string out;
-    char buffer[4096];
-    for (ssize_t got; (got = ::read(from, buffer, sizeof buffer)) > 0;)
-        out.append(buffer, std::size_t(got));
-    return out;
-}
-
-} // namespace
-
-ProgramRun run_program(fs::path const& program, std::vector<std::string> const& arguments, RunOptions const& options)
-{
-    // Everything the child needs is made before the fork: after it, only system calls.
-    std::vector<std::string> words { program.string() };
-    words.insert(words.end(), arguments.begin(), arguments.end());
-    std::vector<char*> argv;
-    for (auto& word : words)
-        argv.push_back(word.data());
-    argv.push_back(nullptr);
-    std::vector<std::string> entries;
-    for (char** at = environ; *at; ++at) {
-        std::string_view const entry(*at);
-        bool const changed = std::any_of(options.changes.begin(), options.changes.end(),
-                                         [&](auto const& change) { return entry.starts_with(change.first + "="); });
-        if (!changed)
-            entries.emplace_back(entry);
-    }
-    for (auto const& [name, value] : options.changes)
-        if (value)
-            entries.push_back(name + "=" + *value);
-    std::vector<char*> envp;
-    for (auto& entry : entries)
-        envp.push_back(entry.data());
-    envp.push_back(nullptr);
-    std::string const folder = options.folder.string();
-
-    ProgramRun run;
-    int out[2], err[2] = { -1, -1 };
-    if (::pipe2(out, O_CLOEXEC) != 0 || (!options.errors_to_output && ::pipe2(err, O_CLOEXEC) != 0))
-        return run;
-    pid_t const child = ::fork();
-    if (child == 0) {
-        ::dup2(out[1], 1);
-        ::dup2(options.errors_to_output ? out[1] : err[1], 2);
-        if (!folder.empty() && ::chdir(folder.c_str()) != 0)
-            ::_exit(127);
-        ::execve(argv[0], argv.data(), envp.data());
-        ::_exit(127);
-    }
-    ::close(out[1]);
-    if (err[1] >= 0)
-        ::close(err[1]);
-    std::thread error_reader;
-    if (err[0] >= 0)
-        error_reader = std::thread([&] { run.err = read_all(err[0]); });
-    run.out = read_all(out[0]);
-    if (error_reader.joinable())
-        error_reader.join();
-    ::close(out[0]);
-    if (err[0] >= 0)
-        ::close(err[0]);
-    if (child < 0)
-        return run;
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    run.code = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    return run;
 }
 
 bool ChildChannel::send()

@@ -1,11 +1,16 @@
 #pragma once
 
-// What the tests need from the operating system, in one place for Linux and
-// Windows: process ids, temporary names, the environment, special files,
-// running the built programs, and child processes to kill part way.
+// What the tests need from the operating system beyond what the program's own
+// platform layer offers, in one place for Linux and Windows: temporary names,
+// changes to the environment, special files, and child processes to kill part
+// way.
+
+#include "platform/process.h"
+#include "platform/text.h"
 
 #include <cstdint>
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,7 +20,7 @@
 namespace quillon::test {
 
 // This process's id, as the program writes it into the names of its temporary files.
-long process_id();
+inline long process_id() { return platform::process_id(); }
 // The id of a process that has ended: one started here and waited for.
 long ended_process_id();
 // The id of a process that runs: the parent on Linux; this one on Windows, where a
@@ -28,9 +33,9 @@ std::filesystem::path temp_path(std::string_view stem);
 // A path given to the system in its own encoding (UTF-8 on Linux, UTF-16 on Windows)
 // turned into the UTF-8 text the program's messages use. What is not Unicode stays
 // so: bytes on Linux, a lone surrogate on Windows as WTF-8 writes it.
-std::string utf8(std::filesystem::path const& path);
+inline std::string utf8(std::filesystem::path const& path) { return platform::utf8(path); }
 // The path that UTF-8 text names.
-std::filesystem::path path_of(std::string_view utf8);
+inline std::filesystem::path path_of(std::string_view utf8) { return platform::path_from_utf8(utf8); }
 // A piece of a file name that no Unicode text spells, as the UTF-8 of the two
 // functions above writes it: the byte 0xFF on Linux, where names are bytes; a
 // lone surrogate on Windows, where names are UTF-16 (the three bytes of its
@@ -41,6 +46,19 @@ std::string not_unicode();
 // which the program reads as it reads an empty one.
 void set_environment(std::string const& name, std::string const& value);
 void unset_environment(std::string const& name);
+
+// Changes to this process's environment (none: unset), undone when the object goes, so that a variable a test
+// points at a folder it then deletes does not reach the tests after it.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(std::initializer_list<platform::EnvironmentChanges::value_type> changes);
+    ~ScopedEnvironment();
+    ScopedEnvironment(ScopedEnvironment const&) = delete;
+    ScopedEnvironment& operator=(ScopedEnvironment const&) = delete;
+
+private:
+    platform::EnvironmentChanges m_before;
+};
 
 // Special files placed where a regular file is expected. Each returns why it
 // could not be made on this system; empty when it was.
@@ -95,15 +113,11 @@ private:
 // A built program run to its end, as a shell would.
 struct ProgramRun {
     std::string out;
-    std::string err; // empty when it went to the output
-    int code = -1;   // -1: it did not end by itself
+    std::string err; // empty when it went to the output; why it could not start when it did not
+    int code = -1;   // -1: it did not start, or did not end by itself
 };
 
-struct RunOptions {
-    std::filesystem::path folder;                                            // working folder; empty: this one's
-    std::vector<std::pair<std::string, std::optional<std::string>>> changes; // to the environment; none: unset
-    bool errors_to_output = false;                                           // as 2>&1
-};
+using RunOptions = platform::RunOptions;
 
 ProgramRun run_program(std::filesystem::path const& program, std::vector<std::string> const& arguments,
                        RunOptions const& options = {});
@@ -161,8 +175,8 @@ public:
 
 private:
     long m_id = -1;
-    std::intptr_t m_process = -1; // the process handle on Windows
-    std::intptr_t m_channel = -1; // the read end
+    std::optional<platform::Process> m_process; // on Windows
+    std::intptr_t m_channel = -1;               // the read end
     bool m_waited = false;
     End m_end;
 };
