@@ -586,6 +586,36 @@ std::string read_all(HANDLE from, std::size_t limit)
     return out;
 }
 
+// A program named without a folder, looked for in the PATH's folders only: CreateProcessW on its own would try
+// this program's folder and the current folder first, where a file of that name is not the one meant.
+std::optional<std::filesystem::path> find_on_path(std::filesystem::path const& program)
+{
+    if (program.has_parent_path())
+        return program;
+    DWORD const size = ::GetEnvironmentVariableW(L"PATH", nullptr, 0);
+    std::wstring path(size, L'\0');
+    path.resize(size ? ::GetEnvironmentVariableW(L"PATH", path.data(), size) : 0);
+    std::vector<std::wstring> names { program.native() };
+    if (!program.has_extension())
+        names = { program.native() + L".exe", program.native() + L".com" };
+    std::wstring_view rest = path;
+    while (!rest.empty()) {
+        std::size_t const end = std::min(rest.find(L';'), rest.size());
+        std::wstring folder(rest.substr(0, end));
+        rest.remove_prefix(std::min(end + 1, rest.size()));
+        std::erase(folder, L'"');
+        if (folder.empty())
+            continue;
+        for (auto const& name : names) {
+            std::filesystem::path const candidate = std::filesystem::path(folder) / name;
+            DWORD const attributes = ::GetFileAttributesW(candidate.c_str());
+            if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
+                return candidate;
+        }
+    }
+    return std::nullopt;
+}
+
 // The exit code of a program this process ended, told apart from the same code given by the program itself
 // only by kill() having been called.
 constexpr UINT KILLED = 0xDEAD;
@@ -602,6 +632,9 @@ std::string error_text(std::error_code const& error)
 Result<Process> Process::start(std::filesystem::path const& program, std::vector<std::string> const& arguments,
                                StartOptions const& options)
 {
+    std::optional<std::filesystem::path> const found = find_on_path(program);
+    if (!found)
+        return fail(fmt::format("cannot start {}: {}", utf8(program), system_text(ERROR_FILE_NOT_FOUND)));
     std::vector<std::string> words { utf8(program) };
     words.insert(words.end(), arguments.begin(), arguments.end());
     std::wstring command = wide(windows_command_line(words));
@@ -671,7 +704,7 @@ Result<Process> Process::start(std::filesystem::path const& program, std::vector
     PROCESS_INFORMATION started {};
     bool const created = ::UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, passed.data(),
                                                      passed.size() * sizeof(HANDLE), nullptr, nullptr)
-        && ::CreateProcessW(nullptr, command.data(), nullptr, nullptr, TRUE,
+        && ::CreateProcessW(found->c_str(), command.data(), nullptr, nullptr, TRUE,
                             CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT,
                             environment.data(), folder.empty() ? nullptr : folder.c_str(), &startup.StartupInfo,
                             &started);

@@ -149,6 +149,33 @@ TEST(Programs, AProgramThatCannotStartIsNamedWithTheReason)
     EXPECT_EQ(run.error(), "cannot start " + platform::utf8(missing) + ": No such file or directory");
 }
 
+TEST(Programs, ABareNameIsLookedForOnThePathOnly)
+{
+    // A file of that name in the current folder is not the program meant (Windows would look there first).
+    fs::path const folder = test::temp_path("quillon-bare-name");
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    fs::path const name = fs::path("quillon-bare-echo").replace_extension(ECHO.extension());
+    fs::copy_file(ECHO, folder / name);
+    fs::path const before = fs::current_path();
+    fs::current_path(folder);
+    auto const from_here = platform::run_program("quillon-bare-echo", { "x" });
+    fs::current_path(before);
+    ASSERT_FALSE(from_here);
+    EXPECT_EQ(from_here.error(), "cannot start quillon-bare-echo: No such file or directory");
+
+    char const* const separator = platform::system() == platform::System::Windows ? ";" : ":";
+    {
+        test::ScopedEnvironment const path {
+            { "PATH", platform::utf8(folder) + separator + platform::environment_variable("PATH").value_or("") }
+        };
+        auto const on_path = platform::run_program("quillon-bare-echo", { "x" });
+        ASSERT_TRUE(on_path) << on_path.error();
+        EXPECT_EQ(on_path->code, 0);
+    }
+    fs::remove_all(folder);
+}
+
 TEST(Programs, AKilledProgramHasNoExitCode)
 {
     test::ScopedEnvironment const waits { { "QUILLON_ECHO_WAIT", "1" } };
