@@ -30,6 +30,8 @@
 #include "desktop/run.h"
 #include "desktop/sdl.h"
 #include "desktop/transfer.h"
+#include "desktop/write_reports.h"
+#include "files/writer.h"
 #include "loop/config.h"
 #include "loop/hooks.h"
 #include "loop/tick.h"
@@ -99,6 +101,8 @@ public:
         , m_frame(frame)
         , m_soundtrack(soundtrack)
         , m_hooks(hooks)
+        , m_own_writer(hooks.writer ? nullptr : std::make_unique<files::Writer>())
+        , m_writer(hooks.writer ? *hooks.writer : *m_own_writer)
     {
     }
 
@@ -131,6 +135,9 @@ private:
     void show_title_notice();
     void watch_saved_run();
     void watch_profile();
+    void collect_writes();
+    // The player's files reach the disk before the run ends, as far as they can.
+    void finish_writes();
     void expire_toast();
     // A replay's report (window_present.cpp): events pumped, a bar over the last frame; Escape cancels.
     bool replay_progress(uint64_t done, uint64_t total);
@@ -189,6 +196,8 @@ private:
 
     uint16_t physical_mask() const { return m_map.mask(m_physical_keys, pad_list(), m_settings.controller); }
     void set_toast(std::string text);
+    // The settings go to the writer; its outcome is said when it comes back.
+    void save_settings();
     // A result the player asked for: in the title, in the toast and on the error stream.
     void report(std::string text);
     void say(std::string const& text) { std::cerr << text << '\n'; }
@@ -207,10 +216,12 @@ private:
     render::Frame& m_frame;
     loop::TickSound* m_soundtrack;
     loop::Hooks const& m_hooks;
+    // Everything that writes through it (the host, the tools) is detached or gone before it ends.
+    std::unique_ptr<files::Writer> m_own_writer;
+    files::Writer& m_writer;
+    WriteReports m_write_reports;
 
     std::optional<std::filesystem::path> m_config_path;
-    // The last save failed and said so: the next failures are not said again.
-    bool m_settings_save_told = false;
     settings::Settings m_settings;
     InputMap m_map;
     std::string m_plain_title;

@@ -137,7 +137,7 @@ Result<void> WindowLoop::panel_art_loaded(std::filesystem::path const& path, Res
     m_art_status = fmt::format("Loaded {} at {}x.", excerpt(art->name, NAME_SHOWN), art->scale);
     say(m_art_status);
     m_settings.art_pack = m_hooks.art->selection_value(path);
-    save_settings(m_config_path, m_settings, m_settings_save_told);
+    save_settings();
     return install_art(std::move(*art));
 }
 
