@@ -10,6 +10,7 @@
 #include <fstream>
 #include <limits>
 
+#include "platform/text.h"
 #include "support/system.h"
 
 namespace quillon::modes::host_requests_cases {
@@ -111,6 +112,50 @@ TEST(StartGame, RefusedStartsShowTheTitleMenuWithTheReason)
         EXPECT_EQ(built.log, std::vector<std::string> { "title with menu" }) << c.name;
         EXPECT_EQ(h.host.game(), nullptr) << c.name;
         EXPECT_FALSE(h.host.history()) << c.name;
+    }
+}
+
+// A saved run whose file cannot be removed never stops a new game: the new run is kept in memory and the notice
+// names the file that stays.
+TEST_F(ProgressFolder, ANewGameStartsWhenTheOldSavedRunCannotBeRemoved)
+{
+    struct Case {
+        char const* name;
+        std::filesystem::path (*place)(std::filesystem::path const& folder); // the saved run's path
+        // What the window is left to say: the first checkpoint's write fails too, the same way or its own.
+        char const* notice;
+    };
+    Case const cases[] = {
+        { "a file stands where the settings folder should be",
+          [](std::filesystem::path const& in) {
+              std::ofstream(in / "quillon") << "not a folder";
+              return in / "quillon" / "continue.qls";
+          },
+          "Cannot replace saved run: {}: Not a directory" },
+        { "a folder that is not empty stands in the saved run's place",
+          [](std::filesystem::path const& in) {
+              std::filesystem::create_directories(in / "continue.qls" / "kept");
+              return in / "continue.qls";
+          },
+          "Resume kept in memory; cannot save: {}: not a regular file; left as it is" },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::path const at = folder / c.name;
+        std::filesystem::create_directories(at);
+        std::filesystem::path const file = c.place(at);
+        Built built;
+        Hosted h(screen("Title"), built.builders());
+        h.host.enable_progress(file, {});
+        h.host.saved_run().save = devtools::SaveState { .name = "Continue" };
+        h.mode->script.push_back(answer([] { return Transition { transition::StartGame { context() } }; }));
+        h.host.tick(0, 0);
+
+        EXPECT_EQ(h.host.name(), "RoundCard");
+        EXPECT_EQ(built.log, std::vector<std::string> { "round card around Game" });
+        ASSERT_TRUE(h.host.saved_run().save) << "the new run, in memory";
+        EXPECT_EQ(h.host.saved_run().save->stage, (stage::StageId { 1, 1, 0 }));
+        EXPECT_EQ(h.host.saved_run_notice(), fmt::format(fmt::runtime(c.notice), platform::utf8(file)));
     }
 }
 
