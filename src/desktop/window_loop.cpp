@@ -447,6 +447,13 @@ void WindowLoop::report(std::string text)
     m_repaint = true;
 }
 
+void WindowLoop::report_setting(std::string text)
+{
+    if (m_config_path && m_write_reports.failing(*m_config_path))
+        text = fmt::format("{} (not saved: {} cannot be written)", text, platform::utf8(*m_config_path));
+    report(std::move(text));
+}
+
 void WindowLoop::draw_scene() { m_scene.draw(m_frame); }
 
 void WindowLoop::open_pad(int device_index)

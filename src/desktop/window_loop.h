@@ -200,6 +200,8 @@ private:
     void save_settings();
     // A result the player asked for: in the title, in the toast and on the error stream.
     void report(std::string text);
+    // A changed setting, reported; while the settings file refuses writes, the report says it is not saved.
+    void report_setting(std::string text);
     void say(std::string const& text) { std::cerr << text << '\n'; }
     uint16_t current_mask() const { return m_map.mask(m_keys, pad_list(), m_settings.controller); }
     std::vector<Pad const*> const& pad_list() const;
