@@ -1,5 +1,6 @@
 #include "modes/host.h"
 
+#include "platform/text.h"
 #include "profile/achievements.h"
 #include "render/frame.h"
 #include "text/front_text.h"
@@ -256,7 +257,9 @@ void Modes::continue_run(SceneContext const& context)
     if (!resumed) {
         // The file stays; this run of the program no longer offers it.
         m_saved_run.save.reset();
-        m_saved_run.notice = fmt::format("Continue unavailable: {}", resumed.error());
+        m_saved_run.notice = m_saved_run.path
+            ? fmt::format("Continue unavailable: {}: {}", platform::utf8(*m_saved_run.path), resumed.error())
+            : fmt::format("Continue unavailable: {}", resumed.error());
         if (m_builders.title_with_menu)
             set_mode(m_builders.title_with_menu(context));
         return;

@@ -212,13 +212,19 @@ TEST(Continue, FailuresForgetTheSaveAndShowTheTitleMenu)
         char const* name;
         bool saved;
         bool history;
+        char const* file; // the saved run's file, named in the notice
         char const* notice;
     };
-    for (auto const& c : { Case { "nothing saved", false, false, "Continue unavailable: No saved run" },
-                           Case { "a save without history", true, false, "Continue unavailable: no replay history" },
-                           Case { "no game to replay into", true, true, "Continue unavailable: no game to run" } }) {
+    for (auto const& c :
+         { Case { "nothing saved", false, false, nullptr, "Continue unavailable: No saved run" },
+           Case { "a save without history", true, false, nullptr, "Continue unavailable: no replay history" },
+           Case { "no game to replay into", true, true, nullptr, "Continue unavailable: no game to run" },
+           Case { "a save from its file", true, true, "saves/continue.qls",
+                  "Continue unavailable: saves/continue.qls: no game to run" } }) {
         Built built;
         Hosted h(screen("Title"), built.builders());
+        if (c.file)
+            h.host.saved_run().path = c.file;
         if (c.saved) {
             h.host.saved_run().save = devtools::SaveState {};
             if (c.history)
