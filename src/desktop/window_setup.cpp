@@ -265,6 +265,8 @@ void WindowLoop::enable_play()
     loop::PlayHost* play = host();
     if (!play)
         return;
+    // The host's files and the tools' slots are written off the window's thread from the start.
+    play->set_writer(&m_writer);
     if (m_hooks.make_tools) {
         m_tools = m_hooks.make_tools(m_rom);
         std::optional<std::filesystem::path> saves;
