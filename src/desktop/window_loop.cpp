@@ -149,6 +149,8 @@ void WindowLoop::collect_writes()
 // a file still blocked after it is named: it may not be saved.
 void WindowLoop::finish_writes()
 {
+    if (std::exchange(m_writes_finished, true))
+        return;
     loop::PlayHost* play = host();
     if (play)
         play->set_writer(nullptr);

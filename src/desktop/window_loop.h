@@ -105,6 +105,10 @@ public:
         , m_writer(hooks.writer ? *hooks.writer : *m_own_writer)
     {
     }
+    // The host outlives the loop: however the run ended, it stops writing through the loop's writer.
+    ~WindowLoop() override { finish_writes(); }
+    WindowLoop(WindowLoop const&) = delete;
+    WindowLoop& operator=(WindowLoop const&) = delete;
 
     Result<uint64_t> run();
 
@@ -136,7 +140,7 @@ private:
     void watch_saved_run();
     void watch_profile();
     void collect_writes();
-    // The player's files reach the disk before the run ends, as far as they can.
+    // The player's files reach the disk before the run ends, as far as they can; once.
     void finish_writes();
     void expire_toast();
     // A replay's report (window_present.cpp): events pumped, a bar over the last frame; Escape cancels.
@@ -222,6 +226,7 @@ private:
     std::unique_ptr<files::Writer> m_own_writer;
     files::Writer& m_writer;
     WriteReports m_write_reports;
+    bool m_writes_finished = false;
 
     std::optional<std::filesystem::path> m_config_path;
     settings::Settings m_settings;
