@@ -60,7 +60,6 @@ Writer::Writer(Perform perform)
 {
     m_state->perform
         = perform ? std::move(perform) : [](WriteJob const& job) { return job.write(job.path, job.bytes); };
-    m_thread = std::thread([state = m_state] { serve(state); });
 }
 
 Writer::~Writer()
@@ -104,6 +103,9 @@ void Writer::submit(WriteJob job)
     }
     m_state->queue.push_back(std::move(job));
     m_state->changed.notify_all();
+    // Started by the first write: a run that saves nothing has no thread.
+    if (!m_thread.joinable())
+        m_thread = std::thread([state = m_state] { serve(state); });
 }
 
 std::vector<WriteOutcome> Writer::take_outcomes()
