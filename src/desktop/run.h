@@ -27,8 +27,4 @@ namespace quillon::desktop {
 Result<uint64_t> run(loop::WindowConfig const& config, std::span<uint8_t const> rom, loop::Scene& scene,
                      render::Frame& frame, loop::TickSound* soundtrack, loop::Hooks const& hooks = {});
 
-// Saves at once; a failure is only reported, on the error stream, and only when `told` says the last save did
-// not fail already (the settings stay as they are in memory).
-void save_settings(std::optional<std::filesystem::path> const& path, settings::Settings const& settings, bool& told);
-
 } // namespace quillon::desktop

@@ -230,7 +230,7 @@ void WindowLoop::finish_rebinding()
     m_map = InputMap::from(m_settings);
     m_latch.set_held(current_mask());
     m_latch.take_tick();
-    report("controls saved");
+    report_setting("controls saved");
     m_settings_changed = true;
 }
 
@@ -288,7 +288,7 @@ void WindowLoop::handle_key(SDL_Event const& event, bool& running)
         m_settings.scale = stepped_scale(m_settings.frame_width(), m_settings.scale, key == SDL_SCANCODE_F8, usable);
         if (!m_settings.fullscreen)
             m_window_settings_changed = true;
-        report(fmt::format("scale {}x", fitting_scale(m_settings.frame_width(), m_settings.scale, usable)));
+        report_setting(fmt::format("scale {}x", fitting_scale(m_settings.frame_width(), m_settings.scale, usable)));
         m_settings_changed = true;
         m_repaint = true;
         break;
@@ -297,7 +297,7 @@ void WindowLoop::handle_key(SDL_Event const& event, bool& running)
     case SDL_SCANCODE_F10: {
         int volume = m_settings.volume + (key == SDL_SCANCODE_F9 ? -10 : 10);
         m_settings.volume = static_cast<uint8_t>(std::clamp(volume, 0, int(settings::MAX_VOLUME)));
-        report(fmt::format("volume {}%", m_settings.volume));
+        report_setting(fmt::format("volume {}%", m_settings.volume));
         m_settings_changed = true;
         break;
     }

@@ -9,6 +9,7 @@
 
 #include "desktop/presentation.h"
 #include "loop/scene.h"
+#include "platform/text.h"
 #include "render/frame.h"
 
 namespace quillon::desktop {
@@ -25,6 +26,7 @@ Result<uint64_t> WindowLoop::run()
     m_screenshots.finish();
     if (loop::PlayHost* play = host())
         play->checkpoint();
+    finish_writes();
     return m_tick.ticks;
 }
 
@@ -36,6 +38,7 @@ Result<void> WindowLoop::iteration(bool& running)
     show_title_notice();
     watch_saved_run();
     watch_profile();
+    collect_writes();
     expire_toast();
     tell_display_context();
     handle_events(running);
@@ -127,6 +130,64 @@ void WindowLoop::watch_profile()
     m_repaint = true;
 }
 
+// Writes that finished: the host's own files speak through its notices, which the watches above show in the next
+// iteration; the others are said here, each failure once.
+void WindowLoop::collect_writes()
+{
+    for (files::WriteOutcome const& outcome : m_writer.take_outcomes()) {
+        if (loop::PlayHost* play = host(); play && play->file_written(outcome))
+            continue;
+        if (auto message = m_write_reports.news(outcome)) {
+            say(*message);
+            set_toast(std::move(*message));
+            m_repaint = true;
+        }
+    }
+}
+
+// The host saves without the writer from now on (it outlives the loop); what is queued gets a bounded wait, and
+// a file still blocked after it is named: it may not be saved.
+void WindowLoop::finish_writes()
+{
+    if (std::exchange(m_writes_finished, true))
+        return;
+    loop::PlayHost* play = host();
+    if (play)
+        play->set_writer(nullptr);
+    auto const blocked = m_writer.finish(files::Writer::EXIT_WAIT);
+    for (files::WriteOutcome const& outcome : m_writer.take_outcomes()) {
+        if (play && play->file_written(outcome))
+            continue;
+        if (auto message = m_write_reports.news(outcome))
+            say(*message);
+    }
+    // A failure of the host's files is its notice now.
+    if (play && !play->saved_run_notice().empty() && play->saved_run_notice() != m_saved_run_notice)
+        say(std::string(play->saved_run_notice()));
+    if (play && !play->profile_notice().empty() && play->profile_notice() != m_profile_notice)
+        say(fmt::format("profile: {}", play->profile_notice()));
+    for (auto const& path : blocked)
+        say(fmt::format("still writing {} at exit; it may not be saved", platform::utf8(path)));
+}
+
+void WindowLoop::save_settings()
+{
+    if (!m_config_path)
+        return;
+    constexpr std::string_view FAILURE = "settings: could not save ";
+    auto bytes = m_settings.file_bytes();
+    if (!bytes) {
+        if (auto message
+            = m_write_reports.news(files::outcome_of(*m_config_path, fail(bytes.error()), std::string(FAILURE))))
+            say(*message);
+        return;
+    }
+    m_writer.submit({ .path = *m_config_path,
+                      .bytes = std::move(*bytes),
+                      .write = settings::Settings::write_file,
+                      .failure = std::string(FAILURE) });
+}
+
 // A toast shows for a few seconds only.
 void WindowLoop::expire_toast()
 {
@@ -157,7 +218,7 @@ void WindowLoop::handle_events(bool& running)
     while (running && SDL_PollEvent(&event))
         handle_event(event, running);
     if (m_settings_changed) {
-        save_settings(m_config_path, m_settings, m_settings_save_told);
+        save_settings();
         if (loop::PlayHost* play = host(); play && running)
             play->display_context(shown_display(), crt_error());
     }
@@ -245,7 +306,7 @@ void WindowLoop::keep_game_options()
         options->invincible = false;
         if (*options != m_settings.game) {
             m_settings.game = *options;
-            save_settings(m_config_path, m_settings, m_settings_save_told);
+            save_settings();
         }
     }
 }
@@ -284,7 +345,7 @@ void WindowLoop::take_display_settings()
     display->apply(m_settings);
     mark_window_settings(before);
     m_frame.smooth_wave_effects = m_settings.smooth_wave_effects;
-    save_settings(m_config_path, m_settings, m_settings_save_told);
+    save_settings();
     // The screen shows what was taken, not what it asked for.
     tell_display_context();
     draw_scene();
@@ -386,6 +447,13 @@ void WindowLoop::report(std::string text)
     say(text);
     set_toast(std::move(text));
     m_repaint = true;
+}
+
+void WindowLoop::report_setting(std::string text)
+{
+    if (m_config_path && m_write_reports.failing(*m_config_path))
+        text = fmt::format("{} (not saved: {} cannot be written)", text, platform::utf8(*m_config_path));
+    report(std::move(text));
 }
 
 void WindowLoop::draw_scene() { m_scene.draw(m_frame); }

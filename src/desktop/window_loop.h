@@ -30,6 +30,8 @@
 #include "desktop/run.h"
 #include "desktop/sdl.h"
 #include "desktop/transfer.h"
+#include "desktop/write_reports.h"
+#include "files/writer.h"
 #include "loop/config.h"
 #include "loop/hooks.h"
 #include "loop/tick.h"
@@ -99,8 +101,14 @@ public:
         , m_frame(frame)
         , m_soundtrack(soundtrack)
         , m_hooks(hooks)
+        , m_own_writer(hooks.writer ? nullptr : std::make_unique<files::Writer>())
+        , m_writer(hooks.writer ? *hooks.writer : *m_own_writer)
     {
     }
+    // The host outlives the loop: however the run ended, it stops writing through the loop's writer.
+    ~WindowLoop() override { finish_writes(); }
+    WindowLoop(WindowLoop const&) = delete;
+    WindowLoop& operator=(WindowLoop const&) = delete;
 
     Result<uint64_t> run();
 
@@ -131,6 +139,9 @@ private:
     void show_title_notice();
     void watch_saved_run();
     void watch_profile();
+    void collect_writes();
+    // The player's files reach the disk before the run ends, as far as they can; once.
+    void finish_writes();
     void expire_toast();
     // A replay's report (window_present.cpp): events pumped, a bar over the last frame; Escape cancels.
     bool replay_progress(uint64_t done, uint64_t total);
@@ -190,8 +201,12 @@ private:
 
     uint16_t physical_mask() const { return m_map.mask(m_physical_keys, pad_list(), m_settings.controller); }
     void set_toast(std::string text);
+    // The settings go to the writer; its outcome is said when it comes back.
+    void save_settings();
     // A result the player asked for: in the title, in the toast and on the error stream.
     void report(std::string text);
+    // A changed setting, reported; while the settings file refuses writes, the report says it is not saved.
+    void report_setting(std::string text);
     void say(std::string const& text) { std::cerr << text << '\n'; }
     uint16_t current_mask() const { return m_map.mask(m_keys, pad_list(), m_settings.controller); }
     std::vector<Pad const*> const& pad_list() const;
@@ -208,10 +223,13 @@ private:
     render::Frame& m_frame;
     loop::TickSound* m_soundtrack;
     loop::Hooks const& m_hooks;
+    // Everything that writes through it (the host, the tools) is detached or gone before it ends.
+    std::unique_ptr<files::Writer> m_own_writer;
+    files::Writer& m_writer;
+    WriteReports m_write_reports;
+    bool m_writes_finished = false;
 
     std::optional<std::filesystem::path> m_config_path;
-    // The last save failed and said so: the next failures are not said again.
-    bool m_settings_save_told = false;
     settings::Settings m_settings;
     InputMap m_map;
     std::string m_plain_title;

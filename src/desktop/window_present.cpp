@@ -336,7 +336,7 @@ void WindowLoop::apply_settings_change(settings::Settings const& before)
         m_latch.clear();
         m_release_inputs = true;
     }
-    save_settings(m_config_path, m_settings, m_settings_save_told);
+    save_settings();
     m_upload = true;
 }
 

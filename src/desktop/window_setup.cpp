@@ -137,7 +137,7 @@ Result<void> WindowLoop::panel_art_loaded(std::filesystem::path const& path, Res
     m_art_status = fmt::format("Loaded {} at {}x.", excerpt(art->name, NAME_SHOWN), art->scale);
     say(m_art_status);
     m_settings.art_pack = m_hooks.art->selection_value(path);
-    save_settings(m_config_path, m_settings, m_settings_save_told);
+    save_settings();
     return install_art(std::move(*art));
 }
 
@@ -266,6 +266,8 @@ void WindowLoop::enable_play()
     loop::PlayHost* play = host();
     if (!play)
         return;
+    // The host's files and the tools' slots are written off the window's thread from the start.
+    play->set_writer(&m_writer);
     if (m_hooks.make_tools) {
         m_tools = m_hooks.make_tools(m_rom);
         std::optional<std::filesystem::path> saves;

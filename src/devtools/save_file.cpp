@@ -75,6 +75,11 @@ Result<std::vector<std::uint8_t>> encode_save(SaveState const& state, std::uint3
 Result<void> write_save(SaveState const& state, std::filesystem::path const& path, std::uint32_t rom_identity)
 {
     auto bytes = TRY(encode_save(state, rom_identity));
+    return write_save_file(path, bytes);
+}
+
+Result<void> write_save_file(std::filesystem::path const& path, std::span<std::uint8_t const> bytes)
+{
     // "slot-3.qls" -> "slot-3.<process>-<n>.tmp"
     return files::write_replacing(path, bytes, TEMPORARY_EXTENSION, files::Durability::Cached);
 }

@@ -54,6 +54,8 @@ Result<std::vector<std::uint8_t>> encode_save(SaveState const& state, std::uint3
 // Writes through a temporary file beside `path` and a rename, so that no
 // reader ever sees half a file under the final name.
 Result<void> write_save(SaveState const& state, std::filesystem::path const& path, std::uint32_t rom_identity);
+// write_save's writing half, for bytes made by encode_save (a background writer calls it).
+Result<void> write_save_file(std::filesystem::path const& path, std::span<std::uint8_t const> bytes);
 
 // A save made for this ROM image, or the first fault found; nothing of a
 // faulty file is kept.

@@ -3,6 +3,7 @@
 #include "devtools_replay/replay.h"
 #include "game/mode.h"
 #include "platform/errors.h"
+#include "platform/text.h"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -16,6 +17,9 @@ namespace quillon::devtools_replay {
 using namespace quillon::devtools;
 
 namespace {
+
+// A slot written in the background says a failure when the loop hears of it: the file, then why.
+constexpr std::string_view WRITE_FAILED = "saved in memory; disk write failed: ";
 
 modes::Modes& as_modes(loop::PlayHost& host)
 {
@@ -85,6 +89,7 @@ void DevTools::enable_disk_saves(modes::Modes& host, std::array<bool, 4> effects
     if (game)
         host.journal(action::Options { game->options() });
     m_saves_dir = folder;
+    m_writer = host.writer();
     if (!folder)
         return;
     std::vector<std::string> problems;
@@ -166,18 +171,27 @@ void DevTools::write_slot()
     if (!m_saves_dir || !m_slots[selected])
         return;
     std::filesystem::path const file = slot_file(*m_saves_dir, selected + 1);
+    std::string const shown = platform::utf8(file);
     // A file that could not be read is the player's until they clear it: it goes aside, never under.
     if (std::string& damage = m_damage[selected]; !damage.empty()) {
         auto aside = keep_aside(file);
         if (!aside) {
-            m_status = fmt::format("saved in memory; disk write failed: damaged slot file kept: {}", aside.error());
+            m_status = fmt::format("{}{}: damaged slot file kept: {}", WRITE_FAILED, shown, aside.error());
             return;
         }
         damage.clear();
-        m_status = fmt::format("{}; damaged file moved to {}", m_status, aside->string());
+        m_status = fmt::format("{}; damaged file moved to {}", m_status, platform::utf8(*aside));
     }
-    if (auto written = write_save(m_slots[selected]->state, file, m_identity); !written)
-        m_status = fmt::format("saved in memory; disk write failed: {}", written.error());
+    auto bytes = encode_save(m_slots[selected]->state, m_identity);
+    if (bytes && m_writer) {
+        m_writer->submit({ .path = file,
+                           .bytes = std::move(*bytes),
+                           .write = write_save_file,
+                           .failure = std::string(WRITE_FAILED) });
+        return;
+    }
+    if (auto written = bytes ? write_save_file(file, *bytes) : Result<void>(fail(bytes.error())); !written)
+        m_status = fmt::format("{}{}: {}", WRITE_FAILED, shown, written.error());
 }
 
 void DevTools::load(modes::Modes& host)
@@ -219,10 +233,12 @@ void DevTools::clear()
 {
     std::size_t const number = selected + 1;
     if (m_saves_dir) {
-        std::error_code error;
-        std::filesystem::remove(slot_file(*m_saves_dir, number), error);
-        if (error && error != std::errc::no_such_file_or_directory) {
-            m_status = fmt::format("clear: {}", platform::error_text(error));
+        std::filesystem::path const file = slot_file(*m_saves_dir, number);
+        // Queued behind the slot's own writes, which would otherwise bring the file back.
+        if (m_writer) {
+            m_writer->submit({ .path = file, .bytes = {}, .write = files::remove_file, .failure = "clear: " });
+        } else if (auto removed = files::remove_file(file, {}); !removed) {
+            m_status = fmt::format("clear: {}: {}", platform::utf8(file), removed.error());
             return;
         }
     }

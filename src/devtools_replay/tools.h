@@ -97,6 +97,8 @@ private:
     std::array<std::optional<Slot>, SLOTS> m_slots;
     std::array<std::string, SLOTS> m_damage;
     std::optional<std::filesystem::path> m_saves_dir;
+    // The host's writer, when slots are written in the background.
+    files::Writer* m_writer = nullptr;
     loop::ReplayProgress m_replay_progress;
     float m_carry = 0;
     bool m_paused = false;

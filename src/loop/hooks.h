@@ -20,6 +20,7 @@
 #include <vector>
 
 #include "core/result.h"
+#include "files/writer.h"
 #include "game_types/game_options.h"
 #include "input/input.h"
 #include "input/menu_event.h"
@@ -73,6 +74,11 @@ public:
     virtual std::string_view saved_run_notice() const = 0;
     // Replays of the saved run report to `progress`.
     virtual void watch_replays(ReplayProgress progress) = 0;
+    // The profile, the saved run and the slots are written through `writer` from now on; none: at once.
+    virtual void set_writer(files::Writer* /*writer*/) { }
+    // A write the writer finished; true when it was of a file the host (or its tools) keeps, whose notice then
+    // says what became of it.
+    virtual bool file_written(files::WriteOutcome const& /*outcome*/) { return false; }
 };
 
 // Save slots, speed, pause and cheats around each tick of a play run.
@@ -173,6 +179,8 @@ public:
 
 struct Hooks {
     PlayHost* play = nullptr;
+    // The window's writer of the player's files; none: the loop makes its own.
+    files::Writer* writer = nullptr;
     // Made at set-up in play runs, with the ROM image.
     std::function<std::unique_ptr<Tools>(std::span<uint8_t const> rom)> make_tools;
     ArtLibrary const* art = nullptr;

@@ -1,5 +1,6 @@
 #include "modes/host.h"
 
+#include "platform/text.h"
 #include "profile/achievements.h"
 #include "render/frame.h"
 #include "text/front_text.h"
@@ -213,8 +214,10 @@ void Modes::start_game(SceneContext const& context)
     if (!loaded || !*loaded || !(*loaded)->game_mut())
         return refuse(context, loaded ? std::string(NO_GAME) : loaded.error());
     ModePtr game_mode = std::move(*loaded);
+    // A saved run that cannot be removed never stops a new game: the new one is kept in memory, and the
+    // notice says which file stays.
     if (auto discarded = discard_saved_run(m_saved_run); !discarded)
-        return refuse(context, fmt::format("Cannot replace saved run: {}", discarded.error()));
+        m_saved_run.notice = fmt::format("Cannot replace saved run: {}", discarded.error());
 
     RunningGame& game = *game_mode->game_mut();
     std::uint64_t const id = give_run_id(game.run());
@@ -254,7 +257,9 @@ void Modes::continue_run(SceneContext const& context)
     if (!resumed) {
         // The file stays; this run of the program no longer offers it.
         m_saved_run.save.reset();
-        m_saved_run.notice = fmt::format("Continue unavailable: {}", resumed.error());
+        m_saved_run.notice = m_saved_run.path
+            ? fmt::format("Continue unavailable: {}: {}", platform::utf8(*m_saved_run.path), resumed.error())
+            : fmt::format("Continue unavailable: {}", resumed.error());
         if (m_builders.title_with_menu)
             set_mode(m_builders.title_with_menu(context));
         return;
@@ -454,6 +459,7 @@ void Modes::enable_progress(std::optional<std::filesystem::path> const& continue
     m_profile = profile::ProfileStore::load(std::move(profile_path));
     // Direct play keeps its saved run in memory: the file is the player's game.
     m_saved_run = load_saved_run(saved_run == loop::SavedRunFile::Used ? continue_file : std::nullopt, rom);
+    set_writer(m_writer);
 
     RunningGame* game = m_mode->game_mut();
     if (name() == "Demo" || !game || game->run().id != 0)
@@ -468,6 +474,18 @@ void Modes::enable_progress(std::optional<std::filesystem::path> const& continue
     journal(devtools::action::RunId { run.id });
     journal(devtools::action::Taint {});
     m_profile.save();
+}
+
+void Modes::set_writer(files::Writer* writer)
+{
+    m_writer = writer;
+    m_profile.set_writer(writer);
+    m_saved_run.writer = writer;
+}
+
+bool Modes::file_written(files::WriteOutcome const& outcome)
+{
+    return m_profile.written(outcome) || saved_run_written(m_saved_run, outcome);
 }
 
 std::optional<std::string> Modes::profile_read_only() const

@@ -81,6 +81,10 @@ public:
     std::string_view profile_notice() const override { return m_profile.notice(); }
     std::string_view saved_run_notice() const override { return m_saved_run.notice; }
     void watch_replays(loop::ReplayProgress progress) override { m_replay_progress = std::move(progress); }
+    void set_writer(files::Writer* writer) override;
+    bool file_written(files::WriteOutcome const& outcome) override;
+    // Where the profile, the saved run and the dev tools' slots are written; none: at once.
+    files::Writer* writer() const { return m_writer; }
 
 private:
     void record_run();
@@ -112,6 +116,7 @@ private:
     SceneBuilders m_builders;
     std::function<std::uint64_t()> m_clock;
     loop::ReplayProgress m_replay_progress;
+    files::Writer* m_writer = nullptr;
     bool m_quit = false;
 };
 

@@ -3,6 +3,7 @@
 #include "core/utf8.h"
 #include "files/read.h"
 #include "files/replace.h"
+#include "platform/text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -74,6 +75,12 @@ Loaded read_text(std::filesystem::path const& path, std::string& text, std::stri
     return Loaded::Text;
 }
 
+// "profile.json" -> "profile.<process>-<n>.json.tmp", renamed over it once on the disk.
+Result<void> write_profile_file(std::filesystem::path const& path, std::span<std::uint8_t const> bytes)
+{
+    return files::write_replacing(path, bytes, TEMPORARY_EXTENSION, files::Durability::Flushed);
+}
+
 } // namespace
 
 void remove_stale_temporaries(std::filesystem::path const& path)
@@ -124,6 +131,7 @@ ProfileStore::ProfileStore(ProfileStore&& other) noexcept
     , m_notice(std::move(other.m_notice))
     , m_toasts(std::move(other.m_toasts))
     , m_path(std::move(other.m_path))
+    , m_writer(other.m_writer)
     , m_save_counter(other.m_save_counter)
     , m_read_only(other.m_read_only)
     , m_dirty(other.m_dirty)
@@ -142,6 +150,7 @@ ProfileStore& ProfileStore::operator=(ProfileStore&& other) noexcept
     m_notice = std::move(other.m_notice);
     m_toasts = std::move(other.m_toasts);
     m_path = std::move(other.m_path);
+    m_writer = other.m_writer;
     m_save_counter = other.m_save_counter;
     m_read_only = other.m_read_only;
     m_dirty = other.m_dirty;
@@ -156,13 +165,30 @@ void ProfileStore::save()
 {
     if (!m_dirty || m_read_only || !m_path)
         return;
-    auto written = write_file();
-    if (!written) {
-        m_notice = "PROFILE SAVE ERROR: " + written.error();
+    if (!m_path->has_parent_path()) {
+        m_notice = "PROFILE SAVE ERROR: profile path has no parent";
         return;
     }
+    std::vector<std::uint8_t> bytes = file_bytes();
     m_dirty = false;
-    m_notice.clear();
+    if (m_writer) {
+        m_writer->submit({ .path = *m_path, .bytes = std::move(bytes), .write = write_profile_file });
+        return;
+    }
+    written(files::outcome_of(*m_path, write_profile_file(*m_path, bytes)));
+}
+
+bool ProfileStore::written(files::WriteOutcome const& outcome)
+{
+    if (!m_path || outcome.path != *m_path)
+        return false;
+    if (outcome.error.empty()) {
+        m_notice.clear();
+        return true;
+    }
+    m_notice = fmt::format("PROFILE SAVE ERROR: {}: {}", platform::utf8(outcome.path), outcome.error);
+    m_dirty = true;
+    return true;
 }
 
 void ProfileStore::tick_save_counter()
@@ -173,20 +199,11 @@ void ProfileStore::tick_save_counter()
     save();
 }
 
-Result<void> ProfileStore::write_file()
+std::vector<std::uint8_t> ProfileStore::file_bytes()
 {
-    std::filesystem::path const& path = *m_path;
-    if (!path.has_parent_path())
-        return fail("profile path has no parent");
-
     m_data.version = VERSION;
-    std::string text = write_profile(m_data);
-    // "profile.json" -> "profile.<process>-<n>.json.tmp"
-    auto written = files::write_replacing(path, { reinterpret_cast<std::uint8_t const*>(text.data()), text.size() },
-                                          TEMPORARY_EXTENSION, files::Durability::Flushed);
-    if (!written)
-        return fail(fmt::format("{}: {}", path.string(), written.error()));
-    return {};
+    std::string const text = write_profile(m_data);
+    return { text.begin(), text.end() };
 }
 
 std::uint64_t ProfileStore::next_run_id()

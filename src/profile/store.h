@@ -5,6 +5,7 @@
 // second, and written back through a temporary file and a rename. A file that
 // failed to load, or that a newer program wrote, is never overwritten.
 
+#include "files/writer.h"
 #include "profile/achievements.h"
 #include "profile/data.h"
 
@@ -59,7 +60,12 @@ public:
 
     // Writes when something changed since the last write and the file may be
     // written; a failure becomes the notice and the next save tries again.
+    // With a writer the bytes go to it, and its outcome comes back through written().
     void save();
+    // Saves through `writer` from now on; none: at once, on the caller's thread.
+    void set_writer(files::Writer* writer) { m_writer = writer; }
+    // A write that the writer finished; false when it was not of this store's file.
+    bool written(files::WriteOutcome const& outcome);
     // The host's tick: saves on every 300th.
     void tick_save_counter();
 
@@ -88,12 +94,13 @@ public:
     std::uint64_t save_counter() const { return m_save_counter; }
 
 private:
-    Result<void> write_file();
+    std::vector<std::uint8_t> file_bytes();
 
     Data m_data;
     std::string m_notice;
     ToastQueue m_toasts;
     std::optional<std::filesystem::path> m_path;
+    files::Writer* m_writer = nullptr;
     std::uint64_t m_save_counter = 0;
     bool m_read_only = false;
     bool m_dirty = false;

@@ -4,6 +4,7 @@
 #include <filesystem>
 #include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -75,6 +76,10 @@ struct Settings {
     static Result<Loaded> load(std::filesystem::path const& path);
     // Writes a temporary file beside the path, then renames it over the path.
     Result<void> save(std::filesystem::path const& path) const;
+    // The file's bytes, or why they are not saved.
+    Result<std::vector<uint8_t>> file_bytes() const;
+    // save's writing half, for bytes made by file_bytes (a background writer calls it).
+    static Result<void> write_file(std::filesystem::path const& path, std::span<uint8_t const> bytes);
 
     float gain() const;
     uint32_t frame_width() const { return widescreen ? render::WIDE_WIDTH : render::WIDTH; }

@@ -60,9 +60,20 @@ Result<Settings::Loaded> Settings::load(std::filesystem::path const& path)
 
 Result<void> Settings::save(std::filesystem::path const& link) const
 {
+    std::vector<uint8_t> const bytes = TRY(file_bytes());
+    return write_file(link, bytes);
+}
+
+Result<std::vector<uint8_t>> Settings::file_bytes() const
+{
     std::string text = serialize_settings(*this);
     if (text.size() > MAX_FILE_BYTES)
         return fail("the settings would be larger than 4 MiB; not saved");
+    return std::vector<uint8_t>(text.begin(), text.end());
+}
+
+Result<void> Settings::write_file(std::filesystem::path const& link, std::span<uint8_t const> bytes)
+{
     // A linked settings file stays linked: the write goes to the file it names, when that is a regular file.
     std::filesystem::path const path = TRY(files::prepare_target(link));
     // A name of its own per process and save, so that runs saving at the same
@@ -71,8 +82,7 @@ Result<void> Settings::save(std::filesystem::path const& link) const
     std::filesystem::path temporary = path;
     temporary += fmt::format(".{}-{}.tmp", platform::process_id(), serial.fetch_add(1));
 
-    auto const* bytes = reinterpret_cast<uint8_t const*>(text.data());
-    Result<void> written = platform::write_file(temporary, std::span(bytes, text.size()), platform::Flush::ToDisk);
+    Result<void> written = platform::write_file(temporary, bytes, platform::Flush::ToDisk);
     if (written)
         written = platform::move_replacing(temporary, path);
     if (!written) {

@@ -2,7 +2,8 @@
 // error stream and the values stay in memory; a layout save killed before its move leaves no temporary behind.
 
 #include "desktop/layout.h"
-#include "desktop/run.h"
+#include "desktop/write_reports.h"
+#include "settings/settings.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/text.h"
@@ -71,25 +72,37 @@ TEST_F(SavedFolder, ARefusedSettingsSaveIsSaidOnceUntilASaveSucceeds)
     fs::path const file = folder / "settings.ini";
     fs::create_directory(file);
     settings::Settings settings;
-    bool told = false;
-    ::testing::internal::CaptureStderr();
-    desktop::save_settings(file, settings, told);
+    desktop::WriteReports reports;
+    auto save = [&] { return reports.news(files::outcome_of(file, settings.save(file), "settings: could not save ")); };
+    auto const said = save();
+    ASSERT_TRUE(said);
+    EXPECT_TRUE(said->starts_with("settings: could not save " + platform::utf8(file) + ": ")) << *said;
     settings.volume = 50;
-    desktop::save_settings(file, settings, told);
-    std::string said = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(lines_with(said, "\n"), 1u) << said;
-    EXPECT_EQ(lines_with(said, "settings: could not save " + platform::utf8(file)), 1u) << said;
+    EXPECT_EQ(save(), std::nullopt);
     EXPECT_TRUE(fs::is_directory(file));
 
     // Once a save works again, a new failure is new news.
     fs::remove(file);
-    ::testing::internal::CaptureStderr();
-    desktop::save_settings(file, settings, told);
+    EXPECT_EQ(save(), std::nullopt);
     fs::remove(file);
     fs::create_directory(file);
-    desktop::save_settings(file, settings, told);
-    said = ::testing::internal::GetCapturedStderr();
-    EXPECT_EQ(lines_with(said, "\n"), 1u) << said;
+    EXPECT_TRUE(save());
+}
+
+TEST(WriteReports, EachFileAndEachReasonIsNewsOnce)
+{
+    desktop::WriteReports reports;
+    auto failed = [](char const* path, char const* reason) {
+        return files::WriteOutcome { .path = path, .error = reason, .failure = "saved in memory; disk write failed: " };
+    };
+    EXPECT_EQ(reports.news(failed("slot-1.qls", "Permission denied")),
+              "saved in memory; disk write failed: slot-1.qls: Permission denied");
+    EXPECT_EQ(reports.news(failed("slot-1.qls", "Permission denied")), std::nullopt);
+    EXPECT_TRUE(reports.failing("slot-1.qls"));
+    EXPECT_TRUE(reports.news(failed("slot-2.qls", "Permission denied"))) << "another file";
+    EXPECT_TRUE(reports.news(failed("slot-1.qls", "No space left on device"))) << "another reason";
+    EXPECT_EQ(reports.news({ .path = "slot-1.qls" }), std::nullopt);
+    EXPECT_FALSE(reports.failing("slot-1.qls"));
 }
 
 } // namespace layout_file_cases

@@ -24,6 +24,7 @@
 #include "desktop/run.h"
 #include "entry/scene.h"
 #include "loop/config.h"
+#include "files/writer.h"
 #include "loop/hooks.h"
 #include "render/frame.h"
 #include "settings/settings.h"
@@ -285,6 +286,9 @@ struct RecordingHost : loop::PlayHost {
     std::string_view profile_notice() const override { return {}; }
     std::string_view saved_run_notice() const override { return notice.load(); }
     void watch_replays(loop::ReplayProgress) override { }
+    // Whether each writer handed over was one (true) or none (false).
+    std::vector<bool> writers;
+    void set_writer(files::Writer* writer) override { writers.push_back(writer != nullptr); }
 };
 
 } // namespace

@@ -233,6 +233,8 @@ TEST_F(Loop, PlayRunsCheckpointAndSaveTheGameOptions)
     ASSERT_TRUE(outcome.ticks.has_value()) << outcome.ticks.error();
     EXPECT_EQ(*outcome.ticks, 600u);
     EXPECT_EQ(host.checkpoints, 3); // at 300, at 600 and at exit
+    // The host writes through the window's writer while the window runs, and on its own once the loop is gone.
+    EXPECT_EQ(host.writers, (std::vector<bool> { true, false }));
     EXPECT_EQ(host.progress, folder / "continue.qls");
     ASSERT_TRUE(host.given.has_value());
     EXPECT_EQ(host.given->level, 0); // the settings' options, given at start

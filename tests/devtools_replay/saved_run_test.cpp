@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include "platform/text.h"
 #include "support/system.h"
 
 namespace quillon::devtools_replay {
@@ -126,11 +127,13 @@ TEST_F(SavedRunRestart, a_file_from_another_image_offers_no_continue)
 
     ContinueChooser* title = nullptr;
     auto second = restarted(title);
-    EXPECT_EQ(second->saved_run().notice, "Continue unavailable: save version or ROM mismatch");
+    std::string const notice
+        = fmt::format("Continue unavailable: {}: save version or ROM mismatch", platform::utf8(file()));
+    EXPECT_EQ(second->saved_run().notice, notice);
     EXPECT_FALSE(second->saved_run().save);
     second->tick(0, 0);
     EXPECT_FALSE(title->m_offered);
-    EXPECT_EQ(title->m_notice, "Continue unavailable: save version or ROM mismatch");
+    EXPECT_EQ(title->m_notice, notice);
     EXPECT_EQ(second->name(), "Title");
 }
 

@@ -5,7 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <condition_variable>
 #include <fstream>
+#include <mutex>
 #include "support/system.h"
 
 namespace quillon::devtools_replay {
@@ -291,6 +293,40 @@ TEST_F(SlotFolder, clear_removes_the_file_and_a_missing_one_is_fine)
     EXPECT_EQ(tools.status(), "load: slot 1 is empty");
 }
 
+// Through the host's writer, a clear waits behind the slot's own write, which so cannot bring the file back.
+TEST_F(SlotFolder, through_a_writer_a_clear_comes_after_the_slots_writes)
+{
+    std::mutex mutex;
+    std::condition_variable opened;
+    bool open = false;
+    files::Writer writer([&](files::WriteJob const& job) {
+        std::unique_lock lock(mutex);
+        opened.wait(lock, [&] { return open; });
+        return job.write(job.path, job.bytes);
+    });
+    auto host = host_with(fresh_game());
+    host->set_writer(&writer);
+    DevTools tools(*fixture_rom(), bare_kit());
+    tools.enable_disk_saves(*host, ALL_EFFECTS, folder);
+    tools.save(*host, 1);
+    EXPECT_EQ(tools.status(), "saved slot 1 (1-1 part 0)");
+    tools.selected = 1;
+    tools.save(*host, 2);
+    tools.selected = 0;
+    tools.clear();
+    EXPECT_EQ(tools.status(), "cleared slot 1");
+    {
+        std::lock_guard lock(mutex);
+        open = true;
+        opened.notify_all();
+    }
+    ASSERT_TRUE(writer.wait_idle(files::Writer::EXIT_WAIT).empty());
+    EXPECT_FALSE(std::filesystem::exists(folder / "slot-1.qls"));
+    EXPECT_TRUE(std::filesystem::exists(folder / "slot-2.qls"));
+    for (auto const& outcome : writer.take_outcomes())
+        EXPECT_EQ(outcome.error, "") << outcome.path;
+}
+
 TEST_F(SlotFolder, a_failed_write_keeps_the_slot_in_memory)
 {
     std::filesystem::create_directories(folder.parent_path());
@@ -299,7 +335,9 @@ TEST_F(SlotFolder, a_failed_write_keeps_the_slot_in_memory)
     DevTools tools(*fixture_rom(), bare_kit());
     tools.enable_disk_saves(*host, ALL_EFFECTS, folder);
     tools.save(*host, 1);
-    EXPECT_TRUE(tools.status().starts_with("saved in memory; disk write failed: ")) << tools.status();
+    EXPECT_TRUE(tools.status().starts_with(
+        "saved in memory; disk write failed: " + quillon::test::utf8(folder / "slot-1.qls") + ": "))
+        << tools.status();
     EXPECT_TRUE(tools.slots()[0]);
     std::filesystem::remove(folder);
 }

@@ -10,6 +10,7 @@
 #include <fstream>
 #include <limits>
 
+#include "platform/text.h"
 #include "support/system.h"
 
 namespace quillon::modes::host_requests_cases {
@@ -114,6 +115,53 @@ TEST(StartGame, RefusedStartsShowTheTitleMenuWithTheReason)
     }
 }
 
+// A saved run whose file cannot be removed never stops a new game: the new run is kept in memory and the notice
+// names the file that stays.
+TEST_F(ProgressFolder, ANewGameStartsWhenTheOldSavedRunCannotBeRemoved)
+{
+    struct Case {
+        char const* name;
+        std::filesystem::path (*place)(std::filesystem::path const& folder); // the saved run's path
+    };
+    Case const cases[] = {
+        { "a file stands where the settings folder should be",
+          [](std::filesystem::path const& in) {
+              std::ofstream(in / "quillon") << "not a folder";
+              return in / "quillon" / "continue.qls";
+          } },
+        { "a folder that is not empty stands in the saved run's place",
+          [](std::filesystem::path const& in) {
+              std::filesystem::create_directories(in / "continue.qls" / "kept");
+              return in / "continue.qls";
+          } },
+    };
+    for (auto const& c : cases) {
+        SCOPED_TRACE(c.name);
+        std::filesystem::path const at = folder / c.name;
+        std::filesystem::create_directories(at);
+        std::filesystem::path const file = c.place(at);
+        Built built;
+        Hosted h(screen("Title"), built.builders());
+        h.host.enable_progress(file, {});
+        h.host.saved_run().save = devtools::SaveState { .name = "Continue" };
+        h.mode->script.push_back(answer([] { return Transition { transition::StartGame { context() } }; }));
+        h.host.tick(0, 0);
+
+        EXPECT_EQ(h.host.name(), "RoundCard");
+        EXPECT_EQ(built.log, std::vector<std::string> { "round card around Game" });
+        ASSERT_TRUE(h.host.saved_run().save) << "the new run, in memory";
+        EXPECT_EQ(h.host.saved_run().save->stage, (stage::StageId { 1, 1, 0 }));
+        // The removal failed, and then the first checkpoint's write, the same way or its own: the notice names
+        // the file and says why.
+        std::string_view const notice = h.host.saved_run_notice();
+        std::string const named = platform::utf8(file) + ": ";
+        EXPECT_TRUE(notice.starts_with("Cannot replace saved run: " + named)
+                    || notice.starts_with("Resume kept in memory; cannot save: " + named))
+            << notice;
+        EXPECT_GT(notice.size(), notice.find(named) + named.size()) << "and why";
+    }
+}
+
 TEST(StartGame, RunIdsStayAtTheLargestOnceThere)
 {
     Built built;
@@ -167,13 +215,19 @@ TEST(Continue, FailuresForgetTheSaveAndShowTheTitleMenu)
         char const* name;
         bool saved;
         bool history;
+        char const* file; // the saved run's file, named in the notice
         char const* notice;
     };
-    for (auto const& c : { Case { "nothing saved", false, false, "Continue unavailable: No saved run" },
-                           Case { "a save without history", true, false, "Continue unavailable: no replay history" },
-                           Case { "no game to replay into", true, true, "Continue unavailable: no game to run" } }) {
+    for (auto const& c :
+         { Case { "nothing saved", false, false, nullptr, "Continue unavailable: No saved run" },
+           Case { "a save without history", true, false, nullptr, "Continue unavailable: no replay history" },
+           Case { "no game to replay into", true, true, nullptr, "Continue unavailable: no game to run" },
+           Case { "a save from its file", true, true, "saves/continue.qls",
+                  "Continue unavailable: saves/continue.qls: no game to run" } }) {
         Built built;
         Hosted h(screen("Title"), built.builders());
+        if (c.file)
+            h.host.saved_run().path = c.file;
         if (c.saved) {
             h.host.saved_run().save = devtools::SaveState {};
             if (c.history)

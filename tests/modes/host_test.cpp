@@ -8,6 +8,8 @@
 #include <fstream>
 #include <limits>
 
+#include "platform/text.h"
+
 namespace quillon::modes {
 namespace {
 
@@ -393,7 +395,8 @@ TEST_F(ProgressFolder, AJournalPastWhatASaveHoldsStopsAndSaysWhyNothingIsSaved)
     EXPECT_EQ(journaled(h.host).size(), devtools::MAX_SAVED_ACTIONS + 1);
     h.host.checkpoint();
     EXPECT_EQ(h.host.saved_run_notice(),
-              fmt::format("Resume kept in memory; cannot save: {}", devtools::SESSION_TOO_LONG));
+              fmt::format("Resume kept in memory; cannot save: {}: {}", platform::utf8(continue_file()),
+                          devtools::SESSION_TOO_LONG));
     EXPECT_TRUE(h.host.saved_run().save) << "kept in memory";
     EXPECT_EQ(std::filesystem::last_write_time(continue_file()), written) << "the last good file stays";
 }

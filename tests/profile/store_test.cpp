@@ -270,6 +270,44 @@ TEST_F(ProfileFolder, AFailedSaveKeepsTheChangesAndTheNextSaveClearsTheNotice)
     EXPECT_TRUE(std::filesystem::exists(blocked));
 }
 
+// Through a writer the save returns at once; its failure comes back later, names the file, and the next save
+// tries again even when nothing changed since.
+TEST_F(ProfileFolder, AFailedBackgroundSaveNamesTheFileAndIsTriedAgain)
+{
+    std::filesystem::path const file = folder / "profile.json";
+    bool refuse = true;
+    std::vector<std::string> attempts;
+    files::Writer writer([&](files::WriteJob const& job) -> Result<void> {
+        attempts.push_back(std::string(job.bytes.begin(), job.bytes.end()));
+        if (refuse)
+            return fail("Sharing violation");
+        return job.write(job.path, job.bytes);
+    });
+    auto store = ProfileStore::load(file);
+    store.set_writer(&writer);
+    store.record_run(standard_run(3), NOW);
+    store.save();
+    EXPECT_FALSE(store.dirty());
+    ASSERT_TRUE(writer.wait_idle(files::Writer::EXIT_WAIT).empty());
+    auto outcomes = writer.take_outcomes();
+    ASSERT_EQ(outcomes.size(), 1u);
+    EXPECT_FALSE(store.written({ .path = folder / "continue.qls", .error = "Sharing violation" }));
+    EXPECT_TRUE(store.written(outcomes[0]));
+    EXPECT_EQ(store.notice(), "PROFILE SAVE ERROR: " + quillon::test::utf8(file) + ": Sharing violation");
+    EXPECT_TRUE(store.dirty());
+
+    refuse = false;
+    store.save();
+    ASSERT_TRUE(writer.wait_idle(files::Writer::EXIT_WAIT).empty());
+    for (auto const& outcome : writer.take_outcomes())
+        store.written(outcome);
+    EXPECT_EQ(store.notice(), "");
+    EXPECT_FALSE(store.dirty());
+    ASSERT_EQ(attempts.size(), 2u);
+    EXPECT_EQ(attempts[1], attempts[0]) << "the same content, tried again";
+    EXPECT_TRUE(std::filesystem::exists(file));
+}
+
 TEST_F(ProfileFolder, StoresWithoutAFolderNeverWrite)
 {
     ProfileStore store;
