@@ -55,6 +55,14 @@ TEST_F(PickerFolder, FoldersFirstThenBinFilesInAnyCase)
         GTEST_SKIP() << "a linked folder and a dangling link: " << no_link;
 }
 
+TEST_F(PickerFolder, AFolderDeeperThanTheOldPathLimitListsItsOwnEntries)
+{
+    fs::path const deep = quillon::test::deep_folder(folder);
+    fs::create_directories(deep / "inner");
+    std::ofstream(deep / "cart.bin") << "x";
+    EXPECT_EQ(names(deep), (std::vector<std::string> { "[Folder] inner", "cart.bin" }));
+}
+
 TEST_F(PickerFolder, AnUnreadableFolderGivesTheSystemsMessage)
 {
     auto missing = desktop::list_rom_folder(folder / "missing");

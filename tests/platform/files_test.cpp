@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/text.h"
+#include "support/system.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 
 namespace platform_files_cases {
 
@@ -122,20 +124,73 @@ TEST_F(PlatformFiles, ResolvedPathsStayInsideTheirFolder)
     EXPECT_FALSE(platform::resolved_path(folder / "none.png"));
 }
 
+TEST_F(PlatformFiles, ListsWhatAFolderHoldsByKind)
+{
+    using Kind = platform::DirectoryEntry::Kind;
+    using Entries = std::vector<std::pair<std::string, Kind>>;
+    fs::path const deep = test::deep_folder(folder / "deep");
+    fs::create_directories(folder / "empty");
+    fs::create_directories(deep / "inner");
+    for (fs::path const& path : { folder / "cart.bin", folder / platform::path_from_utf8("ゲーム é.qls"), deep / "x" })
+        ASSERT_TRUE(platform::write_file(path, bytes_of("x"), platform::Flush::Cached));
+    std::string const no_link = test::make_link(folder / "empty", folder / "link");
+    Entries top { { "cart.bin", Kind::Regular },
+                  { "deep", Kind::Folder },
+                  { "empty", Kind::Folder },
+                  { "ゲーム é.qls", Kind::Regular } };
+    if (no_link.empty())
+        top.insert(top.begin() + 3, { "link", Kind::Link });
+
+    struct Case {
+        char const* name;
+        fs::path folder;
+        Entries entries;
+    };
+    Case const cases[] = {
+        { "files, folders and a link, none followed", folder, top },
+        { "an empty folder", folder / "empty", {} },
+        { "a folder deeper than 300 characters lists its own entries",
+          deep,
+          { { "inner", Kind::Folder }, { "x", Kind::Regular } } },
+    };
+    for (Case const& c : cases) {
+        auto listing = platform::list_directory(c.folder);
+        ASSERT_TRUE(listing) << c.name << ": " << listing.error();
+        Entries entries;
+        for (platform::DirectoryEntry const& entry : *listing)
+            entries.push_back({ platform::utf8(entry.name), entry.kind });
+        std::ranges::sort(entries);
+        EXPECT_EQ(entries, c.entries) << c.name;
+    }
+
+    // The system's text, the same on both systems; the caller names the folder.
+    auto const missing = platform::list_directory(folder / "missing");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error(), std::make_error_code(std::errc::no_such_file_or_directory).message());
+    auto const file = platform::list_directory(folder / "cart.bin");
+    ASSERT_FALSE(file);
+    EXPECT_EQ(file.error(), std::make_error_code(std::errc::not_a_directory).message());
+    if (!no_link.empty())
+        GTEST_SKIP() << no_link;
+}
+
 TEST_F(PlatformFiles, KilledSavesLeaveNoTemporaryOnceTheirProcessIsGone)
 {
     // An id no process has: above Linux's largest and not a multiple of four as Windows gives them.
     long const gone = 2'000'000'001;
     ASSERT_FALSE(platform::process_runs(gone));
     ASSERT_TRUE(platform::process_runs(platform::process_id()));
-    fs::path const target = folder / "imgui.ini";
-    fs::path const stale = folder / fmt::format("imgui.{}-0.tmp", gone);
-    fs::path const live = folder / fmt::format("imgui.{}-0.tmp", platform::process_id());
-    for (fs::path const& path : { stale, live })
-        ASSERT_TRUE(platform::write_file(path, bytes_of("half"), platform::Flush::Cached));
-    files::remove_stale_temporaries(target, ".tmp");
-    EXPECT_FALSE(fs::exists(stale));
-    EXPECT_TRUE(fs::exists(live));
+    for (fs::path const& where : { folder, test::deep_folder(folder) }) {
+        fs::create_directories(where);
+        fs::path const target = where / "imgui.ini";
+        fs::path const stale = where / fmt::format("imgui.{}-0.tmp", gone);
+        fs::path const live = where / fmt::format("imgui.{}-0.tmp", platform::process_id());
+        for (fs::path const& path : { stale, live })
+            ASSERT_TRUE(platform::write_file(path, bytes_of("half"), platform::Flush::Cached));
+        files::remove_stale_temporaries(target, ".tmp");
+        EXPECT_FALSE(fs::exists(stale)) << where;
+        EXPECT_TRUE(fs::exists(live)) << where;
+    }
 }
 
 } // namespace platform_files_cases

@@ -52,6 +52,14 @@ fs::path temp_path(std::string_view stem)
     return fs::temp_directory_path() / (std::string(stem) + "-" + std::to_string(process_id()));
 }
 
+fs::path deep_folder(fs::path const& base)
+{
+    fs::path deep = base;
+    for (char letter = 'a'; deep.native().size() <= 300; ++letter)
+        deep /= std::string(60, letter);
+    return deep;
+}
+
 long ended_process_id()
 {
     ChildProcess child("ends at once", "");
