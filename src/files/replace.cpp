@@ -56,7 +56,6 @@ void remove_stale_temporaries(std::filesystem::path const& folder, std::string_v
     auto const entries = platform::list_directory(where);
     if (!entries)
         return;
-    std::error_code error;
     for (platform::DirectoryEntry const& entry : *entries) {
         std::string const name = platform::utf8(entry.name);
         if (name.size() <= prefix.size() + suffix.size() || !name.starts_with(prefix) || !name.ends_with(suffix))
@@ -65,7 +64,8 @@ void remove_stale_temporaries(std::filesystem::path const& folder, std::string_v
             std::string_view(name).substr(prefix.size(), name.size() - prefix.size() - suffix.size()));
         if (!owner || *owner == platform::process_id() || platform::process_runs(*owner))
             continue;
-        std::filesystem::remove(where / entry.name, error);
+        // One that stays is tried again the next time.
+        (void)platform::remove_path(where / entry.name);
     }
 }
 

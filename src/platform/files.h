@@ -90,6 +90,10 @@ struct DirectoryEntry {
 // On Windows a folder deeper than 260 characters lists too (std::filesystem lists the current folder there).
 Result<std::vector<DirectoryEntry>> list_directory(std::filesystem::path const& folder);
 
+// Removes the file, link (not what it leads to) or empty folder at `path`, however deep; the system's text on
+// failure.
+Result<void> remove_path(std::filesystem::path const& path);
+
 enum class Flush : uint8_t {
     Cached, // the bytes may reach the disk after the call returns
     ToDisk, // the bytes are on the disk when the call returns

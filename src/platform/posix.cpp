@@ -10,6 +10,7 @@
 #include <clocale>
 #include <cwctype>
 #include <locale.h>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <system_error>
@@ -253,6 +254,13 @@ Result<std::vector<DirectoryEntry>> list_directory(std::filesystem::path const& 
                                          : Kind::Other;
         entries.push_back({ std::filesystem::path(name), kind });
     }
+}
+
+Result<void> remove_path(std::filesystem::path const& path)
+{
+    if (std::remove(path.c_str()) != 0)
+        return fail(errno_text(errno));
+    return {};
 }
 
 // The process.

@@ -500,6 +500,22 @@ Result<std::vector<DirectoryEntry>> list_directory(std::filesystem::path const& 
     return entries;
 }
 
+Result<void> remove_path(std::filesystem::path const& path)
+{
+    if (auto problem = reserved_path_problem(path))
+        return fail(*problem);
+    std::wstring const whole = long_form(path);
+    DWORD const attributes = ::GetFileAttributesW(whole.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return fail(system_text(::GetLastError()));
+    // A link to a folder is removed as a folder, which leaves what it leads to.
+    bool const removed
+        = attributes & FILE_ATTRIBUTE_DIRECTORY ? ::RemoveDirectoryW(whole.c_str()) : ::DeleteFileW(whole.c_str());
+    if (!removed)
+        return fail(system_text(::GetLastError()));
+    return {};
+}
+
 // The process.
 
 System system() { return System::Windows; }

@@ -23,7 +23,7 @@ struct PickerFolder : ::testing::Test {
         fs::remove_all(folder);
         fs::create_directories(folder);
     }
-    void TearDown() override { fs::remove_all(folder); }
+    void TearDown() override { quillon::test::remove_folder(folder); }
     void file(char const* name) { std::ofstream(folder / name) << "x"; }
     std::vector<std::string> names(fs::path const& where)
     {

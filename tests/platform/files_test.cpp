@@ -36,7 +36,7 @@ protected:
         fs::remove_all(folder.parent_path().parent_path());
         fs::create_directories(folder);
     }
-    void TearDown() override { fs::remove_all(folder.parent_path().parent_path()); }
+    void TearDown() override { test::remove_folder(folder.parent_path().parent_path()); }
 
     std::string read_back(fs::path const& path)
     {
@@ -52,6 +52,17 @@ protected:
             text.append(reinterpret_cast<char const*>(buffer), *got);
         }
         return text;
+    }
+
+    static std::vector<std::string> names_in(fs::path const& where)
+    {
+        auto listing = platform::list_directory(where);
+        EXPECT_TRUE(listing) << listing.error();
+        std::vector<std::string> names;
+        for (platform::DirectoryEntry const& entry : listing.value_or(std::vector<platform::DirectoryEntry> {}))
+            names.push_back(platform::utf8(entry.name));
+        std::ranges::sort(names);
+        return names;
     }
 
     fs::path folder;
@@ -174,6 +185,30 @@ TEST_F(PlatformFiles, ListsWhatAFolderHoldsByKind)
         GTEST_SKIP() << no_link;
 }
 
+TEST_F(PlatformFiles, RemovesFilesLinksAndEmptyFoldersHoweverDeep)
+{
+    fs::path const deep = test::deep_folder(folder);
+    fs::create_directories(deep / "empty");
+    fs::create_directories(deep / "full");
+    for (fs::path const& path : { deep / "x", deep / "full" / "y" })
+        ASSERT_TRUE(platform::write_file(path, bytes_of("x"), platform::Flush::Cached));
+    std::string const no_link = test::make_link(deep / "full", deep / "link");
+    std::vector<char const*> removed { "x", "empty" };
+    if (no_link.empty())
+        removed.push_back("link");
+    for (char const* name : removed)
+        EXPECT_TRUE(platform::remove_path(deep / name)) << name;
+    auto const full = platform::remove_path(deep / "full");
+    EXPECT_FALSE(full) << "a folder that holds something stays";
+    EXPECT_EQ(names_in(deep), std::vector<std::string> { "full" });
+    EXPECT_EQ(names_in(deep / "full"), std::vector<std::string> { "y" }) << "a link goes, not what it leads to";
+    auto const missing = platform::remove_path(deep / "missing");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error(), std::make_error_code(std::errc::no_such_file_or_directory).message());
+    if (!no_link.empty())
+        GTEST_SKIP() << no_link;
+}
+
 TEST_F(PlatformFiles, KilledSavesLeaveNoTemporaryOnceTheirProcessIsGone)
 {
     // An id no process has: above Linux's largest and not a multiple of four as Windows gives them.
@@ -188,8 +223,8 @@ TEST_F(PlatformFiles, KilledSavesLeaveNoTemporaryOnceTheirProcessIsGone)
         for (fs::path const& path : { stale, live })
             ASSERT_TRUE(platform::write_file(path, bytes_of("half"), platform::Flush::Cached));
         files::remove_stale_temporaries(target, ".tmp");
-        EXPECT_FALSE(fs::exists(stale)) << where;
-        EXPECT_TRUE(fs::exists(live)) << where;
+        // Listed, not asked for one by one: std::filesystem finds nothing that deep on Windows.
+        EXPECT_EQ(names_in(where), std::vector { platform::utf8(live.filename()) }) << where;
     }
 }
 

@@ -1,5 +1,7 @@
 #include "support/system.h"
 
+#include "platform/files.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -58,6 +60,18 @@ fs::path deep_folder(fs::path const& base)
     for (char letter = 'a'; deep.native().size() <= 300; ++letter)
         deep /= std::string(60, letter);
     return deep;
+}
+
+void remove_folder(fs::path const& folder)
+{
+    auto const listing = platform::list_directory(folder);
+    for (platform::DirectoryEntry const& entry : listing.value_or(std::vector<platform::DirectoryEntry> {})) {
+        if (entry.kind == platform::DirectoryEntry::Kind::Folder)
+            remove_folder(folder / entry.name);
+        else
+            (void)platform::remove_path(folder / entry.name);
+    }
+    (void)platform::remove_path(folder);
 }
 
 long ended_process_id()
