@@ -2,6 +2,7 @@
 
 #include "art_pack/source.h"
 #include "platform/errors.h"
+#include "platform/files.h"
 #include "platform/process.h"
 #include "platform/text.h"
 #include "core/utf8.h"
@@ -203,8 +204,8 @@ bool PackLibrary::refresh(std::stop_token stop)
 
 bool PackLibrary::scan(std::stop_token stop)
 {
-    auto failed = [this](std::error_code const& error) {
-        std::vector<std::string> errors { fmt::format("Could not read pack folder: {}", platform::error_text(error)) };
+    auto failed = [this](std::string const& message) {
+        std::vector<std::string> errors { fmt::format("Could not read pack folder: {}", message) };
         bool const changed = errors != m_errors;
         m_errors = std::move(errors);
         return changed;
@@ -212,13 +213,13 @@ bool PackLibrary::scan(std::stop_token stop)
     std::error_code error;
     fs::create_directories(m_directory, error);
     if (error)
-        return failed(error);
+        return failed(platform::error_text(error));
     std::vector<Read> reads;
-    fs::directory_iterator it(m_directory, error);
-    if (error)
-        return failed(error);
-    for (; it != fs::directory_iterator(); it.increment(error)) {
-        fs::path const path = it->path();
+    auto listing = platform::list_directory(m_directory);
+    if (!listing)
+        return failed(listing.error());
+    for (platform::DirectoryEntry const& entry : *listing) {
+        fs::path const path = m_directory / entry.name;
         fs::path stamped;
         bool folder = false;
         if (fs::is_directory(path, error) && fs::is_regular_file(path / "pack.json", error)) {
@@ -232,14 +233,12 @@ bool PackLibrary::scan(std::stop_token stop)
         Read read { PackCandidate { path }, folder, fail(std::string()) };
         read.candidate.size = fs::file_size(stamped, error);
         if (error)
-            return failed(error);
+            return failed(platform::error_text(error));
         read.candidate.modified = stamp_of(fs::last_write_time(stamped, error));
         if (error)
-            return failed(error);
+            return failed(platform::error_text(error));
         reads.push_back(std::move(read));
     }
-    if (error)
-        return failed(error);
     std::sort(reads.begin(), reads.end(),
               [](Read const& a, Read const& b) { return path_less(a.candidate.path, b.candidate.path); });
 

@@ -16,6 +16,7 @@
 #include "core/utf8.h"
 #include "rom_source/rom_source.h"
 #include "platform/errors.h"
+#include "platform/files.h"
 #include "platform/process.h"
 #include "platform/text.h"
 
@@ -124,19 +125,18 @@ struct SdlVideo {
 
 Result<std::vector<FolderEntry>> list_rom_folder(fs::path const& folder)
 {
-    std::error_code error;
-    fs::directory_iterator it(folder, error);
-    if (error)
-        return fail(platform::error_text(error));
+    using Kind = platform::DirectoryEntry::Kind;
     std::vector<FolderEntry> entries;
-    for (; it != fs::directory_iterator(); it.increment(error)) {
-        if (error)
-            return fail(platform::error_text(error));
-        fs::path const& path = it->path();
-        std::error_code examine;
-        bool const folder_entry = fs::is_directory(path, examine);
-        if (examine)
-            continue;
+    for (platform::DirectoryEntry const& entry : TRY(platform::list_directory(folder))) {
+        fs::path const path = folder / entry.name;
+        bool folder_entry = entry.kind == Kind::Folder;
+        // A link is what it leads to; one that leads nowhere is left out.
+        if (entry.kind != Kind::Folder && entry.kind != Kind::Regular) {
+            std::error_code examine;
+            folder_entry = fs::is_directory(path, examine);
+            if (examine)
+                continue;
+        }
         std::string extension = platform::utf8(path.extension());
         std::transform(extension.begin(), extension.end(), extension.begin(),
                        [](unsigned char c) { return char(std::tolower(c)); });

@@ -53,19 +53,20 @@ std::filesystem::path write_target(std::filesystem::path const& path)
 
 void remove_stale_temporaries(std::filesystem::path const& folder, std::string_view prefix, std::string_view suffix)
 {
-    std::error_code error;
-    std::filesystem::directory_iterator entries(folder.empty() ? std::filesystem::path(".") : folder, error);
-    if (error)
+    std::filesystem::path const where = folder.empty() ? std::filesystem::path(".") : folder;
+    auto const entries = platform::list_directory(where);
+    if (!entries)
         return;
-    for (auto const& entry : entries) {
-        std::string const name = platform::utf8(entry.path().filename());
+    for (platform::DirectoryEntry const& entry : *entries) {
+        std::string const name = platform::utf8(entry.name);
         if (name.size() <= prefix.size() + suffix.size() || !name.starts_with(prefix) || !name.ends_with(suffix))
             continue;
         auto owner = temporary_owner(
             std::string_view(name).substr(prefix.size(), name.size() - prefix.size() - suffix.size()));
         if (!owner || *owner == platform::process_id() || platform::process_runs(*owner))
             continue;
-        std::filesystem::remove(entry.path(), error);
+        // One that stays is tried again the next time.
+        (void)platform::remove_path(where / entry.name);
     }
 }
 

@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <vector>
 
 namespace quillon::platform {
 
@@ -73,6 +74,25 @@ Result<FileIdentity> regular_file_identity(std::filesystem::path const& path);
 
 // The path with every link and junction on the way resolved, as the system finds it.
 Result<std::filesystem::path> resolved_path(std::filesystem::path const& path);
+
+struct DirectoryEntry {
+    enum class Kind : uint8_t {
+        Regular,
+        Folder,
+        Link, // a symbolic link or junction, not followed
+        Other,
+    };
+    std::filesystem::path name;
+    Kind kind = Kind::Other;
+};
+
+// What `folder` holds, without "." and "..", in the order the system gives; the system's text on failure.
+// On Windows a folder deeper than 260 characters lists too (std::filesystem lists the current folder there).
+Result<std::vector<DirectoryEntry>> list_directory(std::filesystem::path const& folder);
+
+// Removes the file, link (not what it leads to) or empty folder at `path`, however deep; the system's text on
+// failure.
+Result<void> remove_path(std::filesystem::path const& path);
 
 enum class Flush : uint8_t {
     Cached, // the bytes may reach the disk after the call returns

@@ -42,6 +42,20 @@ std::optional<std::string> device_of(std::string_view component)
 std::optional<std::string> windows_path_problem(std::string_view path)
 {
     auto separator = [](char c) { return c == '/' || c == '\\'; };
+    // "\\?\C:\..." and "\\?\UNC\server\share\...": a drive or share path written whole, past the old length
+    // limit. Only backslashes make that prefix; the rest is checked as any path is.
+    std::string share;
+    if (path.starts_with("\\\\?\\")) {
+        std::string_view const rest = path.substr(4);
+        auto letter = [](char c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); };
+        if (rest.size() >= 3 && letter(rest[0]) && rest[1] == ':' && rest[2] == '\\') {
+            path = rest;
+        } else if (rest.size() >= 4 && same_letters(rest.substr(0, 3), "UNC") && rest[3] == '\\') {
+            // As "\\server\share\...", so that a server named "." or "?" is still the device namespace.
+            share = "\\\\" + std::string(rest.substr(4));
+            path = share;
+        }
+    }
     // \\.\pipe\name, \\.\COM1, \\?\GLOBALROOT\...: the system's own namespaces, never a file of a folder.
     if (path.size() >= 4 && separator(path[0]) && separator(path[1]) && (path[2] == '.' || path[2] == '?')
         && separator(path[3]))

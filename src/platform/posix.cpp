@@ -11,6 +11,7 @@
 #include <clocale>
 #include <cwctype>
 #include <locale.h>
+#include <cstdio>
 #include <cstdlib>
 #include <fstream>
 #include <system_error>
@@ -19,6 +20,7 @@
 
 #include <fmt/format.h>
 
+#include <dirent.h>
 #include <fcntl.h>
 #include <langinfo.h>
 #include <pthread.h>
@@ -217,6 +219,53 @@ Expected<std::FILE*, CreateFailure> create_file(std::filesystem::path const& pat
         return Unexpected(CreateFailure { false, errno_text(saved) });
     }
     return file;
+}
+
+Result<std::vector<DirectoryEntry>> list_directory(std::filesystem::path const& folder)
+{
+    DIR* const listing = ::opendir(folder.c_str());
+    if (!listing)
+        return fail(errno_text(errno));
+    struct Closer {
+        DIR* listing;
+        ~Closer() { ::closedir(listing); }
+    } const closer { listing };
+    std::vector<DirectoryEntry> entries;
+    for (;;) {
+        errno = 0;
+        dirent const* entry = ::readdir(listing);
+        if (!entry) {
+            if (errno != 0)
+                return fail(errno_text(errno));
+            return entries;
+        }
+        std::string_view const name = entry->d_name;
+        if (name == "." || name == "..")
+            continue;
+        unsigned char type = entry->d_type;
+        // Some file systems leave the type to be asked for.
+        if (type == DT_UNKNOWN) {
+            struct stat info { };
+            if (::fstatat(::dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) == 0)
+                type = S_ISREG(info.st_mode) ? DT_REG
+                    : S_ISDIR(info.st_mode)  ? DT_DIR
+                    : S_ISLNK(info.st_mode)  ? DT_LNK
+                                             : DT_UNKNOWN;
+        }
+        using Kind = DirectoryEntry::Kind;
+        Kind const kind = type == DT_REG ? Kind::Regular
+            : type == DT_DIR             ? Kind::Folder
+            : type == DT_LNK             ? Kind::Link
+                                         : Kind::Other;
+        entries.push_back({ std::filesystem::path(name), kind });
+    }
+}
+
+Result<void> remove_path(std::filesystem::path const& path)
+{
+    if (std::remove(path.c_str()) != 0)
+        return fail(errno_text(errno));
+    return {};
 }
 
 // The process.

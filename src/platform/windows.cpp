@@ -434,6 +434,100 @@ Expected<std::FILE*, CreateFailure> create_file(std::filesystem::path const& pat
     return file;
 }
 
+namespace {
+
+// The path as Windows takes it past 260 characters: whole, behind the "\\?\" prefix that lifts the old limit.
+// The prefix also turns off the system's rewriting, so slashes, "." and ".." are resolved here first.
+std::wstring long_form(std::filesystem::path const& path)
+{
+    std::wstring const& given = path.native();
+    if (given.starts_with(L"\\\\?\\"))
+        return given;
+    std::wstring full(given.size() + MAX_PATH, L'\0');
+    for (;;) {
+        DWORD const length = ::GetFullPathNameW(given.c_str(), DWORD(full.size()), full.data(), nullptr);
+        if (length == 0)
+            return given;
+        if (length < full.size()) {
+            full.resize(length);
+            break;
+        }
+        full.resize(length + 1);
+    }
+    if (full.starts_with(L"\\\\"))
+        return full[2] == L'.' || full[2] == L'?' ? full : L"\\\\?\\UNC\\" + full.substr(2);
+    if (full.size() >= 3 && full[1] == L':' && full[2] == L'\\')
+        return L"\\\\?\\" + full;
+    return full;
+}
+
+} // namespace
+
+Result<std::vector<DirectoryEntry>> list_directory(std::filesystem::path const& folder)
+{
+    if (folder.empty())
+        return fail(system_text(ERROR_PATH_NOT_FOUND));
+    if (auto problem = reserved_path_problem(folder))
+        return fail(*problem);
+    std::wstring const whole = long_form(folder);
+    // A file in the folder's place is no empty folder.
+    DWORD const attributes = ::GetFileAttributesW(whole.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return fail(system_text(::GetLastError()));
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return fail(system_text(ERROR_DIRECTORY));
+    std::wstring const pattern = whole + (whole.ends_with(L'\\') ? L"*" : L"\\*");
+    WIN32_FIND_DATAW found {};
+    HANDLE const search
+        = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    std::vector<DirectoryEntry> entries;
+    if (search == INVALID_HANDLE_VALUE) {
+        DWORD const code = ::GetLastError();
+        // A drive's root has no "." or "..": nothing found is an empty folder.
+        if (code == ERROR_FILE_NOT_FOUND)
+            return entries;
+        return fail(system_text(code));
+    }
+    struct Closer {
+        HANDLE search;
+        ~Closer() { ::FindClose(search); }
+    } const closer { search };
+    do {
+        std::wstring_view const name = found.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        DWORD const kind = found.dwFileAttributes;
+        // Other reparse points (cloud placeholders, deduplicated files) are the files and folders they stand for.
+        bool const link = (kind & FILE_ATTRIBUTE_REPARSE_POINT)
+            && (found.dwReserved0 == IO_REPARSE_TAG_SYMLINK || found.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT);
+        using Kind = DirectoryEntry::Kind;
+        entries.push_back({ std::filesystem::path(name),
+                            link                                    ? Kind::Link
+                                : (kind & FILE_ATTRIBUTE_DIRECTORY) ? Kind::Folder
+                                : (kind & FILE_ATTRIBUTE_DEVICE)    ? Kind::Other
+                                                                    : Kind::Regular });
+    } while (::FindNextFileW(search, &found));
+    if (DWORD const code = ::GetLastError(); code != ERROR_NO_MORE_FILES)
+        return fail(system_text(code));
+    return entries;
+}
+
+Result<void> remove_path(std::filesystem::path const& path)
+{
+    if (auto problem = reserved_path_problem(path))
+        return fail(*problem);
+    std::wstring const whole = long_form(path);
+    DWORD const attributes = ::GetFileAttributesW(whole.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return fail(system_text(::GetLastError()));
+    // A link to a folder is removed as a folder, which leaves what it leads to.
+    bool const removed
+        = attributes & FILE_ATTRIBUTE_DIRECTORY ? ::RemoveDirectoryW(whole.c_str()) : ::DeleteFileW(whole.c_str());
+    if (!removed)
+        return fail(system_text(::GetLastError()));
+    return {};
+}
+
 // The process.
 
 System system() { return System::Windows; }

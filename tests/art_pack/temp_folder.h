@@ -21,7 +21,7 @@ protected:
         std::filesystem::create_directories(m_dir);
         m_dir = std::filesystem::canonical(m_dir);
     }
-    void TearDown() override { std::filesystem::remove_all(m_dir); }
+    void TearDown() override { quillon::test::remove_folder(m_dir); }
 
     std::filesystem::path m_dir;
 };

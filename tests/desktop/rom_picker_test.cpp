@@ -23,7 +23,7 @@ struct PickerFolder : ::testing::Test {
         fs::remove_all(folder);
         fs::create_directories(folder);
     }
-    void TearDown() override { fs::remove_all(folder); }
+    void TearDown() override { quillon::test::remove_folder(folder); }
     void file(char const* name) { std::ofstream(folder / name) << "x"; }
     std::vector<std::string> names(fs::path const& where)
     {
@@ -53,6 +53,14 @@ TEST_F(PickerFolder, FoldersFirstThenBinFilesInAnyCase)
     EXPECT_EQ(names(folder), expected);
     if (!no_link.empty())
         GTEST_SKIP() << "a linked folder and a dangling link: " << no_link;
+}
+
+TEST_F(PickerFolder, AFolderDeeperThanTheOldPathLimitListsItsOwnEntries)
+{
+    fs::path const deep = quillon::test::deep_folder(folder);
+    fs::create_directories(deep / "inner");
+    std::ofstream(deep / "cart.bin") << "x";
+    EXPECT_EQ(names(deep), (std::vector<std::string> { "[Folder] inner", "cart.bin" }));
 }
 
 TEST_F(PickerFolder, AnUnreadableFolderGivesTheSystemsMessage)

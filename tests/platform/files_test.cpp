@@ -6,6 +6,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/text.h"
+#include "support/system.h"
 
 #include <gtest/gtest.h>
 
@@ -13,6 +14,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <algorithm>
 
 namespace platform_files_cases {
 
@@ -34,7 +36,7 @@ protected:
         fs::remove_all(folder.parent_path().parent_path());
         fs::create_directories(folder);
     }
-    void TearDown() override { fs::remove_all(folder.parent_path().parent_path()); }
+    void TearDown() override { test::remove_folder(folder.parent_path().parent_path()); }
 
     std::string read_back(fs::path const& path)
     {
@@ -50,6 +52,17 @@ protected:
             text.append(reinterpret_cast<char const*>(buffer), *got);
         }
         return text;
+    }
+
+    static std::vector<std::string> names_in(fs::path const& where)
+    {
+        auto listing = platform::list_directory(where);
+        EXPECT_TRUE(listing) << listing.error();
+        std::vector<std::string> names;
+        for (platform::DirectoryEntry const& entry : listing.value_or(std::vector<platform::DirectoryEntry> {}))
+            names.push_back(platform::utf8(entry.name));
+        std::ranges::sort(names);
+        return names;
     }
 
     fs::path folder;
@@ -122,20 +135,97 @@ TEST_F(PlatformFiles, ResolvedPathsStayInsideTheirFolder)
     EXPECT_FALSE(platform::resolved_path(folder / "none.png"));
 }
 
+TEST_F(PlatformFiles, ListsWhatAFolderHoldsByKind)
+{
+    using Kind = platform::DirectoryEntry::Kind;
+    using Entries = std::vector<std::pair<std::string, Kind>>;
+    fs::path const deep = test::deep_folder(folder / "deep");
+    fs::create_directories(folder / "empty");
+    fs::create_directories(deep / "inner");
+    for (fs::path const& path : { folder / "cart.bin", folder / platform::path_from_utf8("ゲーム é.qls"), deep / "x" })
+        ASSERT_TRUE(platform::write_file(path, bytes_of("x"), platform::Flush::Cached));
+    std::string const no_link = test::make_link(folder / "empty", folder / "link");
+    Entries top { { "cart.bin", Kind::Regular },
+                  { "deep", Kind::Folder },
+                  { "empty", Kind::Folder },
+                  { "ゲーム é.qls", Kind::Regular } };
+    if (no_link.empty())
+        top.insert(top.begin() + 3, { "link", Kind::Link });
+
+    struct Case {
+        char const* name;
+        fs::path folder;
+        Entries entries;
+    };
+    Case const cases[] = {
+        { "files, folders and a link, none followed", folder, top },
+        { "an empty folder", folder / "empty", {} },
+        { "a folder deeper than 300 characters lists its own entries",
+          deep,
+          { { "inner", Kind::Folder }, { "x", Kind::Regular } } },
+    };
+    for (Case const& c : cases) {
+        auto listing = platform::list_directory(c.folder);
+        ASSERT_TRUE(listing) << c.name << ": " << listing.error();
+        Entries entries;
+        for (platform::DirectoryEntry const& entry : *listing)
+            entries.push_back({ platform::utf8(entry.name), entry.kind });
+        std::ranges::sort(entries);
+        EXPECT_EQ(entries, c.entries) << c.name;
+    }
+
+    // The system's text, the same on both systems; the caller names the folder.
+    auto const missing = platform::list_directory(folder / "missing");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error(), std::make_error_code(std::errc::no_such_file_or_directory).message());
+    auto const file = platform::list_directory(folder / "cart.bin");
+    ASSERT_FALSE(file);
+    EXPECT_EQ(file.error(), std::make_error_code(std::errc::not_a_directory).message());
+    if (!no_link.empty())
+        GTEST_SKIP() << no_link;
+}
+
+TEST_F(PlatformFiles, RemovesFilesLinksAndEmptyFoldersHoweverDeep)
+{
+    fs::path const deep = test::deep_folder(folder);
+    fs::create_directories(deep / "empty");
+    fs::create_directories(deep / "full");
+    for (fs::path const& path : { deep / "x", deep / "full" / "y" })
+        ASSERT_TRUE(platform::write_file(path, bytes_of("x"), platform::Flush::Cached));
+    std::string const no_link = test::make_link(deep / "full", deep / "link");
+    std::vector<char const*> removed { "x", "empty" };
+    if (no_link.empty())
+        removed.push_back("link");
+    for (char const* name : removed)
+        EXPECT_TRUE(platform::remove_path(deep / name)) << name;
+    auto const full = platform::remove_path(deep / "full");
+    EXPECT_FALSE(full) << "a folder that holds something stays";
+    EXPECT_EQ(names_in(deep), std::vector<std::string> { "full" });
+    EXPECT_EQ(names_in(deep / "full"), std::vector<std::string> { "y" }) << "a link goes, not what it leads to";
+    auto const missing = platform::remove_path(deep / "missing");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error(), std::make_error_code(std::errc::no_such_file_or_directory).message());
+    if (!no_link.empty())
+        GTEST_SKIP() << no_link;
+}
+
 TEST_F(PlatformFiles, KilledSavesLeaveNoTemporaryOnceTheirProcessIsGone)
 {
     // An id no process has: above Linux's largest and not a multiple of four as Windows gives them.
     long const gone = 2'000'000'001;
     ASSERT_FALSE(platform::process_runs(gone));
     ASSERT_TRUE(platform::process_runs(platform::process_id()));
-    fs::path const target = folder / "imgui.ini";
-    fs::path const stale = folder / fmt::format("imgui.{}-0.tmp", gone);
-    fs::path const live = folder / fmt::format("imgui.{}-0.tmp", platform::process_id());
-    for (fs::path const& path : { stale, live })
-        ASSERT_TRUE(platform::write_file(path, bytes_of("half"), platform::Flush::Cached));
-    files::remove_stale_temporaries(target, ".tmp");
-    EXPECT_FALSE(fs::exists(stale));
-    EXPECT_TRUE(fs::exists(live));
+    for (fs::path const& where : { folder, test::deep_folder(folder) }) {
+        fs::create_directories(where);
+        fs::path const target = where / "imgui.ini";
+        fs::path const stale = where / fmt::format("imgui.{}-0.tmp", gone);
+        fs::path const live = where / fmt::format("imgui.{}-0.tmp", platform::process_id());
+        for (fs::path const& path : { stale, live })
+            ASSERT_TRUE(platform::write_file(path, bytes_of("half"), platform::Flush::Cached));
+        files::remove_stale_temporaries(target, ".tmp");
+        // Listed, not asked for one by one: std::filesystem finds nothing that deep on Windows.
+        EXPECT_EQ(names_in(where), std::vector { platform::utf8(live.filename()) }) << where;
+    }
 }
 
 } // namespace platform_files_cases

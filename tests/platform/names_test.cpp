@@ -31,6 +31,15 @@ TEST(WindowsNames, DevicesAndRewrittenFormsAreNamedAsSuch)
         { "\\\\.\\pipe\\quillon", "device path" },
         { "//./COM1", "device path" },
         { "\\\\?\\GLOBALROOT\\Device\\Null", "device path" },
+        { "\\\\?\\pipe\\quillon", "device path" },
+        { "\\\\?\\C:", "device path" }, // the volume itself
+        { "\\\\?\\UNC\\.\\pipe\\quillon", "device path" },
+        { "//?/C:/carts/cart.bin", "device path" }, // only backslashes make the long form
+        { "\\\\?\\C:\\carts\\con.bin", "device CON" },
+        { "\\\\?\\UNC\\server\\share\\aux", "device AUX" },
+        { "\\\\?\\C:\\Données\\ゲーム\\cart.bin", nullptr },
+        { "\\\\?\\d:\\carts\\cart.bin", nullptr },
+        { "\\\\?\\UNC\\server\\share\\cart.bin", nullptr },
         { "console.bin", nullptr },
         { "COM0", nullptr },
         { "CONNECT", nullptr },

@@ -1,10 +1,12 @@
 #include "support/system.h"
 
 #include "platform/errors.h"
+#include "platform/files.h"
 #include "platform/process.h"
 #include "platform/text.h"
 
 #include <fmt/format.h>
+
 #include <gtest/gtest.h>
 
 #include <cstdlib>
@@ -101,6 +103,26 @@ ChildEntry::ChildEntry(char const* name, ChildBody body) { child_bodies()[name] 
 fs::path temp_path(std::string_view stem)
 {
     return fs::temp_directory_path() / (std::string(stem) + "-" + std::to_string(process_id()));
+}
+
+fs::path deep_folder(fs::path const& base)
+{
+    fs::path deep = base;
+    for (char letter = 'a'; deep.native().size() <= 300; ++letter)
+        deep /= std::string(60, letter);
+    return deep;
+}
+
+void remove_folder(fs::path const& folder)
+{
+    auto const listing = platform::list_directory(folder);
+    for (platform::DirectoryEntry const& entry : listing.value_or(std::vector<platform::DirectoryEntry> {})) {
+        if (entry.kind == platform::DirectoryEntry::Kind::Folder)
+            remove_folder(folder / entry.name);
+        else
+            (void)platform::remove_path(folder / entry.name);
+    }
+    (void)platform::remove_path(folder);
 }
 
 long ended_process_id()

@@ -29,6 +29,12 @@ long running_process_id();
 
 // "<system temporary folder>/<stem>-<process id>": a name no other test process uses.
 std::filesystem::path temp_path(std::string_view stem);
+// A folder under `base` (not made) whose path is over 300 characters long: past the 260 Windows once allowed,
+// where some of its calls quietly use another folder.
+std::filesystem::path deep_folder(std::filesystem::path const& base);
+// Removes `folder` and all it holds, however deep: std::filesystem::remove_all cannot list a folder that deep
+// on Windows.
+void remove_folder(std::filesystem::path const& folder);
 
 // A path given to the system in its own encoding (UTF-8 on Linux, UTF-16 on Windows)
 // turned into the UTF-8 text the program's messages use. What is not Unicode stays
