@@ -420,9 +420,10 @@ Result<void> main_run(std::span<std::string const> arguments, std::ostream& out,
         return run_benchmark(options, desktop);
 
     TRY(settle_mode(options));
-    // Held until the run ends. Headless runs write only what they are asked to and need none.
+    // Held until the run ends. Headless runs write only what they are asked to and need none, and so does an entry
+    // without a window loop, which ends before it could save.
     settings::FolderClaim const claim
-        = windowed(options) ? settings::claim_folder(settings::config_path()) : settings::FolderClaim {};
+        = windowed(options) && desktop.run ? settings::claim_folder(settings::config_path()) : settings::FolderClaim {};
     auto const cartridge = TRY(cartridge_image(options, desktop, claim.saving));
     if (cartridge.cancelled)
         return {};
