@@ -166,10 +166,11 @@ protected:
 
     void TearDown() override
     {
-        // Windows removes such names only as written.
+        // Windows removes such names only as written, one by one (walks up or down a "\\\\?\\" path do not end).
         for (fs::path const& made : m_made) {
             std::error_code ignored;
-            fs::remove_all(made, ignored);
+            fs::remove(made / "pack.json", ignored);
+            fs::remove(made, ignored);
         }
         Library::TearDown();
     }
@@ -189,7 +190,7 @@ protected:
         std::error_code error;
         std::string const manifest = manifest_named("odd");
         if (c.folder) {
-            fs::create_directories(path, error);
+            fs::create_directory(path, error);
             std::ofstream(path / "pack.json", std::ios::binary) << manifest;
         } else {
             std::ofstream(path, std::ios::binary) << test::zip_bytes({ { "pack.json", manifest } });
