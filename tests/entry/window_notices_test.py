@@ -134,7 +134,9 @@ class WindowNotices(window_test.FolderTest):
         self.assertEqual(files(), kept)
         self.assertEqual(err.count("is held): this run saves nothing there"), 1, err)
         held = re.search(r"\((.*) is held\)", err)
-        self.assertEqual(window_test.unix_path(held.group(1)), os.path.join(self.folder, "quillon.lock"), err)
+        # A Windows program joins the folder it was given and the file's name with a backslash.
+        self.assertEqual(window_test.unix_path(held.group(1)).replace("\\", "/"),
+                         os.path.join(self.folder, "quillon.lock"), err)
 
         # The first goes on saving as before.
         subprocess.run(["xdotool", "windowfocus", "--sync", first_window], capture_output=True)
