@@ -220,6 +220,12 @@ bool PackLibrary::scan(std::stop_token stop)
         return failed(listing.error());
     for (platform::DirectoryEntry const& entry : *listing) {
         fs::path const path = m_directory / entry.name;
+        // A name Windows opens as something else (a device, the name without its dot) or cannot open at all: the
+        // listing shows it, and the tab says why it is no pack rather than passing over it.
+        if (auto problem = platform::reserved_path_problem(path.filename())) {
+            reads.push_back({ PackCandidate { path }, false, fail(*problem), true });
+            continue;
+        }
         fs::path stamped;
         bool folder = false;
         if (fs::is_directory(path, error) && fs::is_regular_file(path / "pack.json", error)) {
@@ -245,6 +251,8 @@ bool PackLibrary::scan(std::stop_token stop)
     // What the last scan read stays where the candidate's stamps are the same; a failed folder pack is read again.
     auto last = m_reads.begin();
     for (Read& read : reads) {
+        if (read.settled)
+            continue;
         while (last != m_reads.end() && path_less(last->candidate.path, read.candidate.path))
             ++last;
         if (last != m_reads.end() && last->candidate == read.candidate && (last->outcome || !read.folder)) {

@@ -78,6 +78,7 @@ private:
         PackCandidate candidate;
         bool folder = false;
         Result<PackEntry> outcome;
+        bool settled = false; // the outcome is known without reading the pack
     };
 
     std::filesystem::path m_directory;

@@ -23,7 +23,8 @@ std::string window_layout(std::string_view ini);
 
 class LayoutFile {
 public:
-    // The file's window sections; none (and nothing said) when it is missing or unusable.
+    // The file's window sections. None when it is missing or no regular file (nothing said); a file that is no
+    // layout (too large, not UTF-8 text, lines that are no ini) is moved aside, which is said once.
     static LayoutFile open(std::filesystem::path path);
 
     std::string const& text() const { return m_text; }

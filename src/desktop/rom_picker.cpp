@@ -166,7 +166,8 @@ std::pair<int, int> picker_size(std::optional<std::pair<int, int>> usable)
     return { std::clamp(usable->first, 1, PICKER_WIDTH), std::clamp(usable->second, 1, PICKER_HEIGHT) };
 }
 
-Result<std::optional<rom::RomImage>> pick_rom(fs::path const& tried, std::string const& message)
+Result<std::optional<rom::RomImage>> pick_rom(fs::path const& tried, std::string const& message,
+                                              settings::Saving saving)
 {
     prepare_video();
     if (SDL_InitSubSystem(SDL_INIT_VIDEO) != 0)
@@ -222,6 +223,9 @@ Result<std::optional<rom::RomImage>> pick_rom(fs::path const& tried, std::string
                                                                        : *picker.requested_file;
             auto image = rom_source::read(file);
             if (image) {
+                // Another run keeps the settings folder: the choice holds for this run only.
+                if (saving == settings::Saving::Off)
+                    return std::optional<rom::RomImage>(std::move(*image));
                 if (auto remembered = rom_source::remember_rom_path(file); !remembered)
                     std::cerr << "warning: could not remember ROM path: " << remembered.error() << '\n';
                 return std::optional<rom::RomImage>(std::move(*image));

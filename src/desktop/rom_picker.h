@@ -11,6 +11,7 @@
 
 #include "core/result.h"
 #include "rom/image.h"
+#include "settings/folder_lock.h"
 
 namespace quillon::desktop {
 
@@ -57,6 +58,7 @@ private:
 };
 
 // The image the user chose, or none when they cancelled.
-Result<std::optional<rom::RomImage>> pick_rom(std::filesystem::path const& tried, std::string const& message);
+Result<std::optional<rom::RomImage>> pick_rom(std::filesystem::path const& tried, std::string const& message,
+                                              settings::Saving saving);
 
 } // namespace quillon::desktop

@@ -35,6 +35,7 @@ Result<void> WindowLoop::iteration(bool& running)
     begin_iteration();
     collect_screenshot();
     TRY(collect_art());
+    show_folder_notice();
     show_title_notice();
     watch_saved_run();
     watch_profile();
@@ -87,6 +88,16 @@ void WindowLoop::collect_screenshot()
         set_toast(*message);
         m_repaint = true;
     }
+}
+
+// Why this run saves nothing shows over whatever comes first: the player may never reach the title.
+void WindowLoop::show_folder_notice()
+{
+    if (!m_folder_notice)
+        return;
+    set_toast(std::move(*m_folder_notice));
+    m_folder_notice.reset();
+    m_repaint = true;
 }
 
 // A notice kept from the start shows once the title is on screen.

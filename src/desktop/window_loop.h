@@ -136,6 +136,7 @@ private:
     Result<void> iteration(bool& running);
     void begin_iteration();
     void collect_screenshot();
+    void show_folder_notice();
     void show_title_notice();
     void watch_saved_run();
     void watch_profile();
@@ -281,6 +282,8 @@ private:
     Toast m_toast;
     // Shown as a toast when the title first appears: a profile that records nothing this run.
     std::optional<std::string> m_title_notice;
+    // Why this run saves nothing (or could not lock its folder): shown once the window can show it.
+    std::optional<std::string> m_folder_notice;
     // The saved run's notice last seen: a new one is shown where the player looks.
     std::string m_saved_run_notice;
     // The profile's notice last seen, likewise.

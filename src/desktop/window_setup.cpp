@@ -35,6 +35,9 @@ Result<TexturePtr> make_texture(SDL_Renderer* renderer, uint32_t w, uint32_t h)
 Result<bool> WindowLoop::set_up()
 {
     load_settings();
+    // Another run keeps the folder: this one runs on what it read, as a run without a folder would.
+    if (m_config.saving == settings::Saving::Off)
+        m_config_path.reset();
     apply_config();
     start_art_load();
     TRY(open_window());
@@ -42,9 +45,6 @@ Result<bool> WindowLoop::set_up()
         return false;
     start_present_log();
     TRY(start_gui());
-    // Screenshots go beside the settings, or into the current directory without a settings folder.
-    m_screenshot_folder
-        = m_config_path ? m_config_path->parent_path() / "screenshots" : std::filesystem::path("screenshots");
     enable_play();
     TRY(open_pads());
     open_audio();
@@ -59,6 +59,16 @@ Result<bool> WindowLoop::set_up()
 void WindowLoop::load_settings()
 {
     m_config_path = settings::config_path();
+    // Screenshots go beside the settings, or into the current directory without a settings folder. Each is a
+    // new file, so a run that saves nothing else still writes them.
+    m_screenshot_folder
+        = m_config_path ? m_config_path->parent_path() / "screenshots" : std::filesystem::path("screenshots");
+    if (!m_config.folder_notice.empty())
+        say(m_config.folder_notice);
+    // A run that saves nothing is news in the window too; a lock that failed leaves saving on and their own
+    // failures to the saves.
+    if (m_config.saving == settings::Saving::Off)
+        m_folder_notice = m_config.folder_notice;
     if (!m_config_path) {
         say(fmt::format("settings: no config directory; set {} to persist", settings::CONFIG_ENV));
         return;

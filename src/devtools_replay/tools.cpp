@@ -98,8 +98,9 @@ void DevTools::enable_disk_saves(modes::Modes& host, std::array<bool, 4> effects
         m_damage[n - 1].clear();
         auto read = read_save(slot_file(*folder, n), m_identity);
         if (!read) {
-            problems.push_back(fmt::format("slot {}: {}", n, read.error()));
-            m_damage[n - 1] = read.error();
+            // What is wrong, with the file it is wrong with: a load of the slot says the same.
+            m_damage[n - 1] = fmt::format("{}: {}", platform::utf8(slot_file(*folder, n)), read.error());
+            problems.push_back(fmt::format("slot {}: {}", n, m_damage[n - 1]));
         } else if (*read)
             m_slots[n - 1] = Slot { std::move(**read), std::nullopt };
     }

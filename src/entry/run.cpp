@@ -30,6 +30,8 @@
 #include "sound/cue.h"
 #include "sound/headers.h"
 #include "scene/effect_switches.h"
+#include "settings/folder_lock.h"
+#include "settings/settings.h"
 #include "viewer/viewer.h"
 
 #include <fmt/format.h>
@@ -85,9 +87,12 @@ struct Cartridge {
     bool cancelled = false;
 };
 
+// Whether the run opens a window (which keeps the player's files) rather than writing only what it was asked to.
+bool windowed(Options const& options) { return !options.headless && !options.sound_cue && options.stem == Stem::Mix; }
+
 // The cartridge image: its path is resolved in every mode, and only assets, play (and so boot) and sound read it.
 // A windowed run that cannot read it lets the user pick one.
-Result<Cartridge> cartridge_image(Options const& options, Desktop const& desktop)
+Result<Cartridge> cartridge_image(Options const& options, Desktop const& desktop, settings::Saving saving)
 {
     auto const found = rom_source::locate_rom(options.rom);
     if (!(options.assets || options.play || options.sound))
@@ -95,9 +100,8 @@ Result<Cartridge> cartridge_image(Options const& options, Desktop const& desktop
     auto image = rom_source::read(found);
     if (image)
         return Cartridge { std::move(*image) };
-    bool const windowed = !options.headless && !options.sound_cue && options.stem == Stem::Mix;
-    if (windowed && desktop.pick_rom) {
-        auto picked = TRY(desktop.pick_rom(found.tried(), image.error()));
+    if (windowed(options) && desktop.pick_rom) {
+        auto picked = TRY(desktop.pick_rom(found.tried(), image.error(), saving));
         if (!picked)
             return Cartridge { .cancelled = true };
         return Cartridge { std::move(picked) };
@@ -372,7 +376,7 @@ struct RunOutputs {
 // The headless loop, or the window loop that the desktop build provides; answers the ticks run.
 Result<uint64_t> run_scene(Options const& options, rom::RomBytes rom, scene::EffectSwitches effects, Scene& scene,
                            render::Frame& frame, loop::TickSound* soundtrack, RunOutputs& outputs,
-                           Desktop const& desktop)
+                           Desktop const& desktop, settings::FolderClaim const& claim)
 {
     if (options.headless) {
         HeadlessRun run;
@@ -389,7 +393,10 @@ Result<uint64_t> run_scene(Options const& options, rom::RomBytes rom, scene::Eff
     }
     if (!desktop.run)
         return fail("no window loop was handed to the entry; run with --headless");
-    return desktop.run(window_config(options, effects), rom, scene, frame, soundtrack);
+    loop::WindowConfig config = window_config(options, effects);
+    config.saving = claim.saving;
+    config.folder_notice = claim.notice;
+    return desktop.run(config, rom, scene, frame, soundtrack);
 }
 
 } // namespace
@@ -413,7 +420,11 @@ Result<void> main_run(std::span<std::string const> arguments, std::ostream& out,
         return run_benchmark(options, desktop);
 
     TRY(settle_mode(options));
-    auto const cartridge = TRY(cartridge_image(options, desktop));
+    // Held until the run ends. Headless runs write only what they are asked to and need none, and so does an entry
+    // without a window loop, which ends before it could save.
+    settings::FolderClaim const claim
+        = windowed(options) && desktop.run ? settings::claim_folder(settings::config_path()) : settings::FolderClaim {};
+    auto const cartridge = TRY(cartridge_image(options, desktop, claim.saving));
     if (cartridge.cancelled)
         return {};
     auto const& image = cartridge.image;
@@ -436,7 +447,7 @@ Result<void> main_run(std::span<std::string const> arguments, std::ostream& out,
     render::Frame frame(options.widescreen ? render::WIDE_WIDTH : render::WIDTH);
     // The engine demo's window loop gets no ROM bytes.
     rom::RomBytes const rom = image ? rom::RomBytes(*image) : rom::RomBytes {};
-    uint64_t const ticks = TRY(run_scene(options, rom, effects, scene, frame, sound.get(), outputs, desktop));
+    uint64_t const ticks = TRY(run_scene(options, rom, effects, scene, frame, sound.get(), outputs, desktop, claim));
 
     if (outputs.trace)
         TRY(outputs.trace->flush());

@@ -6,6 +6,7 @@
 #include "command_line/options.h"
 #include "loop/config.h"
 #include "rom/image.h"
+#include "settings/folder_lock.h"
 
 #include <cstdint>
 #include <filesystem>
@@ -37,8 +38,10 @@ struct Desktop {
     std::function<Result<void>(std::filesystem::path const& directory, uint64_t samples,
                                std::optional<std::filesystem::path> const& rom)>
         benchmark;
-    // Lets the user pick a cartridge image after reading `tried` failed with `message`; none when they cancel.
-    std::function<Result<std::optional<rom::RomImage>>(std::filesystem::path const& tried, std::string const& message)>
+    // Lets the user pick a cartridge image after reading `tried` failed with `message`; none when they cancel. The
+    // choice is remembered beside the settings only while `saving` is on.
+    std::function<Result<std::optional<rom::RomImage>>(std::filesystem::path const& tried, std::string const& message,
+                                                       settings::Saving saving)>
         pick_rom;
 };
 

@@ -94,6 +94,10 @@ Result<std::filesystem::path> set_aside(std::filesystem::path const& path)
 
 Result<std::filesystem::path> prepare_target(std::filesystem::path const& link)
 {
+    // Said of the player's file: the temporary beside it would carry the same device name, and a device as a
+    // folder on the way fails in ways that say nothing of it.
+    if (auto problem = platform::reserved_path_problem(link))
+        return fail(*problem);
     std::filesystem::path const path = write_target(link);
     bool const linked = path != link;
     std::error_code error;
@@ -113,6 +117,10 @@ Result<std::filesystem::path> prepare_target(std::filesystem::path const& link)
             return fail(fmt::format("it links to {}, whose folder does not exist", platform::utf8(path)));
         return path;
     }
+    // A drive or share that is not there is named as such; making folders under it fails with texts that are not
+    // about it (Windows).
+    if (path.has_root_path() && !std::filesystem::exists(path.root_path(), error))
+        return fail(fmt::format("{} is not there (no such drive or share)", platform::utf8(path.root_path())));
     std::filesystem::create_directories(path.parent_path(), error);
     if (error)
         return fail(platform::error_text(error));

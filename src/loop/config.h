@@ -3,10 +3,12 @@
 // What the window loop takes from the command line: the mode and a few switches, not the whole option set.
 
 #include "loop/hooks.h"
+#include "settings/folder_lock.h"
 
 #include <array>
 #include <cstdint>
 #include <optional>
+#include <string>
 
 namespace quillon::loop {
 
@@ -28,6 +30,10 @@ struct WindowConfig {
     std::array<bool, 4> effects { true, true, true, true };
     // Direct play of a chosen stage keeps its checkpoints out of the player's saved run.
     SavedRunFile saved_run = SavedRunFile::Used;
+    // Off while another run keeps the settings folder: everything there is read and nothing written.
+    settings::Saving saving = settings::Saving::On;
+    // Said once at the start, on the error stream and in the window (why saving is off, or the lock failed).
+    std::string folder_notice;
 
     bool play() const { return mode == RunMode::Play; }
     bool sound_demo() const { return mode == RunMode::SoundDemo; }

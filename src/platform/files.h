@@ -115,6 +115,33 @@ struct CreateFailure {
     std::string message;
 };
 
+// An exclusive lock on a file, held until it is dropped or the process ends: the system lets go of it with the
+// process, so a crash never leaves it held. A second lock on the same file, from this process or another, is
+// refused while it is held.
+struct LockFailure {
+    bool held = false; // another lock holds the file
+    std::string message;
+};
+
+class FileLock {
+public:
+    // Creates the file when it is missing; never waits for another holder.
+    static Expected<FileLock, LockFailure> take(std::filesystem::path const& path);
+
+    FileLock(FileLock&& other) noexcept;
+    FileLock& operator=(FileLock&& other) noexcept;
+    FileLock(FileLock const&) = delete;
+    FileLock& operator=(FileLock const&) = delete;
+    ~FileLock();
+
+private:
+    explicit FileLock(std::intptr_t handle)
+        : m_handle(handle)
+    {
+    }
+    std::intptr_t m_handle;
+};
+
 // std::fopen for a path: on Windows the path reaches the system as UTF-16. Sets errno on failure as fopen does.
 std::FILE* open_stdio(std::filesystem::path const& path, char const* mode);
 

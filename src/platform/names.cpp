@@ -29,11 +29,26 @@ std::optional<std::string> device_of(std::string_view component)
     for (std::string_view device : DEVICES)
         if (same_letters(base, device))
             return std::string(device);
-    // COM1 to COM9 and LPT1 to LPT9 (COM0 and LPT0 are plain names).
-    if (base.size() == 4 && base[3] >= '1' && base[3] <= '9'
-        && (same_letters(base.substr(0, 3), "COM") || same_letters(base.substr(0, 3), "LPT")))
+    // COM1 to COM9 and LPT1 to LPT9 (COM0 and LPT0 are plain names), and the superscript digits ¹ ² ³ that Windows
+    // takes for 1 to 3 there.
+    bool const port
+        = base.size() >= 4 && (same_letters(base.substr(0, 3), "COM") || same_letters(base.substr(0, 3), "LPT"));
+    std::string_view const number = port ? base.substr(3) : std::string_view();
+    bool const digit = number.size() == 1 && number[0] >= '1' && number[0] <= '9';
+    bool const superscript = number == "\u00b9" || number == "\u00b2" || number == "\u00b3";
+    if (digit || superscript)
         return fmt::format("{}{}{}{}", char(lower(base[0]) - 32), char(lower(base[1]) - 32), char(lower(base[2]) - 32),
-                           base[3]);
+                           number);
+    return std::nullopt;
+}
+
+// A letter no Windows file name may hold: the wildcards, the redirection and quoting marks, the separator of a
+// stream (a drive's colon is taken off before), and control characters.
+std::optional<char> refused_letter(std::string_view component)
+{
+    for (char c : component)
+        if (std::string_view("<>:\"|?*").find(c) != std::string_view::npos || (c >= 1 && c < 32))
+            return c;
     return std::nullopt;
 }
 
@@ -78,6 +93,11 @@ std::optional<std::string> windows_path_problem(std::string_view path)
                 return fmt::format(
                     "has \"{}\", a name ending in a dot or a space, which Windows cannot open as it is written",
                     std::string(component));
+            if (auto letter = refused_letter(component))
+                return fmt::format("has \"{}\", a name with {}, which Windows does not allow in a file name",
+                                   std::string(component),
+                                   *letter >= 32 ? fmt::format("'{}'", *letter)
+                                                 : fmt::format("the control character {:#04x}", int(*letter)));
         }
         at = end + 1;
     }

@@ -25,6 +25,7 @@
 #include <langinfo.h>
 #include <pthread.h>
 #include <spawn.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -266,6 +267,51 @@ Result<void> remove_path(std::filesystem::path const& path)
     if (std::remove(path.c_str()) != 0)
         return fail(errno_text(errno));
     return {};
+}
+
+Expected<FileLock, LockFailure> FileLock::take(std::filesystem::path const& path)
+{
+    int const fd = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY, 0644);
+    if (fd < 0)
+        return Unexpected(LockFailure { false, errno == ELOOP ? "not a regular file" : errno_text(errno) });
+    FileLock lock(fd);
+    struct stat info { };
+    if (::fstat(fd, &info) != 0)
+        return Unexpected(LockFailure { false, errno_text(errno) });
+    if (!S_ISREG(info.st_mode))
+        return Unexpected(LockFailure { false, "not a regular file" });
+    // flock, not fcntl: its lock belongs to the open file, so a second open in this process is refused too.
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EWOULDBLOCK)
+            return Unexpected(LockFailure { true, "already locked" });
+        if (errno != EINTR)
+            return Unexpected(LockFailure { false, errno_text(errno) });
+    }
+    return lock;
+}
+
+FileLock::FileLock(FileLock&& other) noexcept
+    : m_handle(other.m_handle)
+{
+    other.m_handle = -1;
+}
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept
+{
+    if (this != &other) {
+        if (m_handle >= 0)
+            ::close(int(m_handle));
+        m_handle = other.m_handle;
+        other.m_handle = -1;
+    }
+    return *this;
+}
+
+// Closing the file lets go of the lock.
+FileLock::~FileLock()
+{
+    if (m_handle >= 0)
+        ::close(int(m_handle));
 }
 
 // The process.

@@ -528,6 +528,52 @@ Result<void> remove_path(std::filesystem::path const& path)
     return {};
 }
 
+Expected<FileLock, LockFailure> FileLock::take(std::filesystem::path const& path)
+{
+    if (auto problem = reserved_path_problem(path))
+        return Unexpected(LockFailure { false, *problem });
+    Handle handle(::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, SHARE_ALL, nullptr, OPEN_ALWAYS,
+                                FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!handle.valid())
+        return Unexpected(LockFailure { false, system_text(::GetLastError()) });
+    if (!regular(handle.get()))
+        return Unexpected(LockFailure { false, "not a regular file" });
+    // The lock belongs to the handle: a second handle in this process is refused too, and the system lets go
+    // when the handle closes or the process ends.
+    OVERLAPPED at {};
+    if (!::LockFileEx(handle.get(), LOCKFILE_EXCLUSIVE_LOCK | LOCKFILE_FAIL_IMMEDIATELY, 0, 1, 0, &at)) {
+        DWORD const code = ::GetLastError();
+        if (code == ERROR_LOCK_VIOLATION || code == ERROR_IO_PENDING)
+            return Unexpected(LockFailure { true, "already locked" });
+        return Unexpected(LockFailure { false, system_text(code) });
+    }
+    return FileLock(reinterpret_cast<std::intptr_t>(handle.release()));
+}
+
+FileLock::FileLock(FileLock&& other) noexcept
+    : m_handle(other.m_handle)
+{
+    other.m_handle = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
+}
+
+FileLock& FileLock::operator=(FileLock&& other) noexcept
+{
+    if (this != &other) {
+        if (as_handle(m_handle) != INVALID_HANDLE_VALUE)
+            ::CloseHandle(as_handle(m_handle));
+        m_handle = other.m_handle;
+        other.m_handle = reinterpret_cast<std::intptr_t>(INVALID_HANDLE_VALUE);
+    }
+    return *this;
+}
+
+// Closing the handle lets go of the lock.
+FileLock::~FileLock()
+{
+    if (as_handle(m_handle) != INVALID_HANDLE_VALUE)
+        ::CloseHandle(as_handle(m_handle));
+}
+
 // The process.
 
 System system() { return System::Windows; }

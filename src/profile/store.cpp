@@ -103,22 +103,24 @@ ProfileStore ProfileStore::load(std::optional<std::filesystem::path> path)
         return store;
     std::string text;
     std::string error;
+    // Each notice names the file between the words the screens know it by and what is wrong with it.
+    std::string const file = platform::utf8(*store.m_path);
     switch (read_text(*store.m_path, text, error)) {
     case Loaded::Missing: return store;
     case Loaded::Failed:
-        store.m_notice = "PROFILE READ ERROR: " + error;
+        store.m_notice = fmt::format("PROFILE READ ERROR: {}: {}", file, error);
         store.m_read_only = true;
         return store;
     case Loaded::Text: break;
     }
     auto parsed = read_profile(text);
     if (!parsed) {
-        store.m_notice = "PROFILE DAMAGED - FILE PRESERVED";
+        store.m_notice = fmt::format("PROFILE DAMAGED - FILE PRESERVED: {}: {}", file, parsed.error());
         store.m_read_only = true;
         return store;
     }
     if (parsed->version >= 2) {
-        store.m_notice = "NEWER PROFILE VERSION - READ ONLY";
+        store.m_notice = fmt::format("NEWER PROFILE VERSION - READ ONLY: {}: version {}", file, parsed->version);
         store.m_read_only = true;
         return store;
     }

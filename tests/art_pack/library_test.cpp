@@ -1,11 +1,15 @@
 #include "art_pack/library.h"
+#include "platform/process.h"
 
 #include "pack_files.h"
 #include "temp_folder.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
+#include <fstream>
+#include <span>
 #include <thread>
 
 namespace quillon::art_pack {
@@ -163,6 +167,112 @@ TEST_F(Library, RescansOnlyWhatChanged)
     EXPECT_EQ(packs.packs().size(), 3u);
     EXPECT_TRUE(packs.refresh());
     EXPECT_TRUE(packs.errors().empty());
+}
+
+// A library holding packs under names Windows opens as something else (a device, the name without its last dot
+// or space) or not at all. Where the system reserves no names they are packs like any other.
+class OddNames : public Library {
+protected:
+    struct Case {
+        char const* name;
+        bool folder;
+        char const* problem; // a piece of the tab's message on Windows
+    };
+
+    void TearDown() override
+    {
+        // Windows removes such names only as written, one by one (walks up or down a "\\\\?\\" path do not end).
+        for (fs::path const& made : m_made) {
+            std::error_code ignored;
+            fs::remove(made / "pack.json", ignored);
+            fs::remove(made, ignored);
+        }
+        Library::TearDown();
+    }
+
+    // The entry as the system keeps it: Windows takes a "\\?\" path as it is written, devices and dots and all.
+    fs::path literal(std::string const& name) const
+    {
+        fs::path const path = m_dir / "lib" / quillon::test::path_of(name);
+        return windows() ? fs::path(L"\\\\?\\" + path.wstring()) : path;
+    }
+    static bool windows() { return platform::system() == platform::System::Windows; }
+
+    // Each pack named after its entry; false when the system makes no entry of that name.
+    bool make(Case const& c)
+    {
+        fs::path const path = literal(c.name);
+        std::error_code error;
+        std::string const manifest = manifest_named("odd");
+        if (c.folder) {
+            fs::create_directory(path, error);
+            std::ofstream(path / "pack.json", std::ios::binary) << manifest;
+        } else {
+            std::ofstream(path, std::ios::binary) << test::zip_bytes({ { "pack.json", manifest } });
+        }
+        if (!fs::exists(path, error))
+            return false;
+        m_made.push_back(path);
+        return true;
+    }
+
+    void expect_listed_or_reported(std::span<Case const> cases)
+    {
+        fs::path const library = m_dir / "lib";
+        zip_pack(library / "plain.zip", "Plain");
+        for (Case const& c : cases)
+            ASSERT_TRUE(make(c)) << c.name;
+        PackLibrary packs(library);
+        packs.scan();
+        std::vector<std::string> names;
+        for (PackEntry const& entry : packs.packs())
+            names.push_back(quillon::test::utf8(entry.path.value_or(fs::path()).filename()));
+        std::vector<std::string> listed { "plain.zip" };
+        for (Case const& c : cases) {
+            if (!windows()) {
+                listed.push_back(c.name);
+                continue;
+            }
+            // Each says which entry it is and what is wrong with its name.
+            auto const said = std::find_if(packs.errors().begin(), packs.errors().end(), [&](std::string const& e) {
+                return e.starts_with(std::string(c.name) + ": ");
+            });
+            ASSERT_NE(said, packs.errors().end()) << c.name;
+            EXPECT_NE(said->find(c.problem), std::string::npos) << *said;
+        }
+        std::sort(names.begin(), names.end());
+        std::sort(listed.begin(), listed.end());
+        EXPECT_EQ(names, listed);
+        EXPECT_EQ(packs.errors().size(), windows() ? cases.size() : 0u);
+    }
+
+    std::vector<fs::path> m_made;
+};
+
+TEST_F(OddNames, DevicesAndRewrittenNamesAreReportedWhereWindowsReservesThem)
+{
+    Case const cases[] = {
+        { "CON", true, "names the device CON" },
+        { "NUL.zip", false, "names the device NUL" },
+        { "aux.zip", false, "names the device AUX" },
+        { "COM\u00b9.zip", false, "names the device COM\u00b9" },
+        { "lpt\u00b3", true, "names the device LPT\u00b3" },
+        { "trailing dot.", true, "ending in a dot or a space" },
+        { "trailing space ", true, "ending in a dot or a space" },
+    };
+    expect_listed_or_reported(cases);
+}
+
+TEST_F(OddNames, NamesWindowsForbidsAreReportedWhereTheyAreSeen)
+{
+    // No Windows program can make them (a Linux one can, on a disk both use, and Wine lists them as they are).
+    if (windows())
+        GTEST_SKIP() << "Windows makes no file whose name holds ? * | \" < >";
+    Case const cases[] = {
+        { "what?.zip", false, "'?'" }, { "star*", true, "'*'" },      { "pipe|.zip", false, "'|'" },
+        { "say\"hi\"", true, "'\"'" }, { "less<.zip", false, "'<'" }, { "more>.zip", false, "'>'" },
+    };
+    expect_listed_or_reported(cases);
 }
 
 TEST_F(Library, TheReaderReadsOnItsOwnThreadAndOnlyWhenAsked)

@@ -67,6 +67,53 @@ TEST_F(SavedFolder, ARefusedLayoutSaveIsSaidOnceAndKeptInMemory)
     EXPECT_TRUE(fs::is_directory(file));
 }
 
+TEST_F(SavedFolder, ADamagedLayoutIsSaidOnceAndMovedAsideBeforeItIsReplaced)
+{
+    fs::path const file = folder / "imgui.ini";
+    struct Case {
+        char const* name;
+        std::string text;
+        char const* why; // null: a layout, kept
+    };
+    Case const cases[] = {
+        { "bytes that are not UTF-8", "[Window][Quillon | F1]\nPos=\xff\xfe\n", "not contain valid UTF-8" },
+        { "a NUL byte", std::string("[Window][a]\nPos=1,2\0\n", 20), "NUL" },
+        { "a line that is no ini", "[Window][a]\nPos=1,2\nthe panel goes here\n", "line 3 is neither" },
+        { "a cut header", "[Window][a\nPos=1,2\n", "line 1 is neither" },
+        { "too large", std::string(desktop::LAYOUT_LIMIT + 1, '\n'), "larger than 64 KiB" },
+        { "Dear ImGui's own, tables and all", "[Window][a]\r\nPos=1,2\r\n\r\n[Table][0x1,4]\r\nColumn 0  Width=4\r\n",
+          nullptr },
+        { "empty", "", nullptr },
+    };
+    for (Case const& c : cases) {
+        fs::remove_all(folder);
+        fs::create_directories(folder);
+        std::ofstream(file, std::ios::binary) << c.text;
+        ::testing::internal::CaptureStderr();
+        auto layout = desktop::LayoutFile::open(file);
+        std::string const said = ::testing::internal::GetCapturedStderr();
+        fs::path const aside = folder / "imgui.ini.unreadable";
+        if (!c.why) {
+            EXPECT_EQ(said, "") << c.name;
+            EXPECT_FALSE(fs::exists(aside)) << c.name;
+            continue;
+        }
+        EXPECT_EQ(lines_with(said, "\n"), 1u) << c.name << ": " << said;
+        EXPECT_EQ(lines_with(said, "could not read the panel layout " + platform::utf8(file) + ": "), 1u)
+            << c.name << ": " << said;
+        EXPECT_EQ(lines_with(said, c.why), 1u) << c.name << ": " << said;
+        EXPECT_TRUE(said.ends_with("; moved to " + platform::utf8(aside) + "\n")) << c.name << ": " << said;
+        std::ifstream kept(aside, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(kept), {}), c.text) << c.name;
+        EXPECT_EQ(layout.text(), "") << c.name;
+        // The next save writes a layout of its own in the freed place.
+        layout.save("[Window][Quillon | F1]\nPos=10,20\n");
+        std::ifstream saved(file, std::ios::binary);
+        EXPECT_EQ(std::string(std::istreambuf_iterator<char>(saved), {}), "[Window][Quillon | F1]\nPos=10,20\n")
+            << c.name;
+    }
+}
+
 TEST_F(SavedFolder, ARefusedSettingsSaveIsSaidOnceUntilASaveSucceeds)
 {
     fs::path const file = folder / "settings.ini";

@@ -275,7 +275,9 @@ TEST_F(SlotFolder, corrupt_slots_are_reported_together)
     auto host = host_with(fresh_game());
     DevTools tools(*fixture_rom(), bare_kit());
     tools.enable_disk_saves(*host, ALL_EFFECTS, folder);
-    EXPECT_EQ(tools.status(), "slot 3: save checksum failed; slot 7: save checksum failed");
+    EXPECT_EQ(tools.status(),
+              fmt::format("slot 3: {}: save checksum failed; slot 7: {}: save checksum failed",
+                          quillon::test::utf8(folder / "slot-3.qls"), quillon::test::utf8(folder / "slot-7.qls")));
     EXPECT_FALSE(tools.slots()[2]);
 }
 
@@ -351,7 +353,8 @@ TEST_F(SlotFolder, a_damaged_slot_says_so_and_goes_aside_before_a_save)
     DevTools tools(*fixture_rom(), bare_kit());
     tools.enable_disk_saves(*host, ALL_EFFECTS, folder);
     tools.load(*host);
-    EXPECT_EQ(tools.status(), "load: slot 1 is damaged: save checksum failed");
+    std::string const file = quillon::test::utf8(folder / "slot-1.qls");
+    EXPECT_EQ(tools.status(), "load: slot 1 is damaged: " + file + ": save checksum failed");
 
     tools.save(*host, 5);
     EXPECT_EQ(tools.status(),

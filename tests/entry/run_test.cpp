@@ -1,4 +1,6 @@
 #include "entry/headless.h"
+#include "platform/files.h"
+#include "platform/process.h"
 #include "entry/scene.h"
 #include "render/frame.h"
 #include "run_main.h"
@@ -15,6 +17,26 @@ namespace {
 
 using testing::run_main;
 using testing::ScratchDirectory;
+
+// QUILLON_CONFIG for one test, put back as it was after.
+class ConfigFor {
+public:
+    explicit ConfigFor(std::filesystem::path const& path)
+        : m_saved(platform::environment_variable("QUILLON_CONFIG"))
+    {
+        quillon::test::set_environment("QUILLON_CONFIG", quillon::test::utf8(path));
+    }
+    ~ConfigFor()
+    {
+        if (m_saved)
+            quillon::test::set_environment("QUILLON_CONFIG", *m_saved);
+        else
+            quillon::test::unset_environment("QUILLON_CONFIG");
+    }
+
+private:
+    std::optional<std::string> m_saved;
+};
 
 // A binary PPM read back: its size from the header and its pixels.
 struct Image {
@@ -160,6 +182,8 @@ TEST(EngineDemoRun, AFullDeviceFailsTheCaptureWithTheSystemsText)
 TEST(EngineDemoRun, TheWindowLoopGetsTheSceneAndFrameAndItsTicksReachTheSummary)
 {
     ScratchDirectory scratch;
+    // A window run locks its settings folder: this one, not the player's.
+    ConfigFor const config(scratch / "settings.ini");
     Desktop desktop;
     uint32_t width = 0;
     size_t rom_size = 1;
@@ -189,6 +213,56 @@ TEST(EngineDemoRun, TheWindowLoopGetsTheSceneAndFrameAndItsTicksReachTheSummary)
     EXPECT_EQ(failed.code, 1);
 }
 
+TEST(WindowRuns, OnlyTheFirstOnASettingsFolderSavesThere)
+{
+    ScratchDirectory scratch;
+    ConfigFor const config(scratch / "settings.ini");
+    std::filesystem::path const lock_path = scratch / "quillon.lock";
+    struct Seen {
+        settings::Saving saving = settings::Saving::On;
+        std::string notice;
+        bool held = false; // the lock was held while the window ran
+    };
+    Seen seen;
+    Desktop desktop;
+    desktop.run = [&](loop::WindowConfig const& config, auto, auto&, auto&, auto*) -> Result<uint64_t> {
+        seen = { config.saving, config.folder_notice, !platform::FileLock::take(lock_path) };
+        return 1;
+    };
+    std::vector<settings::Saving> picked;
+    desktop.pick_rom = [&](auto const&, auto const&, settings::Saving saving) -> Result<std::optional<rom::RomImage>> {
+        picked.push_back(saving);
+        return std::optional<rom::RomImage> {};
+    };
+
+    auto const first = run_main({ "--demo" }, desktop);
+    EXPECT_EQ(first.code, 0) << first.err;
+    EXPECT_EQ(seen.saving, settings::Saving::On);
+    EXPECT_EQ(seen.notice, "");
+    EXPECT_TRUE(seen.held) << "the first run holds the folder while its window runs";
+
+    auto other = platform::FileLock::take(lock_path);
+    ASSERT_TRUE(other) << other.error().message;
+    auto const second = run_main({ "--demo" }, desktop);
+    EXPECT_EQ(second.code, 0) << second.err;
+    EXPECT_EQ(seen.saving, settings::Saving::Off);
+    EXPECT_NE(seen.notice.find(quillon::test::utf8(lock_path) + " is held"), std::string::npos) << seen.notice;
+    // A second run that must pick its cartridge keeps the choice to itself.
+    auto const picking = run_main({ "--play", "--rom", scratch / "missing.bin" }, desktop);
+    EXPECT_EQ(picking.code, 0) << picking.err;
+    EXPECT_EQ(picked, std::vector { settings::Saving::Off });
+}
+
+TEST(HeadlessRuns, LeaveTheSettingsFolderAlone)
+{
+    // They write only what they are asked to, so a window run beside them loses nothing.
+    ScratchDirectory scratch;
+    ConfigFor const config(scratch / "quillon/settings.ini");
+    auto const headless = run_main({ "--headless", "--demo", "--frames", "1" });
+    EXPECT_EQ(headless.code, 0) << headless.err;
+    EXPECT_FALSE(std::filesystem::exists(scratch.path() / "quillon"));
+}
+
 TEST(RomForMode, TheEngineDemoHasNone)
 {
     auto const none = rom_for_mode(std::nullopt);
@@ -211,8 +285,8 @@ TEST(RomPicker, AGoneRememberedFileIsWhatThePickerIsToldAbout)
     std::filesystem::path tried;
     std::string message;
     Desktop desktop;
-    desktop.pick_rom
-        = [&](std::filesystem::path const& path, std::string const& why) -> Result<std::optional<rom::RomImage>> {
+    desktop.pick_rom = [&](std::filesystem::path const& path, std::string const& why,
+                           settings::Saving) -> Result<std::optional<rom::RomImage>> {
         tried = path;
         message = why;
         return std::optional<rom::RomImage> {};

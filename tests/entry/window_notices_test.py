@@ -4,6 +4,7 @@ cannot be saved and an art pack from the settings that cannot be loaded each say
 once as a toast in the window's bottom-left corner."""
 
 import os
+import re
 import shutil
 import subprocess
 import sys
@@ -99,6 +100,52 @@ class WindowNotices(window_test.FolderTest):
         out, err = program.close()
         self.assertEqual(err.count("Could not load artwork: "), 1, err)
         only_in_the_bottom_left(self, before, toasted)
+
+    def test_a_second_window_on_one_settings_folder_writes_none_of_the_first_ones_files(self):
+        rom = os.path.join(self.folder, "fixture.bin")
+        subprocess.run([FIXTURE_TOOL, rom], check=True)
+        settings = os.path.join(self.folder, "settings.ini")
+
+        def files():
+            """What the folder holds, byte for byte."""
+            found = {}
+            for name in sorted(os.listdir(self.folder)):
+                path = os.path.join(self.folder, name)
+                if os.path.isfile(path):
+                    with open(path, "rb") as file:
+                        found[name] = file.read()
+            return found
+
+        first = window_test.WindowProgram(PROGRAM, self.folder, ["--play", "--rom", rom])
+        self.addCleanup(first.process.kill)
+        first_window = first.find_window()
+        # Direct play registers its run in the profile at once.
+        self.assertIn("profile.json", files())
+        kept = files()
+
+        second = window_test.WindowProgram(PROGRAM, self.folder, ["--play", "--rom", rom])
+        self.addCleanup(second.process.kill)
+        second.find_window()
+        # A volume change is saved at once, the profile every 300 ticks and at the end: none of it here.
+        second.key("F9")
+        second.key("F9")
+        second.ticks_later(SAVE_TICKS + 10)
+        out, err = second.close()
+        self.assertEqual(files(), kept)
+        self.assertEqual(err.count("is held): this run saves nothing there"), 1, err)
+        held = re.search(r"\((.*) is held\)", err)
+        # A Windows program joins the folder it was given and the file's name with a backslash.
+        self.assertEqual(window_test.unix_path(held.group(1)).replace("\\", "/"),
+                         os.path.join(self.folder, "quillon.lock"), err)
+
+        # The first goes on saving as before.
+        subprocess.run(["xdotool", "windowfocus", "--sync", first_window], capture_output=True)
+        first.presented()
+        first.key("F9")
+        with open(settings) as file:
+            self.assertIn("volume = 90\n", file.read())
+        out, err = first.close()
+        self.assertNotIn("Another Quillon", err)
 
 
 if __name__ == "__main__":

@@ -3,9 +3,14 @@
 #include "platform/process.h"
 #include "platform/text.h"
 #include "core/utf8.h"
+#include "settings/settings.h"
 #include "support/system.h"
 
 #include <gtest/gtest.h>
+
+#include <filesystem>
+#include <optional>
+#include <vector>
 
 namespace platform_names_cases {
 
@@ -40,8 +45,20 @@ TEST(WindowsNames, DevicesAndRewrittenFormsAreNamedAsSuch)
         { "\\\\?\\C:\\Données\\ゲーム\\cart.bin", nullptr },
         { "\\\\?\\d:\\carts\\cart.bin", nullptr },
         { "\\\\?\\UNC\\server\\share\\cart.bin", nullptr },
+        { "COM\u00b9", "device COM\u00b9" },
+        { "games/lpt\u00b3.txt", "device LPT\u00b3" },
+        { "C:\\packs\\Com\u00b2.zip", "device COM\u00b2" },
+        { "a?b.zip", "a name with '?'" },
+        { "packs/a*b.zip", "a name with '*'" },
+        { "a|b.zip", "a name with '|'" },
+        { "say \"hi\".zip", "a name with '\"'" },
+        { "a<b.zip", "a name with '<'" },
+        { "a>b.zip", "a name with '>'" },
+        { "cart.bin:hidden", "a name with ':'" },
+        { "tab\there.zip", "the control character 0x09" },
         { "console.bin", nullptr },
         { "COM0", nullptr },
+        { "COM\u2074", nullptr }, // a superscript 4 is a plain letter there
         { "CONNECT", nullptr },
         { "nullable/aux_files/cart.bin", nullptr },
         { "../carts/./cart.bin", nullptr },
@@ -63,6 +80,46 @@ TEST(WindowsNames, ApplyOnlyWhereTheSystemReservesThem)
 {
     auto const problem = platform::reserved_path_problem(platform::path_from_utf8("NUL"));
     EXPECT_EQ(problem.has_value(), platform::system() == platform::System::Windows);
+}
+
+TEST(WindowsNames, ASaveThatCannotBeMadeNamesThePlayersFileAndWhy)
+{
+    namespace fs = std::filesystem;
+    fs::path const folder = test::temp_path("quillon-reserved-saves");
+    fs::remove_all(folder);
+    fs::create_directories(folder);
+    bool const windows = platform::system() == platform::System::Windows;
+    // A drive letter that names no drive here; none on a system without drives.
+    std::optional<fs::path> gone_drive;
+    for (char letter = 'Q'; windows && letter <= 'Y' && !gone_drive; ++letter) {
+        std::error_code error;
+        if (!fs::exists(fs::path(std::string(1, letter) + ":\\"), error))
+            gone_drive = fs::path(std::string(1, letter) + ":\\nowhere\\quillon\\settings.ini");
+    }
+    struct Case {
+        char const* name;
+        fs::path path;
+        char const* problem; // on Windows, a piece of the message; null where the save is made there too
+    };
+    std::vector<Case> cases {
+        { "a device as a folder", folder / "CON" / "settings.ini", "device CON (\"CON\")" },
+        { "a device as the file", folder / "COM1", "device COM1 (\"COM1\")" },
+        { "a device with an extension", folder / "aux.ini", "device AUX (\"aux.ini\")" },
+    };
+    if (gone_drive)
+        cases.push_back({ "a drive that is not there", *gone_drive, "is not there (no such drive or share)" });
+    for (Case const& c : cases) {
+        auto saved = settings::Settings {}.save(c.path);
+        if (!windows) {
+            EXPECT_TRUE(saved) << c.name << ": " << saved.error();
+            continue;
+        }
+        ASSERT_FALSE(saved) << c.name;
+        EXPECT_NE(saved.error().find(c.problem), std::string::npos) << c.name << ": " << saved.error();
+        // The temporary file beside it is the program's business, not the player's.
+        EXPECT_EQ(saved.error().find(".tmp"), std::string::npos) << c.name << ": " << saved.error();
+    }
+    fs::remove_all(folder);
 }
 
 TEST(PathText, NonAsciiNamesRoundTripThroughTheSystem)

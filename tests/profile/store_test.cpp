@@ -36,6 +36,14 @@ protected:
     void TearDown() override { std::filesystem::remove_all(folder); }
 
     void write(std::string const& text) const { std::ofstream(path, std::ios::binary) << text; }
+    // "HEAD: reason" as the store names the file in it: "HEAD: <file>: " and the reason.
+    std::pair<std::string, std::string> naming_the_file(std::string const& notice) const
+    {
+        std::size_t const at = notice.find(": ");
+        std::string const head = notice.substr(0, at);
+        return { head + ": " + quillon::test::utf8(path) + ": ",
+                 at == std::string::npos ? std::string() : notice.substr(at + 2) };
+    }
     std::string contents() const
     {
         std::ifstream in(path, std::ios::binary);
@@ -112,7 +120,8 @@ TEST_F(ProfileFolder, ReadingRules)
         { "a record without frames", Place::Text, R"({"time_trials": {"1-1": {"ticks": 1}}})", damaged, empty },
         { "data after the object", Place::Text, "{} {}", damaged, empty },
         { "not JSON at all", Place::Text, "version = 1", damaged, empty },
-        { "version 2", Place::Text, R"({"version": 2, "next_run": 9})", "NEWER PROFILE VERSION - READ ONLY", empty },
+        { "version 2", Place::Text, R"({"version": 2, "next_run": 9})", "NEWER PROFILE VERSION - READ ONLY: version 2",
+          empty },
         { "a file that is too large", Place::TooLarge, "",
           "PROFILE READ ERROR: file is larger than 640 MiB; not a profile", empty },
         { "invalid UTF-8 in a string", Place::Text, "{\"completed_stages\": [\"1-\xff\"]}",
@@ -133,7 +142,18 @@ TEST_F(ProfileFolder, ReadingRules)
         case Place::Directory: std::filesystem::create_directories(path); break;
         }
         auto store = ProfileStore::load(path);
-        EXPECT_EQ(store.notice(), c.notice) << c.name;
+        if (c.notice.empty()) {
+            EXPECT_EQ(store.notice(), "") << c.name;
+        } else {
+            // The file is named between the words the screens know the notice by and what is wrong with it; a
+            // damaged file says what the reader found.
+            auto const [start, reason] = naming_the_file(c.notice);
+            EXPECT_TRUE(store.notice().starts_with(start)) << c.name << ": " << store.notice();
+            if (reason.empty())
+                EXPECT_GT(store.notice().size(), start.size()) << c.name << ": " << store.notice();
+            else
+                EXPECT_EQ(store.notice(), start + reason) << c.name;
+        }
         EXPECT_EQ(store.read_only(), !c.notice.empty()) << c.name;
         EXPECT_TRUE(c.check(store.data())) << c.name;
     }
@@ -141,17 +161,18 @@ TEST_F(ProfileFolder, ReadingRules)
 
 TEST_F(ProfileFolder, OnlyARegularFileIsRead)
 {
+    std::string const file = quillon::test::utf8(path);
     std::vector<std::string> skipped;
     if (std::string const cannot = quillon::test::make_fifo(path); cannot.empty()) {
         // Opening the FIFO must not wait for a writer.
-        EXPECT_EQ(ProfileStore::load(path).notice(), "PROFILE READ ERROR: not a regular file");
+        EXPECT_EQ(ProfileStore::load(path).notice(), "PROFILE READ ERROR: " + file + ": not a regular file");
         std::filesystem::remove(path);
     } else {
         skipped.push_back("a FIFO: " + cannot);
     }
     if (std::string const cannot = quillon::test::make_device_link(path); cannot.empty()) {
         auto store = ProfileStore::load(path);
-        EXPECT_EQ(store.notice(), "PROFILE READ ERROR: not a regular file");
+        EXPECT_EQ(store.notice(), "PROFILE READ ERROR: " + file + ": not a regular file");
         EXPECT_TRUE(store.read_only());
     } else {
         skipped.push_back("a device: " + cannot);
@@ -223,7 +244,7 @@ TEST_F(ProfileFolder, AFileThatCannotBeUsedIsLeftByteForByteThroughASession)
     Case const cases[] = {
         { "damaged", "{\"version\": 1, \"next_run\": }", "PROFILE DAMAGED - FILE PRESERVED" },
         { "newer", "{\"version\": 2, \"next_run\": 40, \"lifetime\": {\"ticks\": 99}}",
-          "NEWER PROFILE VERSION - READ ONLY" },
+          "NEWER PROFILE VERSION - READ ONLY: version 2" },
         { "unreadable", "{\"completed_stages\": [\"\xff\"]}",
           "PROFILE READ ERROR: stream did not contain valid UTF-8" },
     };
@@ -244,7 +265,8 @@ TEST_F(ProfileFolder, AFileThatCannotBeUsedIsLeftByteForByteThroughASession)
             // Progress still grows in memory, and the unlock still shows.
             EXPECT_EQ(store.data().lifetime.ticks, 600u) << c.name;
             EXPECT_EQ(store.toasts().waiting().size(), 1u) << c.name;
-            EXPECT_EQ(store.notice(), c.notice) << c.name;
+            auto const [start, reason] = naming_the_file(c.notice);
+            EXPECT_TRUE(store.notice().starts_with(start + reason)) << c.name << ": " << store.notice();
         }
         EXPECT_EQ(contents(), c.text) << c.name;
     }
