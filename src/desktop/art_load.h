@@ -49,15 +49,15 @@ public:
         m_origin = origin;
         m_path = std::move(path);
         try {
-            m_current.thread = std::jthread([job = std::move(job), promise = std::move(promise),
-                                             pack = std::move(pack)](std::stop_token stop) mutable {
-                promise.set_value(run(job, std::move(stop), pack));
-            });
+            m_current.thread = std::jthread(
+                [job = std::move(job), promise = std::move(promise), pack](std::stop_token stop) mutable {
+                    promise.set_value(run(job, std::move(stop), pack));
+                });
         } catch (std::system_error const& error) {
             // The promise went with the lambda that was never run: the outcome is made here instead.
             std::promise<Result<loop::LoadedArt>> failed;
             m_current.result = failed.get_future();
-            failed.set_value(fail(fmt::format("could not start loading the pack: {}", error.what())));
+            failed.set_value(fail(fmt::format("{}: could not start loading it: {}", pack, error.what())));
         }
     }
 
