@@ -19,7 +19,8 @@ jobs="${QUILLON_FUZZ_JOBS:-$(nproc)}"
 
 if [ "$step" != run ]; then
   CC=clang-14 CXX=clang++-14 cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-    -DQUILLON_FUZZ=ON -DQUILLON_TESTS=OFF -DQUILLON_BENCH=OFF -DQUILLON_DEBUG_INFO=OFF >/dev/null
+    -DQUILLON_FUZZ=ON -DQUILLON_TESTS=OFF -DQUILLON_BENCH=OFF -DQUILLON_DEBUG_INFO=OFF \
+    -DCMAKE_COMPILE_WARNING_AS_ERROR=ON -DQUILLON_ASSERTIONS=ON >/dev/null
   cmake --build build-fuzz --target quillon_fuzzers -j "$jobs"
 fi
 [ "$step" = build ] && exit 0

@@ -22,7 +22,9 @@ nice -n 19 bash scripts/windows/ci.sh build >"$windows_log" 2>&1 &
 windows_build=$!
 set +m
 trap 'kill -- -"$fuzz_build" -"$windows_build" 2>/dev/null || true; rm -f "$fuzz_log" "$windows_log"' EXIT
-# No debug information: the suite needs none, and it slowed every compile and link.
+# The players' build (scripts/build.sh) without debug information: g++ makes
+# the same code with and without it, so the suite tests what players run, and
+# it slowed every compile and link.
 bash scripts/build.sh -DQUILLON_DEBUG_INFO=OFF
 ctest --test-dir build --output-on-failure -j "$(nproc)" --timeout 600
 fuzz_status=0

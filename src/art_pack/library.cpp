@@ -5,6 +5,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/text.h"
+#include "core/caught.h"
 #include "core/utf8.h"
 
 #include <fmt/format.h>
@@ -321,16 +322,29 @@ bool LibraryReader::busy() const
 void LibraryReader::work(std::stop_token stop)
 {
     PackLibrary library(m_directory);
+    bool read_again = false;
     std::unique_lock lock(m_mutex);
     while (m_wake.wait(lock, stop, [this] { return m_scan_asked; })) {
         bool const refresh = std::exchange(m_refresh_asked, false);
         m_scan_asked = false;
         m_working = true;
         lock.unlock();
-        bool const changed = refresh ? library.refresh(stop) : library.scan(stop);
         std::shared_ptr<PackListing const> listing;
-        if (changed || !m_listing)
-            listing = std::make_shared<PackListing const>(PackListing { library.packs(), library.errors() });
+        try {
+            try {
+                bool const changed = (refresh || read_again) ? library.refresh(stop) : library.scan(stop);
+                read_again = false;
+                if (changed || !m_listing)
+                    listing = std::make_shared<PackListing const>(PackListing { library.packs(), library.errors() });
+            } catch (...) {
+                // As a folder that could not be read: the packs listed stay, and the next scan reads every pack.
+                read_again = true;
+                listing = std::make_shared<PackListing const>(PackListing {
+                    library.packs(), { fmt::format("Could not read pack folder: {}", caught_reason()) } });
+            }
+        } catch (...) {
+            listing = nullptr; // not even that could be had: the listing shown stays
+        }
         lock.lock();
         m_working = false;
         if (listing && !stop.stop_requested())

@@ -4,13 +4,39 @@
 // uses, written so that it builds with both g++ 12 and clang 14 (whose
 // libstdc++ 12 <expected> it cannot use). Errors are human-readable strings.
 
-#include <cassert>
+#include <cstdio>
+#include <cstdlib>
 #include <string>
+#include <string_view>
 #include <type_traits>
 #include <utility>
 #include <variant>
 
 namespace quillon {
+
+namespace result_detail {
+
+// A misused accessor is a fault in the caller, checked in every build: reading
+// on would hand out an empty error or another alternative's bytes.
+template <typename E>
+[[noreturn, gnu::cold, gnu::noinline]] void misused(char const* accessor, E const* error)
+{
+    if constexpr (std::is_convertible_v<E const&, std::string_view>) {
+        if (error) {
+            std::string_view const text = *error;
+            std::fprintf(stderr, "Result::%s called on an error: %.*s\n", accessor, static_cast<int>(text.size()),
+                         text.data());
+            std::abort();
+        }
+    }
+    if (error)
+        std::fprintf(stderr, "Result::%s called on an error\n", accessor);
+    else
+        std::fprintf(stderr, "Result::%s called on a success, which holds no error\n", accessor);
+    std::abort();
+}
+
+} // namespace result_detail
 
 template <typename E>
 class Unexpected {
@@ -63,42 +89,62 @@ public:
 
     T& value() &
     {
-        assert(has_value());
-        return std::get<0>(m_data);
+        expect_value("value()");
+        return *std::get_if<0>(&m_data);
     }
     T const& value() const&
     {
-        assert(has_value());
-        return std::get<0>(m_data);
+        expect_value("value()");
+        return *std::get_if<0>(&m_data);
     }
     // From a temporary, by value: `for (auto v : *read_table(rom))` keeps the
     // table alive for the loop, where a reference into the temporary would
     // dangle once the range expression ends.
     T value() &&
     {
-        assert(has_value());
-        return std::get<0>(std::move(m_data));
+        expect_value("value()");
+        return std::move(*std::get_if<0>(&m_data));
     }
-    T& operator*() & { return value(); }
-    T const& operator*() const& { return value(); }
-    T operator*() && { return std::move(*this).value(); }
-    T* operator->() { return &value(); }
-    T const* operator->() const { return &value(); }
+    T& operator*() &
+    {
+        expect_value("operator*");
+        return *std::get_if<0>(&m_data);
+    }
+    T const& operator*() const&
+    {
+        expect_value("operator*");
+        return *std::get_if<0>(&m_data);
+    }
+    T operator*() &&
+    {
+        expect_value("operator*");
+        return std::move(*std::get_if<0>(&m_data));
+    }
+    T* operator->()
+    {
+        expect_value("operator->");
+        return std::get_if<0>(&m_data);
+    }
+    T const* operator->() const
+    {
+        expect_value("operator->");
+        return std::get_if<0>(&m_data);
+    }
 
     E& error() &
     {
-        assert(!has_value());
-        return std::get<1>(m_data);
+        expect_error();
+        return *std::get_if<1>(&m_data);
     }
     E const& error() const&
     {
-        assert(!has_value());
-        return std::get<1>(m_data);
+        expect_error();
+        return *std::get_if<1>(&m_data);
     }
     E error() &&
     {
-        assert(!has_value());
-        return std::get<1>(std::move(m_data));
+        expect_error();
+        return std::move(*std::get_if<1>(&m_data));
     }
 
     template <typename U>
@@ -108,6 +154,17 @@ public:
     }
 
 private:
+    void expect_value(char const* accessor) const
+    {
+        if (!has_value()) [[unlikely]]
+            result_detail::misused(accessor, std::get_if<1>(&m_data));
+    }
+    void expect_error() const
+    {
+        if (has_value()) [[unlikely]]
+            result_detail::misused<E>("error()", nullptr);
+    }
+
     std::variant<T, E> m_data;
 };
 
@@ -133,26 +190,37 @@ public:
 
     bool has_value() const { return !m_failed; }
     explicit operator bool() const { return has_value(); }
-    void value() const { assert(has_value()); }
-    void operator*() const { }
+    void value() const { expect_value("value()"); }
+    void operator*() const { expect_value("operator*"); }
 
     E& error() &
     {
-        assert(m_failed);
+        expect_error();
         return m_error;
     }
     E const& error() const&
     {
-        assert(m_failed);
+        expect_error();
         return m_error;
     }
     E error() &&
     {
-        assert(m_failed);
+        expect_error();
         return std::move(m_error);
     }
 
 private:
+    void expect_value(char const* accessor) const
+    {
+        if (m_failed) [[unlikely]]
+            result_detail::misused(accessor, &m_error);
+    }
+    void expect_error() const
+    {
+        if (!m_failed) [[unlikely]]
+            result_detail::misused<E>("error()", nullptr);
+    }
+
     E m_error {};
     bool m_failed = false;
 };

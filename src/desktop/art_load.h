@@ -6,8 +6,11 @@
 // on a thread of its own too. A pack load stops between pieces of work, so quitting during a load of seconds does
 // not wait for it either.
 
+#include "core/caught.h"
 #include "core/result.h"
 #include "loop/hooks.h"
+
+#include <fmt/format.h>
 
 #include <chrono>
 #include <cstdint>
@@ -18,6 +21,7 @@
 #include <optional>
 #include <stop_token>
 #include <string>
+#include <system_error>
 #include <thread>
 #include <utility>
 #include <vector>
@@ -36,22 +40,25 @@ public:
         Result<loop::LoadedArt> art;
     };
 
-    // Starts `job`, dropping any load still running.
-    void start(Job job, Origin origin, std::filesystem::path path = {})
+    // Starts `job`, dropping any load still running. `pack` names the pack in the message of a load that throws.
+    void start(Job job, Origin origin, std::string pack, std::filesystem::path path = {})
     {
         cancel();
         std::promise<Result<loop::LoadedArt>> promise;
         m_current.result = promise.get_future();
-        m_current.thread
-            = std::jthread([job = std::move(job), promise = std::move(promise)](std::stop_token stop) mutable {
-                  try {
-                      promise.set_value(job(stop));
-                  } catch (...) {
-                      promise.set_exception(std::current_exception());
-                  }
-              });
         m_origin = origin;
         m_path = std::move(path);
+        try {
+            m_current.thread = std::jthread(
+                [job = std::move(job), promise = std::move(promise), pack](std::stop_token stop) mutable {
+                    promise.set_value(run(job, std::move(stop), pack));
+                });
+        } catch (std::system_error const& error) {
+            // The promise went with the lambda that was never run: the outcome is made here instead.
+            std::promise<Result<loop::LoadedArt>> failed;
+            m_current.result = failed.get_future();
+            failed.set_value(fail(fmt::format("{}: could not start loading it: {}", pack, error.what())));
+        }
     }
 
     bool loading() const { return m_current.result.valid(); }
@@ -85,10 +92,14 @@ public:
         std::promise<Result<loop::LoadedArt>> promise;
         Running running;
         running.result = promise.get_future();
-        running.thread = std::jthread([art = std::move(art), promise = std::move(promise)]() mutable {
-            art.reset();
-            promise.set_value(fail("released"));
-        });
+        try {
+            running.thread = std::jthread([art = std::move(art), promise = std::move(promise)]() mutable {
+                art.reset();
+                promise.set_value(fail("released"));
+            });
+        } catch (std::system_error const&) {
+            return; // no thread to spare: the pack went here, with the lambda that was never run
+        }
         m_dropped.push_back(std::move(running));
     }
 
@@ -97,6 +108,20 @@ private:
         std::future<Result<loop::LoadedArt>> result;
         std::jthread thread; // last: asked to stop and joined before its result goes
     };
+
+    // What a load throws ends it as its failure: a large pack can run out of memory anywhere in its decode.
+    static Result<loop::LoadedArt> run(Job const& job, std::stop_token stop, std::string const& pack) noexcept
+    {
+        try {
+            try {
+                return job(std::move(stop));
+            } catch (...) {
+                return fail(fmt::format("{}: {}", pack, caught_reason()));
+            }
+        } catch (...) {
+            return fail(NO_MEMORY);
+        }
+    }
 
     static bool ready(std::future<Result<loop::LoadedArt>> const& result)
     {

@@ -12,6 +12,7 @@
 #include <fmt/format.h>
 #include <png.h>
 
+#include "core/caught.h"
 #include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/process.h"
@@ -129,6 +130,32 @@ Result<void> write_png(std::filesystem::path const& path, uint32_t width, uint32
     return {};
 }
 
+namespace {
+
+// The writer thread's work: what it throws becomes its message too.
+Result<std::filesystem::path> save_screenshot(std::filesystem::path const& folder, uint32_t width, uint32_t height,
+                                              std::vector<uint8_t> const& rgb) noexcept
+{
+    try {
+        try {
+            auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+            auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count();
+            auto written = write_screenshot(folder, width, height, rgb, ns < 0 ? 0 : static_cast<uint64_t>(ns),
+                                            static_cast<uint64_t>(platform::process_id()));
+            if (!written)
+                return fail(
+                    fmt::format("Could not save screenshot in {}: {}", platform::utf8(folder), written.error()));
+            return written;
+        } catch (...) {
+            return fail(fmt::format("Could not save screenshot in {}: {}", platform::utf8(folder), caught_reason()));
+        }
+    } catch (...) {
+        return fail(NO_MEMORY);
+    }
+}
+
+} // namespace
+
 Result<void> Capture::request(SDL_Renderer* renderer, SDL_Rect rect, std::filesystem::path folder)
 {
     if (m_channel)
@@ -146,18 +173,11 @@ Result<void> Capture::start(std::filesystem::path folder, uint32_t width, uint32
     std::promise<Result<std::filesystem::path>> sender;
     auto receiver = sender.get_future();
     try {
-        std::thread writer([sender = std::move(sender), folder = std::move(folder), width, height,
-                            rgb = std::move(rgb)]() mutable {
-            platform::name_thread("screenshot");
-            auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
-            auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count();
-            auto written = write_screenshot(folder, width, height, rgb, ns < 0 ? 0 : static_cast<uint64_t>(ns),
-                                            static_cast<uint64_t>(platform::process_id()));
-            if (!written)
-                written
-                    = fail(fmt::format("Could not save screenshot in {}: {}", platform::utf8(folder), written.error()));
-            sender.set_value(std::move(written));
-        });
+        std::thread writer(
+            [sender = std::move(sender), folder = std::move(folder), width, height, rgb = std::move(rgb)]() mutable {
+                platform::name_thread("screenshot");
+                sender.set_value(save_screenshot(folder, width, height, rgb));
+            });
         writer.detach();
     } catch (std::system_error const& error) {
         return fail(platform::error_text(error.code()));

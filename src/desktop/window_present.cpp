@@ -232,8 +232,8 @@ Result<void> WindowLoop::carry_out_art(loop::ArtRequest const& request)
         // Loaded beside the window, which keeps drawing the artwork shown until the pack is ready.
         m_art_loading.start([&library = *m_hooks.art, path = request.path](
                                 std::stop_token stop) { return library.load_path(path, std::move(stop)); },
-                            ArtLoad::Origin::Panel, request.path);
-        m_art_status = fmt::format("Loading {}...", request.path.filename().string());
+                            ArtLoad::Origin::Panel, platform::utf8(request.path), request.path);
+        m_art_status = fmt::format("Loading {}...", platform::utf8(request.path.filename()));
         return {};
     case Kind::Original:
         m_settings.art_pack.clear();

@@ -112,7 +112,7 @@ void WindowLoop::start_art_load()
         return;
     m_art_loading.start([&library = *m_hooks.art, selection = m_settings.art_pack](
                             std::stop_token stop) { return library.load(selection, std::move(stop)); },
-                        ArtLoad::Origin::Settings);
+                        ArtLoad::Origin::Settings, m_settings.art_pack);
 }
 
 // A finished load is attached (a load the panel superseded never finishes); a failure leaves the artwork shown

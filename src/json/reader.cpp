@@ -521,7 +521,9 @@ void Reader::fail_unknown_field(std::string_view key, std::vector<std::string_vi
         for (std::size_t i = 0; i < names.size(); ++i) {
             if (i)
                 message += ", ";
-            message += "`" + std::string(names[i]) + "`";
+            // Appended, not `"`" + std::string(...)`: g++ 12 at -O3 sees no
+            // bound on the loop's strings and warns of a copy past any object.
+            message.append("`").append(names[i]).append("`");
         }
     }
     fail(message);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <string>
 #include <vector>
@@ -84,6 +85,37 @@ TEST(Result, LoopsOverATemporarysValueSeeLiveElements)
 
     auto const& message = failed_with("kept").error();
     EXPECT_EQ(message, "kept");
+}
+
+// A misused accessor stops the program in every build and says which accessor
+// it was, rather than handing out an empty error or another alternative's bytes.
+TEST(Result, MisusedAccessorsStopWithWhatWasMisused)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    struct Case {
+        char const* name;
+        std::function<void()> misuse;
+        char const* said;
+    };
+    Result<std::string> const value = std::string("kept");
+    Result<std::string> const error = fail("broken pack");
+    Result<void> const done;
+    Result<void> const failed = fail("no reason");
+    Result<std::vector<int>> empty = fail("gone");
+    Case const cases[] = {
+        { "error() of a value", [&] { (void)value.error(); }, "Result::error\\(\\) called on a success" },
+        { "error() of a value, taken", [&] { (void)Result<int>(3).error(); }, "error\\(\\) called on a success" },
+        { "error() of a void success", [&] { (void)done.error(); }, "error\\(\\) called on a success" },
+        { "value() of an error", [&] { (void)error.value(); }, "value\\(\\) called on an error: broken pack" },
+        { "value() of an error, taken", [&] { (void)Result<std::string>(fail("taken")).value(); },
+          "value\\(\\) called on an error: taken" },
+        { "operator* of an error", [&] { (void)*error; }, "operator\\* called on an error: broken pack" },
+        { "operator-> of an error", [&] { (void)empty->size(); }, "operator-> called on an error: gone" },
+        { "value() of a void error", [&] { failed.value(); }, "value\\(\\) called on an error: no reason" },
+        { "operator* of a void error", [&] { *failed; }, "operator\\* called on an error: no reason" },
+    };
+    for (auto const& c : cases)
+        EXPECT_DEATH(c.misuse(), c.said) << c.name;
 }
 
 } // namespace
