@@ -1,5 +1,6 @@
 #include "files/writer.h"
 
+#include "core/caught.h"
 #include "platform/errors.h"
 
 #include <condition_variable>
@@ -24,6 +25,24 @@ struct Writer::State {
     bool idle() const { return queue.empty() && !writing; }
 };
 
+namespace {
+
+// What a write throws (no memory for a path, a filesystem error) is its failure, on whichever thread it ran.
+Result<void> perform_caught(Writer::Perform const& perform, WriteJob const& job)
+{
+    try {
+        return perform(job);
+    } catch (...) {
+        try {
+            return fail(caught_reason());
+        } catch (...) {
+            return fail(NO_MEMORY);
+        }
+    }
+}
+
+} // namespace
+
 void Writer::serve(std::shared_ptr<State> const& state)
 {
     std::unique_lock lock(state->mutex);
@@ -35,7 +54,7 @@ void Writer::serve(std::shared_ptr<State> const& state)
         state->queue.pop_front();
         state->writing = job.path;
         lock.unlock();
-        Result<void> written = state->perform(job);
+        Result<void> written = perform_caught(state->perform, job);
         lock.lock();
         state->writing.reset();
         state->outcomes.push_back(outcome_of(std::move(job.path), written, std::move(job.failure)));
@@ -92,7 +111,7 @@ void Writer::submit(WriteJob job)
     std::unique_lock lock(m_state->mutex);
     if (m_state->stopping) {
         lock.unlock();
-        Result<void> written = m_state->perform(job);
+        Result<void> written = perform_caught(m_state->perform, job);
         lock.lock();
         m_state->outcomes.push_back(outcome_of(std::move(job.path), written, std::move(job.failure)));
         return;
@@ -106,8 +125,20 @@ void Writer::submit(WriteJob job)
     m_state->queue.push_back(std::move(job));
     m_state->changed.notify_all();
     // Started by the first write: a run that saves nothing has no thread.
-    if (!m_thread.joinable())
-        m_thread = std::thread([state = m_state] { serve(state); });
+    if (!m_thread.joinable()) {
+        try {
+            m_thread = std::thread([state = m_state] { serve(state); });
+        } catch (std::system_error const&) {
+            // No thread to be had: this write and the ones after it are done here, at once.
+            m_state->stopping = true;
+            WriteJob now = std::move(m_state->queue.back());
+            m_state->queue.pop_back();
+            lock.unlock();
+            Result<void> written = perform_caught(m_state->perform, now);
+            lock.lock();
+            m_state->outcomes.push_back(outcome_of(std::move(now.path), written, std::move(now.failure)));
+        }
+    }
 }
 
 std::vector<WriteOutcome> Writer::take_outcomes()

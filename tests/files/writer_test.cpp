@@ -122,6 +122,25 @@ TEST(Writer, FailuresComeBackWithTheirFile)
     EXPECT_EQ(outcomes[1].error, "");
 }
 
+TEST(Writer, WhatAWriteThrowsIsItsFailureAndTheThreadGoesOn)
+{
+    files::Writer writer([](files::WriteJob const& job) -> Result<void> {
+        if (job.path == "profile.json")
+            throw std::bad_alloc();
+        if (job.path == "imgui.ini")
+            throw fs::filesystem_error("cannot write", job.path, std::make_error_code(std::errc::io_error));
+        return {};
+    });
+    for (char const* name : { "profile.json", "imgui.ini", "settings.ini" })
+        writer.submit(job(name, "x"));
+    EXPECT_TRUE(writer.wait_idle(files::Writer::EXIT_WAIT).empty());
+    auto const outcomes = writer.take_outcomes();
+    ASSERT_EQ(outcomes.size(), 3u);
+    EXPECT_EQ(outcomes[0].error, "not enough memory");
+    EXPECT_NE(outcomes[1].error.find("cannot write"), std::string::npos) << outcomes[1].error;
+    EXPECT_EQ(outcomes[2].error, "");
+}
+
 TEST(Writer, AWriteStillBlockedWhenTheWaitEndsIsNamedAndLaterOnesAreDoneAtOnce)
 {
     // The blocked write outlives the writer; the file system double lives as long as it.
