@@ -232,7 +232,7 @@ Result<void> WindowLoop::carry_out_art(loop::ArtRequest const& request)
         m_art_loading.start([&library = *m_hooks.art, path = request.path](
                                 std::stop_token stop) { return library.load_path(path, std::move(stop)); },
                             ArtLoad::Origin::Panel, request.path);
-        m_art_status = fmt::format("Loading {}...", request.path.filename().string());
+        m_art_status = fmt::format("Loading {}...", platform::utf8(request.path.filename()));
         return {};
     case Kind::Original:
         m_settings.art_pack.clear();

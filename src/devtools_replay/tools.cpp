@@ -2,6 +2,7 @@
 
 #include "devtools_replay/replay.h"
 #include "game/mode.h"
+#include "platform/text.h"
 
 #include <fmt/format.h>
 #include <fmt/ranges.h>
@@ -173,7 +174,7 @@ void DevTools::write_slot()
             return;
         }
         damage.clear();
-        m_status = fmt::format("{}; damaged file moved to {}", m_status, aside->string());
+        m_status = fmt::format("{}; damaged file moved to {}", m_status, platform::utf8(*aside));
     }
     if (auto written = write_save(m_slots[selected]->state, file, m_identity); !written)
         m_status = fmt::format("saved in memory; disk write failed: {}", written.error());

@@ -3,6 +3,7 @@
 #include "core/utf8.h"
 #include "files/read.h"
 #include "files/replace.h"
+#include "platform/text.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -185,7 +186,7 @@ Result<void> ProfileStore::write_file()
     auto written = files::write_replacing(path, { reinterpret_cast<std::uint8_t const*>(text.data()), text.size() },
                                           TEMPORARY_EXTENSION, files::Durability::Flushed);
     if (!written)
-        return fail(fmt::format("{}: {}", path.string(), written.error()));
+        return fail(fmt::format("{}: {}", platform::utf8(path), written.error()));
     return {};
 }
 
