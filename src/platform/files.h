@@ -74,6 +74,11 @@ Result<FileIdentity> regular_file_identity(std::filesystem::path const& path);
 // The path with every link and junction on the way resolved, as the system finds it.
 Result<std::filesystem::path> resolved_path(std::filesystem::path const& path);
 
+// Where a write to `path` lands: through a link (or junction) that is the path's last part, and the links that
+// one names, to the first name that is no link, which may not exist yet (a dangling link); `path` itself when
+// it is no link. A loop of links ends somewhere; the write there fails as the system says.
+std::filesystem::path link_end(std::filesystem::path const& path);
+
 enum class Flush : uint8_t {
     Cached, // the bytes may reach the disk after the call returns
     ToDisk, // the bytes are on the disk when the call returns
