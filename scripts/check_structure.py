@@ -18,7 +18,12 @@ belongs to the nearest such folder above it. The check refuses:
 - an include folder of the project added by a module: each library's
   include root is made by the top CMakeLists.txt and holds its own headers
   only, so that the compiler refuses what this check refuses; a folder added
-  by hand would let headers in that the module does not link.
+  by hand would let headers in that the module does not link;
+- outside src/platform, a path turned into text by its own members
+  (.string(), .u8string() and their generic_ forms), which throw on Windows for
+  a name that is not Unicode, and std::getenv, which reads the ANSI code page
+  there: the platform layer's utf8() and environment_variable() say the same
+  on both systems.
 Every file under src/ except CMakeLists.txt and layers.txt is read as source,
 whatever its suffix. Prints every problem and exits 1; exits 0 when clean.
 
@@ -259,6 +264,23 @@ def namespace_modules(path, src, folders):
     return {target for place, target in folders.items() if place == folder or folder in place.parents} or None
 
 
+PATH_TEXT_RE = re.compile(r"(?:\.|->)\s*((?:generic_)?(?:u8)?string)\s*\(\s*\)")
+GETENV_RE = re.compile(r"(?<![\w$])(?:std\s*::\s*|::\s*)?((?:secure_)?getenv)\s*\(")
+
+
+def system_text_problems(text, where):
+    """What turns a path or the environment into text without the platform layer."""
+    problems = []
+    for number, line in enumerate(plain_code(text).splitlines(), 1):
+        for m in PATH_TEXT_RE.finditer(line):
+            problems.append(f"{where}:{number}: .{m.group(1)}() throws on Windows for a name that is not Unicode: "
+                            "use platform::utf8")
+        for m in GETENV_RE.finditer(line):
+            problems.append(f"{where}:{number}: {m.group(1)} reads the ANSI code page on Windows: "
+                            "use platform::environment_variable")
+    return problems
+
+
 def check_source(source, module, src, folders, seen_by):
     problems = []
     text = source.read_text(errors="replace")
@@ -287,6 +309,8 @@ def check_source(source, module, src, folders, seen_by):
             problems.append(f"{where}:{number}: {module} declares function {named} of {of}: include its header")
         elif not owners & seen_by.get(module, set()):
             problems.append(f"{where}:{number}: {module} declares {named} of {of}, which it does not link")
+    if src / "platform" not in source.parents:
+        problems += system_text_problems(text, where)
     return problems
 
 

@@ -1,5 +1,4 @@
 #include <algorithm>
-#include <cstdlib>
 #include <mutex>
 #include <string>
 #include <string_view>
@@ -33,11 +32,11 @@ Result<void> init_video()
     // give the window focus, so not one tick would run. Asked for by name, they
     // are meant (the tests use them).
     std::string_view driver = SDL_GetCurrentVideoDriver() ? SDL_GetCurrentVideoDriver() : "";
-    char const* requested = std::getenv("SDL_VIDEODRIVER");
-    if ((driver == "offscreen" || driver == "dummy") && !(requested && *requested)) {
-        char const* display = std::getenv("DISPLAY");
+    auto const requested = platform::environment_variable("SDL_VIDEODRIVER");
+    if ((driver == "offscreen" || driver == "dummy") && !(requested && !requested->empty())) {
+        auto const display = platform::environment_variable("DISPLAY");
         std::string reached
-            = display && *display ? fmt::format("X display \"{}\" could not be reached; ", display) : "";
+            = display && !display->empty() ? fmt::format("X display \"{}\" could not be reached; ", *display) : "";
         return fail(fmt::format("no display to open a window on ({}SDL chose its \"{}\" video driver); {}", reached,
                                 driver, HINT));
     }

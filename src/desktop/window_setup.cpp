@@ -1,7 +1,6 @@
 // The window loop's set-up, step by step, and the refresh calibration.
 
 #include <algorithm>
-#include <cstdlib>
 #include <iostream>
 #include <string_view>
 
@@ -12,6 +11,7 @@
 #include "desktop/window_loop.h"
 #include "render/frame.h"
 #include "platform/process.h"
+#include "platform/text.h"
 
 namespace quillon::desktop {
 
@@ -75,12 +75,13 @@ void WindowLoop::load_settings()
     }
     auto loaded = settings::Settings::load(*m_config_path);
     if (!loaded) {
-        say(fmt::format("settings: could not read {}: {}; using defaults", m_config_path->string(), loaded.error()));
+        say(fmt::format("settings: could not read {}: {}; using defaults", platform::utf8(*m_config_path),
+                        loaded.error()));
         return;
     }
     m_settings = std::move(loaded->settings);
     for (auto const& warning : loaded->warnings)
-        say(fmt::format("{}: {}", m_config_path->string(), warning));
+        say(fmt::format("{}: {}", platform::utf8(*m_config_path), warning));
 }
 
 // The command line over the settings, the host's options, the bindings and a frame of the settings' width.
@@ -180,7 +181,7 @@ Result<void> WindowLoop::open_window()
     TRY(set_icon(m_window.get()));
 
     SDL_SetHint(SDL_HINT_RENDER_SCALE_QUALITY, "0");
-    if (!std::getenv("SDL_RENDER_DRIVER"))
+    if (!platform::environment_variable("SDL_RENDER_DRIVER"))
         SDL_SetHint(SDL_HINT_RENDER_DRIVER, "opengl");
     return {};
 }
@@ -189,8 +190,8 @@ Result<void> WindowLoop::open_window()
 // False: the run ended during calibration.
 Result<bool> WindowLoop::choose_pacing()
 {
-    char const* vsync_env = std::getenv("QUILLON_VSYNC");
-    bool vsync = !(vsync_env && std::string_view(vsync_env) == "0");
+    auto const vsync_env = platform::environment_variable("QUILLON_VSYNC");
+    bool vsync = vsync_env != "0";
     m_renderer = TRY(make_renderer(m_window.get(), vsync ? Vsync::On : Vsync::Off));
     TRY(fit_frame_to_window(m_frame, m_renderer.get(), m_settings));
     if (!vsync)
@@ -246,7 +247,7 @@ Result<bool> WindowLoop::calibrate()
 // One line a present on the error stream, for measuring pacing on a real display.
 void WindowLoop::start_present_log()
 {
-    if (std::getenv("QUILLON_PRESENT_LOG")) {
+    if (platform::environment_variable("QUILLON_PRESENT_LOG")) {
         say("present_us,period_us,ticks,pacing,audio_underrun_frames");
         m_log_start = Clock::now();
     }

@@ -37,19 +37,7 @@ std::optional<long> temporary_owner(std::string_view middle)
 
 } // namespace
 
-std::filesystem::path write_target(std::filesystem::path const& path)
-{
-    std::filesystem::path target = path;
-    std::error_code error;
-    // A loop of links ends somewhere; the write then fails where the system says so.
-    for (int hop = 0; hop < 40 && std::filesystem::is_symlink(std::filesystem::symlink_status(target, error)); ++hop) {
-        std::filesystem::path next = std::filesystem::read_symlink(target, error);
-        if (error)
-            break;
-        target = next.is_absolute() ? next : target.parent_path() / next;
-    }
-    return target;
-}
+std::filesystem::path write_target(std::filesystem::path const& path) { return platform::link_end(path); }
 
 void remove_stale_temporaries(std::filesystem::path const& folder, std::string_view prefix, std::string_view suffix)
 {

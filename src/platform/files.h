@@ -94,6 +94,11 @@ Result<std::vector<DirectoryEntry>> list_directory(std::filesystem::path const& 
 // failure.
 Result<void> remove_path(std::filesystem::path const& path);
 
+// Where a write to `path` lands: through a link (or junction) that is the path's last part, and the links that
+// one names, to the first name that is no link, which may not exist yet (a dangling link); `path` itself when
+// it is no link. A loop of links ends somewhere; the write there fails as the system says.
+std::filesystem::path link_end(std::filesystem::path const& path);
+
 enum class Flush : uint8_t {
     Cached, // the bytes may reach the disk after the call returns
     ToDisk, // the bytes are on the disk when the call returns

@@ -173,6 +173,19 @@ Result<std::filesystem::path> resolved_path(std::filesystem::path const& path)
     return resolved;
 }
 
+std::filesystem::path link_end(std::filesystem::path const& path)
+{
+    std::filesystem::path end = path;
+    std::error_code error;
+    for (int hop = 0; hop < 40 && std::filesystem::is_symlink(std::filesystem::symlink_status(end, error)); ++hop) {
+        std::filesystem::path next = std::filesystem::read_symlink(end, error);
+        if (error)
+            break;
+        end = next.is_absolute() ? next : end.parent_path() / next;
+    }
+    return end;
+}
+
 Result<void> write_file(std::filesystem::path const& path, std::span<uint8_t const> bytes, Flush flush)
 {
     Descriptor fd(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));

@@ -402,7 +402,7 @@ struct HeldArt : loop::ArtLibrary {
     {
         return load({}, std::move(stop));
     }
-    std::string selection_value(std::filesystem::path const& path) const override { return path.string(); }
+    std::string selection_value(std::filesystem::path const& path) const override { return test::utf8(path); }
     Result<void> export_template(std::span<uint8_t const>, loop::ArtRequest const&) const override { return {}; }
 };
 
@@ -540,6 +540,93 @@ TEST_F(Loop, QuittingStopsTheSettingsArtPackStillLoading)
     EXPECT_TRUE(art.asked_to_stop());
     // A stopped load is no failure to report.
     EXPECT_EQ(outcome.errors.find("Could not load artwork"), std::string::npos) << outcome.errors;
+}
+
+// NTFS allows a lone surrogate in a name, which no UTF-8 spells: the messages name such a settings file as the
+// program's other texts do (WTF-8).
+TEST_F(Loop, ASettingsFileInAFolderWhoseNameIsNotUnicodeIsNamed)
+{
+    fs::path const odd = folder / quillon::test::path_of("settings " + quillon::test::not_unicode());
+    struct Case {
+        char const* name;
+        fs::path file;
+        std::string text; // written to the file; none: a folder in its place
+        std::string said; // the start of the line that names it
+    };
+    Case const cases[] = {
+        // Windows opens AUX in every folder, so the file is refused there even where the folder cannot be made.
+        { "a settings file that cannot be read", odd / "aux.ini", "", "settings: could not read " },
+        { "a settings file with a bad line", odd / "settings.ini", "[display]\nscale = 99\n", "" },
+    };
+    std::vector<std::string> skipped;
+    for (Case const& c : cases) {
+        std::error_code error;
+        fs::remove_all(odd, error);
+        fs::create_directories(c.text.empty() ? c.file : odd, error);
+        if (!c.text.empty()) {
+            if (error) {
+                skipped.push_back(std::string(c.name) + ": this system cannot make the folder: " + error.message());
+                continue;
+            }
+            std::ofstream(c.file) << c.text;
+        }
+        quillon::test::set_environment("QUILLON_CONFIG", quillon::test::utf8(c.file));
+        loop::WindowConfig options;
+        options.frames = 5;
+        auto outcome = run_demo([](ErrorStream const&) {}, options);
+        ASSERT_TRUE(outcome.ticks.has_value()) << c.name << ": " << outcome.ticks.error();
+        EXPECT_NE(outcome.errors.find(c.said + quillon::test::utf8(c.file) + ": "), std::string::npos)
+            << c.name << ": " << outcome.errors;
+    }
+    fs::remove_all(odd);
+    if (!skipped.empty())
+        GTEST_SKIP() << quillon::test::joined(skipped);
+}
+
+// A panel that asks once for the pack at `path` and keeps the artwork statuses it is shown.
+struct PackPanel : WatchingPanel {
+    fs::path path;
+    bool asked = false;
+    std::vector<std::string> statuses;
+    loop::Actions show(loop::PlayHost* play, loop::Tools* tools, settings::Settings& settings,
+                       loop::PanelInfo const& info) override
+    {
+        loop::Actions actions = WatchingPanel::show(play, tools, settings, info);
+        std::lock_guard lock(mutex);
+        statuses.push_back(info.art_status);
+        if (!std::exchange(asked, true))
+            actions.art = loop::ArtRequest { .kind = loop::ArtRequest::Kind::Load, .path = path };
+        return actions;
+    }
+    bool shown(std::string const& status)
+    {
+        std::lock_guard lock(mutex);
+        return std::find(statuses.begin(), statuses.end(), status) != statuses.end();
+    }
+};
+
+TEST_F(Loop, APackWhoseNameIsNotUnicodeIsNamedWhileItLoads)
+{
+    HeldArt art;
+    PackPanel panel;
+    panel.path = folder / quillon::test::path_of("pack " + quillon::test::not_unicode() + ".zip");
+    std::string const loading = "Loading pack " + quillon::test::not_unicode() + ".zip...";
+    loop::Hooks hooks;
+    hooks.art = &art;
+    hooks.companion = &panel;
+    loop::WindowConfig options;
+    options.devtools = true;
+    auto outcome = run_demo(
+        [&](ErrorStream const& stream) {
+            auto const deadline = std::chrono::steady_clock::now() + GUARD;
+            while (!panel.shown(loading) && std::chrono::steady_clock::now() < deadline && stream.handled())
+                ;
+            art.release();
+            quit();
+        },
+        options, hooks);
+    ASSERT_TRUE(outcome.ticks.has_value()) << outcome.ticks.error();
+    EXPECT_TRUE(panel.shown(loading));
 }
 
 } // namespace

@@ -24,6 +24,7 @@ struct Case {
     // Makes what is at `target` (inside `folder`); the path saved to is always folder/settings.ini. Returns why it
     // could not be made here; empty when it was.
     std::string (*make)(fs::path const& folder);
+    char const* end; // where a write lands, from the folder: the path itself, or the end of its links
     bool refused;
     char const* reason; // a piece of the message when refused
 };
@@ -62,16 +63,25 @@ std::string link_to_a_file(fs::path const& folder)
 std::string nothing(fs::path const&) { return ""; }
 
 Case const CASES[] = {
-    { "a FIFO in the file's place", make_fifo, true, "not a regular file" },
-    { "a link to a FIFO", link_to_fifo, true, "which is not a regular file" },
-    { "a folder in the file's place", make_folder, true, "not a regular file" },
-    { "a link to a folder", link_to_folder, true, "which is not a regular file" },
-    { "a dangling link into folders that do not exist", dangling_into_missing_folders, true,
-      "whose folder does not exist" },
-    { "a dangling link into a folder that exists", dangling_into_a_folder, false, nullptr },
-    { "a link to a regular file", link_to_a_file, false, nullptr },
-    { "nothing yet", nothing, false, nullptr },
+    { "a FIFO in the file's place", make_fifo, "settings.ini", true, "not a regular file" },
+    { "a link to a FIFO", link_to_fifo, "pipe", true, "which is not a regular file" },
+    { "a folder in the file's place", make_folder, "settings.ini", true, "not a regular file" },
+    { "a link to a folder", link_to_folder, "elsewhere", true, "which is not a regular file" },
+    { "a dangling link into folders that do not exist", dangling_into_missing_folders, "made/by/link/settings.ini",
+      true, "whose folder does not exist" },
+    { "a dangling link into a folder that exists", dangling_into_a_folder, "kept/settings.ini", false, nullptr },
+    { "a link to a regular file", link_to_a_file, "kept/settings.ini", false, nullptr },
+    { "nothing yet", nothing, "settings.ini", false, nullptr },
 };
+
+// The link first: where the system shows a link as what it names (Wine), a link whose folder went first shows
+// as nothing at all, and nothing removes it then.
+void clear(fs::path const& root)
+{
+    test::remove_link(root / "settings.ini");
+    std::error_code ignored;
+    fs::remove_all(root, ignored);
+}
 
 TEST(SaveTargets, OnlyARegularFileOrNothingIsReplaced)
 {
@@ -81,39 +91,45 @@ TEST(SaveTargets, OnlyARegularFileOrNothingIsReplaced)
         for (Case const& c : CASES) {
             std::string const name
                 = fmt::format("{} ({})", c.name, writer == Writer::Settings ? "settings" : "other files");
-            fs::remove_all(root);
+            clear(root);
             fs::create_directories(root);
             if (std::string const cannot = c.make(root); !cannot.empty()) {
                 skipped.push_back(name + ": " + cannot);
                 continue;
             }
             fs::path const path = root / "settings.ini";
-            auto const before = fs::symlink_status(path).type();
-            fs::path const end = files::write_target(path);
-            auto const end_before = fs::symlink_status(end).type();
+            fs::path const end = root / c.end;
+            bool const linked = path != end;
+            auto const end_before = fs::status(end).type();
+            settings::Settings saving;
+            saving.scale = 6;
 
             Result<void> saved = writer == Writer::Settings
-                ? settings::Settings {}.save(path)
+                ? saving.save(path)
                 : files::write_replacing(path, std::span<uint8_t const>(reinterpret_cast<uint8_t const*>("x"), 1),
                                          ".tmp", files::Durability::Cached);
 
             EXPECT_EQ(!saved, c.refused) << name;
+            EXPECT_EQ(test::is_link(path), linked) << name;
             if (c.refused) {
                 if (!saved) {
                     EXPECT_NE(saved.error().find(c.reason), std::string::npos) << name << ": " << saved.error();
                 }
-                EXPECT_EQ(fs::symlink_status(path).type(), before) << name;
-                EXPECT_EQ(fs::symlink_status(end).type(), end_before) << name;
+                EXPECT_EQ(fs::status(end).type(), end_before) << name;
                 EXPECT_FALSE(fs::exists(root / "made")) << name;
+            } else if (writer == Writer::Settings) {
+                auto const loaded = settings::Settings::load(end);
+                ASSERT_TRUE(loaded) << name << ": " << loaded.error();
+                EXPECT_EQ(loaded->settings.scale, 6u) << name;
             } else {
-                EXPECT_TRUE(fs::is_regular_file(path)) << name;
-                EXPECT_EQ(test::is_link(path), before == fs::file_type::symlink) << name;
+                std::ifstream file(end, std::ios::binary);
+                EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), "x") << name;
             }
             for (auto const& entry : fs::recursive_directory_iterator(root))
                 EXPECT_FALSE(entry.path().filename().string().ends_with(".tmp")) << name << ": " << entry.path();
         }
     }
-    fs::remove_all(root);
+    clear(root);
     if (!skipped.empty())
         GTEST_SKIP() << test::joined(skipped);
 }

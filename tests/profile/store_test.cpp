@@ -330,6 +330,30 @@ TEST_F(ProfileFolder, AFailedBackgroundSaveNamesTheFileAndIsTriedAgain)
     EXPECT_TRUE(std::filesystem::exists(file));
 }
 
+// NTFS allows a lone surrogate in a name, which no UTF-8 spells: saves go through a folder named so, and a
+// failed one names the file as the program's other texts do (WTF-8).
+TEST_F(ProfileFolder, AFolderWhoseNameIsNotUnicodeIsSavedIntoAndNamed)
+{
+    std::filesystem::path const odd = test::path_of("settings " + test::not_unicode());
+    // A plain file where a folder on the way should be: the save fails on every system.
+    std::ofstream(folder / "file") << "not a folder";
+    auto blocked = ProfileStore::load(folder / "file" / odd / "profile.json");
+    blocked.record_run(standard_run(1), NOW);
+    blocked.save();
+    EXPECT_TRUE(blocked.notice().starts_with("PROFILE SAVE ERROR: " + test::utf8(folder / "file" / odd / "profile.json")
+                                             + ": "))
+        << blocked.notice();
+
+    std::error_code error;
+    if (std::filesystem::create_directories(folder / odd, error); error)
+        GTEST_SKIP() << "this system cannot make a folder whose name is not Unicode: " << error.message();
+    auto store = ProfileStore::load(folder / odd / "profile.json");
+    store.record_run(standard_run(1), NOW);
+    store.save();
+    EXPECT_EQ(store.notice(), "");
+    EXPECT_TRUE(std::filesystem::is_regular_file(folder / odd / "profile.json"));
+}
+
 TEST_F(ProfileFolder, StoresWithoutAFolderNeverWrite)
 {
     ProfileStore store;

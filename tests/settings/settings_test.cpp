@@ -288,6 +288,8 @@ TEST(Settings, ALinkedFileStaysLinked)
     ASSERT_TRUE(s.save(link).has_value());
     EXPECT_TRUE(quillon::test::is_link(link));
     EXPECT_EQ(Settings::load(target)->settings.scale, 6u);
+    // Before the file it names: under Wine a link whose file went first shows as nothing, and nothing removes it.
+    quillon::test::remove_link(link);
 }
 
 size_t files_in(fs::path const& folder)

@@ -99,6 +99,13 @@ class StructureCheck(unittest.TestCase):
             ("a function of a linked module", "src/app/app.cpp",
              "namespace quillon {\nnamespace top {\nstd::vector<int> const& cards(std::span<int> in);\n}\n}\n",
              "src/app/app.cpp:3: q_app declares function quillon::top::cards of q_top: include its header"),
+            # Each throws on Windows for a name that is not Unicode, or reads the ANSI code page there.
+            ("a path's .string()", "src/low/low.cpp", 'auto name = fmt::format("{}", path.filename().string());\n',
+             "src/low/low.cpp:1: .string() throws on Windows"),
+            ("a path's ->u8string()", "src/low/low.cpp", "// the folder\nauto text = config->u8string ( );\n",
+             "src/low/low.cpp:2: .u8string() throws on Windows"),
+            ("std::getenv", "src/low/low.h", '#pragma once\nchar const* vsync = std::getenv("QUILLON_VSYNC");\n',
+             "src/low/low.h:2: getenv reads the ANSI code page on Windows"),
         ]
         for name, path, text, expected in cases:
             with self.subTest(name):
@@ -113,6 +120,18 @@ class StructureCheck(unittest.TestCase):
                 "struct SDL_Window;\nvoid SDL_Quit(void);\n"
                 "#define DECLARE(name) \\\n  void name(int)\n")
         code, out = run(dict(CLEAN, **{"src/low/low.h": text}))
+        self.assertEqual(code, 0, out)
+
+    def test_the_platform_layer_and_mere_mentions_may_turn_paths_into_text(self):
+        files = dict(CLEAN)
+        files["src/platform/CMakeLists.txt"] = "add_library(q_platform posix.cpp)\n"
+        files["src/platform/posix.cpp"] = ("std::string utf8(path const& p) { return p.string(); }\n"
+                                           'char const* home() { return std::getenv("HOME"); }\n')
+        files["src/layers.txt"] += "q_platform\n"
+        files["src/low/low.cpp"] = ('// path.string() throws on Windows; std::getenv("X") reads the code page\n'
+                                    'std::string text = std::string() + "p.string()" + to_string(1);\n'
+                                    "auto value = platform::environment_variable(\"QUILLON_VSYNC\");\n")
+        code, out = run(files)
         self.assertEqual(code, 0, out)
 
 

@@ -9,8 +9,10 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <cstdlib>
 #include <cstring>
+#include <fstream>
 #include <map>
 #include <stdexcept>
 
@@ -282,22 +284,107 @@ std::string make_fifo(fs::path const&)
     return "Windows has no FIFO that lives in a folder (its named pipes live only under \\\\.\\pipe\\)";
 }
 
+// Under Wine, the name that a Windows path has on the POSIX file system beneath; none on Windows itself.
+std::optional<std::string> posix_name(fs::path const& path)
+{
+    using Convert = char*(__cdecl*)(wchar_t const*);
+    static auto const convert = reinterpret_cast<Convert>(
+        reinterpret_cast<void*>(::GetProcAddress(::GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
+    if (!convert)
+        return std::nullopt;
+    char* name = convert(fs::absolute(path).wstring().c_str());
+    if (!name)
+        return std::nullopt;
+    std::string out(name);
+    ::HeapFree(::GetProcessHeap(), 0, name);
+    return out;
+}
+
+// Under Wine, what a POSIX shell script run with `arguments` ($1, ...) prints, its last line ending dropped.
+// Wine starts POSIX programs too, but neither waits for them nor learns their exit status: the output comes
+// through a file that is moved into place whole.
+std::optional<std::string> posix_shell(std::string const& script, std::vector<std::string> const& arguments)
+{
+    static std::atomic<int> serial { 0 };
+    fs::path const answer = temp_path("quillon-posix-" + std::to_string(serial++));
+    std::error_code ignored;
+    fs::remove(answer, ignored);
+    auto const answer_name = posix_name(answer);
+    if (!answer_name)
+        return std::nullopt;
+    std::wstring command;
+    append_quoted(command, L"sh");
+    append_quoted(command, L"-c");
+    append_quoted(command, wide("(" + script + ") >\"$0.part\" 2>&1; mv \"$0.part\" \"$0\""));
+    append_quoted(command, wide(*answer_name));
+    for (std::string const& argument : arguments)
+        append_quoted(command, wide(argument));
+    STARTUPINFOW startup {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION process {};
+    if (!::CreateProcessW(L"Z:\\bin\\sh", command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                          &process))
+        return std::nullopt;
+    ::CloseHandle(process.hThread);
+    ::CloseHandle(process.hProcess);
+    // Only a guard against a script that never ends.
+    for (int wait = 0; wait < 3000 && !fs::exists(answer, ignored); ++wait)
+        ::Sleep(10);
+    std::ifstream file(answer, std::ios::binary);
+    if (!file)
+        return std::nullopt;
+    std::string text((std::istreambuf_iterator<char>(file)), std::istreambuf_iterator<char>());
+    file.close();
+    fs::remove(answer, ignored);
+    while (!text.empty() && text.back() == '\n')
+        text.pop_back();
+    return text;
+}
+
 std::string make_link(fs::path const& target, fs::path const& link)
 {
     fs::path const resolved = target.is_absolute() ? target : link.parent_path() / target;
+    // Wine makes no link that Windows programs see as one, but shows a POSIX link beneath it as what it names.
+    auto const link_name = posix_name(link);
+    std::error_code error;
+    if (link_name && !fs::exists(resolved, error))
+        return "Wine shows a POSIX link that names nothing as nothing at all";
+    if (link_name && fs::is_directory(resolved, error))
+        return "Wine shows a POSIX link to a folder as a folder that its programs cannot remove";
     DWORD flags = SYMBOLIC_LINK_FLAG_ALLOW_UNPRIVILEGED_CREATE;
     if (fs::is_directory(resolved))
         flags |= SYMBOLIC_LINK_FLAG_DIRECTORY;
     std::wstring const to = target.wstring();
-    if (::CreateSymbolicLinkW(link.wstring().c_str(), to.c_str(), flags) && is_link(link))
+    bool const made = ::CreateSymbolicLinkW(link.wstring().c_str(), to.c_str(), flags);
+    DWORD const code = ::GetLastError();
+    if (made && is_link(link))
         return "";
-    return "this Windows cannot make a symbolic link here: " + system_message(::GetLastError());
+    std::string const cannot = "this Windows cannot make a symbolic link here: " + system_message(code);
+    if (!link_name)
+        return cannot;
+    auto const target_name = target.is_absolute() ? posix_name(target) : std::optional(target.generic_string());
+    if (target_name && posix_shell("ln -sfn \"$1\" \"$2\" && echo made", { *target_name, *link_name }) == "made")
+        return "";
+    return cannot + "; nor could a POSIX link be made beneath Wine";
+}
+
+void remove_link(fs::path const& path)
+{
+    if (auto const name = posix_name(path))
+        posix_shell("rm -f \"$1\" && echo gone", { *name });
+    std::error_code ignored;
+    if (is_link(path))
+        fs::remove(path, ignored);
 }
 
 bool is_link(fs::path const& path)
 {
     DWORD const attributes = ::GetFileAttributesW(path.wstring().c_str());
-    return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT);
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_REPARSE_POINT))
+        return true;
+    // Wine shows a POSIX link to a file as a plain file: the file system beneath it tells.
+    auto const name = posix_name(path);
+    return name && posix_shell("test -L \"$1\" && echo link", { *name }) == "link";
 }
 
 std::string make_device_link(fs::path const&)
@@ -461,6 +548,12 @@ std::string make_link(fs::path const& target, fs::path const& link)
 }
 
 bool is_link(fs::path const& path) { return fs::is_symlink(path); }
+
+void remove_link(fs::path const& path)
+{
+    std::error_code ignored;
+    fs::remove(path, ignored);
+}
 
 std::string make_device_link(fs::path const& link) { return make_link("/dev/zero", link); }
 

@@ -73,6 +73,8 @@ std::string make_fifo(std::filesystem::path const& path);
 std::string make_link(std::filesystem::path const& target, std::filesystem::path const& link);
 // Whether the path itself is a link (std::filesystem cannot tell on Windows).
 bool is_link(std::filesystem::path const& path);
+// Removes the link itself, never the file it names (Wine removes that one through a POSIX link).
+void remove_link(std::filesystem::path const& path);
 // A link at `link` to a device that reads without end (/dev/zero).
 std::string make_device_link(std::filesystem::path const& link);
 // A socket bound at a path while the object lives: a file that exists but that no
