@@ -312,13 +312,11 @@ std::optional<std::string> posix_shell(std::string const& script, std::vector<st
     auto const answer_name = posix_name(answer);
     if (!answer_name)
         return std::nullopt;
-    std::wstring command;
-    append_quoted(command, L"sh");
-    append_quoted(command, L"-c");
-    append_quoted(command, wide("(" + script + ") >\"$0.part\" 2>&1; mv \"$0.part\" \"$0\""));
-    append_quoted(command, wide(*answer_name));
-    for (std::string const& argument : arguments)
-        append_quoted(command, wide(argument));
+    std::vector<std::string> words { "sh", "-c", "(" + script + ") >\"$0.part\" 2>&1; mv \"$0.part\" \"$0\"",
+                                     *answer_name };
+    words.insert(words.end(), arguments.begin(), arguments.end());
+    // The platform's quoting, made wide through its path conversion (UTF-8 to UTF-16 on Windows).
+    std::wstring command = platform::path_from_utf8(platform::windows_command_line(words)).native();
     STARTUPINFOW startup {};
     startup.cb = sizeof startup;
     PROCESS_INFORMATION process {};
