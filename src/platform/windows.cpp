@@ -205,9 +205,6 @@ std::optional<BY_HANDLE_FILE_INFORMATION> regular(HANDLE handle)
 
 constexpr DWORD SHARE_ALL = FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE;
 
-// Windows' longest path, in UTF-16 units.
-constexpr std::size_t LONGEST_PATH = 32'768;
-
 // The name of the open file with every link on its way resolved; the long-path prefix is dropped, which
 // std::filesystem's comparisons do not expect.
 Result<std::filesystem::path> final_name(HANDLE handle)
@@ -216,15 +213,8 @@ Result<std::filesystem::path> final_name(HANDLE handle)
     for (;;) {
         DWORD const length = ::GetFinalPathNameByHandleW(handle, name.data(), DWORD(name.size()),
                                                          FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-        if (length == 0) {
-            DWORD const code = ::GetLastError();
-            // Wine answers a short buffer with this instead of the size it needs: try the longest name there is.
-            if (code == ERROR_MORE_DATA && name.size() < LONGEST_PATH) {
-                name.resize(LONGEST_PATH);
-                continue;
-            }
-            return fail(system_text(code));
-        }
+        if (length == 0)
+            return fail(system_text(::GetLastError()));
         if (length < name.size()) {
             name.resize(length);
             break;
