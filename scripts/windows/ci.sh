@@ -21,9 +21,10 @@ test)
   pattern=$(printf '|%s' "${programs[@]}")
   tests=(--timeout 300 --output-on-failure -j "$(nproc)" -L "^(${pattern#|})$")
   # Wine has once hung at a test program's first OpenGL context: a test that opens a window (SDL's video, Dear
-  # ImGui) and fails or hangs runs once more. Every other test runs once, so an intermittent fault in the
-  # Windows code fails the run.
-  window_tests='^(GuiHost|LayoutFolder)\.'
+  # ImGui) and fails or hangs runs once more. So does a test that kills programs and then tells their leftovers
+  # by process id: Wine hands a dead program's id to the next one at once, and the tests beside it start many.
+  # Every other test runs once, so an intermittent fault in the Windows code fails the run.
+  window_tests='^(GuiHost|LayoutFolder)\.|Killed'
   status=0
   bash scripts/windows/ctest.sh "${tests[@]}" -E "$window_tests" || status=$?
   bash scripts/windows/ctest.sh "${tests[@]}" -R "$window_tests" --repeat until-pass:2 || status=$?

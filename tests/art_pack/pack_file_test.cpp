@@ -15,7 +15,10 @@ TEST_F(PackFiles, OnlyARegularFileOpensAndNothingBlocks)
 {
     test::write_file(m_dir / "a.png", "bytes");
     test::write_file(m_dir / "b.png", "other");
-    std::string const no_link = quillon::test::make_link(m_dir / "a.png", m_dir / "link.png");
+    std::string no_link = quillon::test::make_link(m_dir / "a.png", m_dir / "link.png");
+    // Wine shows a link made beneath it as the file it names, to the open's checks as to everything else.
+    if (no_link.empty() && !fs::is_symlink(fs::symlink_status(m_dir / "link.png")))
+        no_link = "this system shows the link as the file it names";
     fs::create_directories(m_dir / "folder");
     std::string const no_fifo = quillon::test::make_fifo(m_dir / "fifo");
     FileIdentity const a = *regular_file_identity(m_dir / "a.png");
