@@ -17,6 +17,9 @@ fi
 export QUILLON_EMULATOR=$PWD/scripts/windows/wine.sh
 export PYTHONPATH=$PWD/scripts/windows/python${PYTHONPATH:+:$PYTHONPATH}
 export WINEPREFIX=${QUILLON_WINE_PREFIX:-/var/cache/quillon/wine}
+# Links the tests made from the POSIX side stay where they were made, as programs under Wine cannot remove them,
+# and a later test whose folder name (it holds the process id, which Wine reuses) matches would fail on them.
+rm -rf "$WINEPREFIX"/drive_c/users/*/Temp/quillon-*
 /usr/lib/wine/wineserver -k 2>/dev/null
 /usr/lib/wine/wineserver -w 2>/dev/null
 # Makes the prefix if needed and starts its server and desktop on this display.
