@@ -6,6 +6,9 @@
 
 namespace quillon::platform {
 
+using windows::narrow;
+using windows::wide;
+
 std::wstring windows::wide(std::string_view text)
 {
     std::wstring out;
