@@ -8,6 +8,9 @@
 
 namespace quillon::platform {
 
+using windows::narrow;
+using windows::system_text;
+
 // The C library's text for the errors a player meets most, so that a message
 // reads the same as on Linux and as the runtime's own file errors; the system's
 // text for the rest.
