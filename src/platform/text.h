@@ -32,4 +32,14 @@ std::optional<std::string> reserved_path_problem(std::filesystem::path const& pa
 // Windows' rules, on every system, for the check above and its tests.
 std::optional<std::string> windows_path_problem(std::string_view utf8_path);
 
+// The path as Windows takes it whole, past its old limit of 260 characters: "\\?\C:\..." or
+// "\\?\UNC\server\share\...". That form turns off the system's own rewriting, so this does it first: a
+// relative path is taken from `current_folder` (for "C:name", the current folder of drive C), slashes become
+// backslashes, and "." and ".." are folded, never above the drive or share. A name's trailing dots and spaces
+// stay as they are (the check above refuses those names). A long form given is kept as it is. None where
+// there is no such form: an empty path, a device path (\\.\, any other \\?\), a share without a name, or a
+// relative path where the current folder is not an absolute one (for "C:name", not on drive C).
+// Text logic only, so that it is tested on every system.
+std::optional<std::wstring> windows_long_path(std::wstring_view path, std::wstring_view current_folder);
+
 } // namespace quillon::platform

@@ -114,13 +114,14 @@ TEST_F(Library, ScansAFolderDeeperThanTheOldPathLimit)
     fs::path const library = quillon::test::deep_folder(m_dir);
     zip_pack(library / "forest.zip", "Forest");
     zip_pack(library / "marsh.zip", "Marsh");
+    folder_pack(library / "hd", "HD");
     test::write_file(library / "notes.txt", "x");
     PackLibrary packs(library);
     EXPECT_TRUE(packs.scan());
     std::vector<std::string> labels;
     for (PackEntry const& entry : packs.packs())
         labels.push_back(pack_entry_label(entry));
-    EXPECT_EQ(labels, (std::vector<std::string> { "Forest (forest.zip)", "Marsh (marsh.zip)" }));
+    EXPECT_EQ(labels, (std::vector<std::string> { "Forest (forest.zip)", "HD (hd)", "Marsh (marsh.zip)" }));
     EXPECT_TRUE(packs.errors().empty()) << packs.errors()[0];
 }
 

@@ -195,6 +195,51 @@ TEST_F(PlatformFiles, ListsWhatAFolderHoldsByKind)
         GTEST_SKIP() << no_link;
 }
 
+// Every call takes a path deeper than the old 260-character limit of Windows, where the program may not lift it.
+// (Wine keeps no such limit: there this shows that the long form reaches the system whole, not that it is
+// needed.)
+TEST_F(PlatformFiles, EveryCallTakesAPathDeeperThanTheOldLimit)
+{
+    fs::path const deep = test::deep_folder(folder);
+    fs::create_directories(deep / "packs" / "hd");
+    fs::path const cart = deep / "cart.bin";
+    ASSERT_TRUE(platform::write_file(cart, bytes_of("cart"), platform::Flush::ToDisk));
+    EXPECT_EQ(read_back(cart), "cart");
+    auto const identity = platform::regular_file_identity(cart);
+    ASSERT_TRUE(identity) << identity.error();
+
+    // The final name of a file that deep, and of a folder.
+    auto const resolved = platform::resolved_path(cart);
+    ASSERT_TRUE(resolved) << resolved.error();
+    EXPECT_EQ(platform::regular_file_identity(*resolved).value_or(platform::FileIdentity {}), *identity);
+    auto const pack = platform::resolved_path(deep / "packs" / "." / "hd");
+    ASSERT_TRUE(pack) << pack.error();
+    EXPECT_EQ(platform::utf8(pack->filename()), "hd");
+    EXPECT_EQ(platform::link_end(cart), cart);
+
+    fs::path const saved = deep / "saved.qls";
+    ASSERT_TRUE(platform::write_file(deep / "saved.tmp", bytes_of("new"), platform::Flush::Cached));
+    ASSERT_TRUE(platform::write_file(saved, bytes_of("old"), platform::Flush::Cached));
+    auto const moved = platform::move_replacing(deep / "saved.tmp", saved);
+    ASSERT_TRUE(moved) << moved.error();
+    EXPECT_EQ(read_back(saved), "new");
+
+    auto created = platform::create_file(deep / "shot.png", platform::Creation::New);
+    ASSERT_TRUE(created) << created.error().message;
+    std::fputs("png", *created);
+    EXPECT_EQ(std::fclose(*created), 0);
+    std::FILE* const opened = platform::open_stdio(deep / "shot.png", "rb");
+    ASSERT_NE(opened, nullptr) << "open_stdio";
+    char text[4] {};
+    EXPECT_EQ(std::fread(text, 1, 3, opened), 3u);
+    std::fclose(opened);
+    EXPECT_STREQ(text, "png");
+
+    auto const lock = platform::FileLock::take(deep / "run.lock");
+    ASSERT_TRUE(lock) << lock.error().message;
+    EXPECT_EQ(names_in(deep), (std::vector<std::string> { "cart.bin", "packs", "run.lock", "saved.qls", "shot.png" }));
+}
+
 TEST_F(PlatformFiles, RemovesFilesLinksAndEmptyFoldersHoweverDeep)
 {
     fs::path const deep = test::deep_folder(folder);

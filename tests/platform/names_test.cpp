@@ -76,6 +76,76 @@ TEST(WindowsNames, DevicesAndRewrittenFormsAreNamedAsSuch)
     }
 }
 
+TEST(WindowsNames, EveryPathHasOneLongForm)
+{
+    struct Case {
+        wchar_t const* path;
+        wchar_t const* current; // the current folder (for "X:name", drive X's)
+        wchar_t const* whole;   // or null where there is none
+    };
+    Case const cases[] = {
+        { L"C:\\carts\\cart.bin", L"D:\\elsewhere", L"\\\\?\\C:\\carts\\cart.bin" },
+        { L"c:/carts//cart.bin", L"", L"\\\\?\\c:\\carts\\cart.bin" },
+        { L"C:\\", L"", L"\\\\?\\C:\\" },
+        { L"cart.bin", L"C:\\games", L"\\\\?\\C:\\games\\cart.bin" },
+        { L"packs/hd/pack.json", L"C:\\games\\", L"\\\\?\\C:\\games\\packs\\hd\\pack.json" },
+        { L".", L"C:\\games", L"\\\\?\\C:\\games" },
+        { L"carts\\", L"C:\\games", L"\\\\?\\C:\\games\\carts" },
+        { L"..\\carts\\.\\cart.bin", L"C:\\games\\quillon", L"\\\\?\\C:\\games\\carts\\cart.bin" },
+        { L"C:\\games\\..\\..\\..\\cart.bin", L"", L"\\\\?\\C:\\cart.bin" },
+        { L"..\\..", L"C:\\games", L"\\\\?\\C:\\" },
+        { L"\\carts\\cart.bin", L"D:\\games", L"\\\\?\\D:\\carts\\cart.bin" },
+        // The current folder may itself be a long form.
+        { L"cart.bin", L"\\\\?\\C:\\games", L"\\\\?\\C:\\games\\cart.bin" },
+        { L"cart.bin", L"\\\\?\\UNC\\server\\share\\games", L"\\\\?\\UNC\\server\\share\\games\\cart.bin" },
+        // Shares, where ".." stops at the share.
+        { L"\\\\server\\share\\cart.bin", L"C:\\", L"\\\\?\\UNC\\server\\share\\cart.bin" },
+        { L"//server/share/../../cart.bin", L"", L"\\\\?\\UNC\\server\\share\\cart.bin" },
+        { L"\\carts\\cart.bin", L"\\\\server\\share\\games", L"\\\\?\\UNC\\server\\share\\carts\\cart.bin" },
+        { L"\\\\server", L"", nullptr },
+        { L"\\\\server\\\\cart.bin", L"", nullptr },
+        // Long forms are kept as written, as the system takes them.
+        { L"\\\\?\\C:\\games\\..\\cart.bin", L"", L"\\\\?\\C:\\games\\..\\cart.bin" },
+        { L"\\\\?\\UNC\\server\\share\\cart.bin", L"", L"\\\\?\\UNC\\server\\share\\cart.bin" },
+        // Drive-relative: from that drive's current folder, which must be on it.
+        { L"C:cart.bin", L"C:\\games", L"\\\\?\\C:\\games\\cart.bin" },
+        { L"c:..\\cart.bin", L"C:\\games\\quillon", L"\\\\?\\C:\\games\\cart.bin" },
+        { L"C:", L"c:\\games", L"\\\\?\\c:\\games" },
+        { L"D:cart.bin", L"C:\\games", nullptr },
+        { L"C:cart.bin", L"\\\\server\\share", nullptr },
+        // Trailing dots and spaces stay: the long form names the file as written.
+        { L"C:\\carts\\cart.bin.", L"", L"\\\\?\\C:\\carts\\cart.bin." },
+        { L"forest \\pack.json", L"C:\\packs", L"\\\\?\\C:\\packs\\forest \\pack.json" },
+        // Device paths have no long form.
+        { L"\\\\.\\pipe\\quillon", L"C:\\", nullptr },
+        { L"//./COM1", L"C:\\", nullptr },
+        { L"\\\\?\\GLOBALROOT\\Device\\Null", L"C:\\", nullptr },
+        { L"\\\\?\\pipe\\quillon", L"C:\\", nullptr },
+        { L"//?/C:/carts/cart.bin", L"C:\\", nullptr },
+        { L"\\\\?\\UNC\\server", L"C:\\", nullptr },
+        // Nothing to take a relative path from.
+        { L"", L"C:\\games", nullptr },
+        { L"cart.bin", L"", nullptr },
+        { L"cart.bin", L"games", nullptr },
+        { L"\\cart.bin", L"\\games", nullptr },
+    };
+    auto shown = [](wchar_t const* text) {
+        std::string out;
+        for (wchar_t const* c = text; *c; ++c)
+            out += *c < 0x80 ? char(*c) : '?';
+        return out;
+    };
+    for (Case const& c : cases) {
+        auto const whole = platform::windows_long_path(c.path, c.current);
+        if (!c.whole) {
+            EXPECT_FALSE(whole) << shown(c.path) << " from " << shown(c.current) << ": " << shown(whole->c_str());
+            continue;
+        }
+        ASSERT_TRUE(whole) << shown(c.path) << " from " << shown(c.current);
+        EXPECT_EQ(*whole, c.whole) << shown(c.path) << " from " << shown(c.current) << ": " << shown(whole->c_str());
+    }
+}
+
 TEST(WindowsNames, ApplyOnlyWhereTheSystemReservesThem)
 {
     auto const problem = platform::reserved_path_problem(platform::path_from_utf8("NUL"));

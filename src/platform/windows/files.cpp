@@ -21,6 +21,7 @@ using windows::system_text;
 using windows::wide;
 
 using windows::identity_of;
+using windows::long_path;
 using windows::regular;
 using windows::SHARE_ALL;
 
@@ -46,15 +47,16 @@ Expected<ReadFile, OpenFailure> ReadFile::open(std::filesystem::path const& path
     if (auto problem = reserved_path_problem(path))
         return Unexpected(OpenFailure { OpenFailure::Kind::NotRegular, *problem });
     DWORD const flags = FILE_ATTRIBUTE_NORMAL | (links == Links::Refused ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+    std::wstring const whole = long_path(path);
     SystemHandle handle
-        = windows::owned(::CreateFileW(path.c_str(), GENERIC_READ, SHARE_ALL, nullptr, OPEN_EXISTING, flags, nullptr));
+        = windows::owned(::CreateFileW(whole.c_str(), GENERIC_READ, SHARE_ALL, nullptr, OPEN_EXISTING, flags, nullptr));
     if (!handle.valid()) {
         DWORD const code = ::GetLastError();
         if (missing(code))
             return Unexpected(OpenFailure { OpenFailure::Kind::Missing, system_text(code) });
         // A folder cannot be opened as a file.
         if (code == ERROR_ACCESS_DENIED) {
-            DWORD const attributes = ::GetFileAttributesW(path.c_str());
+            DWORD const attributes = ::GetFileAttributesW(whole.c_str());
             if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
                 return Unexpected(OpenFailure { OpenFailure::Kind::NotRegular, "not a regular file" });
         }
@@ -97,8 +99,8 @@ Result<FileIdentity> regular_file_identity(std::filesystem::path const& path)
 {
     if (auto problem = reserved_path_problem(path))
         return fail(*problem);
-    SystemHandle handle = windows::owned(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, SHARE_ALL, nullptr,
-                                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    SystemHandle handle = windows::owned(::CreateFileW(long_path(path).c_str(), FILE_READ_ATTRIBUTES, SHARE_ALL,
+                                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!handle.valid())
         return fail(system_text(::GetLastError()));
     auto info = regular(handle_of(handle));
@@ -111,8 +113,9 @@ Result<void> write_file(std::filesystem::path const& path, std::span<uint8_t con
 {
     if (auto problem = reserved_path_problem(path))
         return fail(*problem);
-    SystemHandle handle = windows::owned(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                                       nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    SystemHandle handle
+        = windows::owned(::CreateFileW(long_path(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                       nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!handle.valid())
         return fail(system_text(::GetLastError()));
     if (::GetFileType(handle_of(handle)) != FILE_TYPE_DISK)
@@ -138,13 +141,15 @@ Result<void> move_replacing(std::filesystem::path const& from, std::filesystem::
     // Windows refuses to replace a file while another handle has it open (a reader, another replace under way, a
     // virus scanner), which passes: the move is tried again for a while. A folder or a read-only file in the way
     // never passes.
+    std::wstring const source = long_path(from);
+    std::wstring const target = long_path(to);
     ULONGLONG const give_up = ::GetTickCount64() + 2000;
     for (;;) {
         // Write-through: the move is on the disk when the call returns, after the bytes flushed before it.
-        if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+        if (::MoveFileExW(source.c_str(), target.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
             return {};
         DWORD const code = ::GetLastError();
-        DWORD const in_the_way = ::GetFileAttributesW(to.c_str());
+        DWORD const in_the_way = ::GetFileAttributesW(target.c_str());
         bool const lasting = in_the_way != INVALID_FILE_ATTRIBUTES
             && (in_the_way & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY));
         if ((code != ERROR_ACCESS_DENIED && code != ERROR_SHARING_VIOLATION) || lasting || ::GetTickCount64() > give_up)
@@ -159,16 +164,16 @@ std::FILE* open_stdio(std::filesystem::path const& path, char const* mode)
         errno = EINVAL;
         return nullptr;
     }
-    return ::_wfopen(path.c_str(), wide(mode).c_str());
+    return ::_wfopen(long_path(path).c_str(), wide(mode).c_str());
 }
 
 Expected<std::FILE*, CreateFailure> create_file(std::filesystem::path const& path, Creation creation)
 {
     if (auto problem = reserved_path_problem(path))
         return Unexpected(CreateFailure { false, *problem });
-    SystemHandle handle = windows::owned(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                                       nullptr, creation == Creation::New ? CREATE_NEW : CREATE_ALWAYS,
-                                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+    SystemHandle handle = windows::owned(
+        ::CreateFileW(long_path(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                      creation == Creation::New ? CREATE_NEW : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
     if (!handle.valid()) {
         DWORD const code = ::GetLastError();
         return Unexpected(
@@ -181,41 +186,11 @@ Expected<std::FILE*, CreateFailure> create_file(std::filesystem::path const& pat
     std::FILE* file = ::_fdopen(descriptor, "wb");
     if (!file) {
         ::_close(descriptor);
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
+        ::DeleteFileW(long_path(path).c_str());
         return Unexpected(CreateFailure { false, "could not open the file for writing" });
     }
     return file;
 }
-
-namespace {
-
-// The path as Windows takes it past 260 characters: whole, behind the "\\?\" prefix that lifts the old limit.
-// The prefix also turns off the system's rewriting, so slashes, "." and ".." are resolved here first.
-std::wstring long_form(std::filesystem::path const& path)
-{
-    std::wstring const& given = path.native();
-    if (given.starts_with(L"\\\\?\\"))
-        return given;
-    std::wstring full(given.size() + MAX_PATH, L'\0');
-    for (;;) {
-        DWORD const length = ::GetFullPathNameW(given.c_str(), DWORD(full.size()), full.data(), nullptr);
-        if (length == 0)
-            return given;
-        if (length < full.size()) {
-            full.resize(length);
-            break;
-        }
-        full.resize(length + 1);
-    }
-    if (full.starts_with(L"\\\\"))
-        return full[2] == L'.' || full[2] == L'?' ? full : L"\\\\?\\UNC\\" + full.substr(2);
-    if (full.size() >= 3 && full[1] == L':' && full[2] == L'\\')
-        return L"\\\\?\\" + full;
-    return full;
-}
-
-} // namespace
 
 Result<std::vector<DirectoryEntry>> list_directory(std::filesystem::path const& folder)
 {
@@ -223,7 +198,7 @@ Result<std::vector<DirectoryEntry>> list_directory(std::filesystem::path const& 
         return fail(system_text(ERROR_PATH_NOT_FOUND));
     if (auto problem = reserved_path_problem(folder))
         return fail(*problem);
-    std::wstring const whole = long_form(folder);
+    std::wstring const whole = long_path(folder);
     // A file in the folder's place is no empty folder.
     DWORD const attributes = ::GetFileAttributesW(whole.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
@@ -273,7 +248,7 @@ Result<void> flush_folder(std::filesystem::path const& folder)
     if (auto problem = reserved_path_problem(folder))
         return fail(*problem);
     // Nothing to flush, but a folder that is not there says so, as it does on POSIX.
-    DWORD const attributes = ::GetFileAttributesW(long_form(folder).c_str());
+    DWORD const attributes = ::GetFileAttributesW(long_path(folder).c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return fail(system_text(::GetLastError()));
     if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
@@ -285,7 +260,7 @@ Result<void> remove_path(std::filesystem::path const& path)
 {
     if (auto problem = reserved_path_problem(path))
         return fail(*problem);
-    std::wstring const whole = long_form(path);
+    std::wstring const whole = long_path(path);
     DWORD const attributes = ::GetFileAttributesW(whole.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
         return fail(system_text(::GetLastError()));

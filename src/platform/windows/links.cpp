@@ -5,8 +5,10 @@
 #include "platform/text.h"
 
 #include <cstring>
+#include <vector>
 
 #include <winioctl.h>
+#include <winternl.h>
 
 namespace quillon::platform {
 
@@ -16,6 +18,26 @@ using windows::system_text;
 
 namespace {
 
+// The name the handle's object has in the system's own namespace: "\??\C:\..." under Wine, where links are
+// resolved as the file was opened; a device's name on Windows ("\Device\HarddiskVolume1\..."), which is no path.
+std::optional<std::wstring> object_name(HANDLE handle)
+{
+    std::vector<unsigned char> buffer(sizeof(OBJECT_NAME_INFORMATION) + 1024 * sizeof(wchar_t));
+    for (int tries = 0; tries < 4; ++tries) {
+        ULONG needed = 0;
+        NTSTATUS const status
+            = ::NtQueryObject(handle, ObjectNameInformation, buffer.data(), ULONG(buffer.size()), &needed);
+        if (NT_SUCCESS(status)) {
+            auto const* info = reinterpret_cast<OBJECT_NAME_INFORMATION const*>(buffer.data());
+            return std::wstring(info->Name.Buffer, info->Name.Length / sizeof(wchar_t));
+        }
+        if (needed <= buffer.size())
+            return std::nullopt;
+        buffer.resize(needed);
+    }
+    return std::nullopt;
+}
+
 // The name of the open file with every link on its way resolved; the long-path prefix is dropped, which
 // std::filesystem's comparisons do not expect.
 Result<std::filesystem::path> final_name(HANDLE handle)
@@ -24,13 +46,25 @@ Result<std::filesystem::path> final_name(HANDLE handle)
     for (;;) {
         DWORD const length = ::GetFinalPathNameByHandleW(handle, name.data(), DWORD(name.size()),
                                                          FILE_NAME_NORMALIZED | VOLUME_NAME_DOS);
-        if (length == 0)
-            return fail(system_text(::GetLastError()));
+        if (length == 0) {
+            DWORD const code = ::GetLastError();
+            // Windows answers a short buffer with the size it needs (below). Wine answers this instead, whatever
+            // the buffer, once the name outgrows a buffer of its own of about 260 characters; its object name
+            // is the same name, in the system's namespace.
+            std::optional<std::wstring> const object = code == ERROR_MORE_DATA ? object_name(handle) : std::nullopt;
+            bool const drive = object && object->size() >= 7 && object->starts_with(L"\\??\\") && (*object)[5] == L':'
+                && (*object)[6] == L'\\';
+            if (!drive && !(object && object->starts_with(L"\\??\\UNC\\")))
+                return fail(system_text(code));
+            name = L"\\\\?\\" + object->substr(4);
+            break;
+        }
+        // The size needed, with its terminating null.
         if (length < name.size()) {
             name.resize(length);
             break;
         }
-        name.resize(length + 1);
+        name.resize(length);
     }
     // "\\?\C:\..." and "\\?\UNC\server\...".
     constexpr std::wstring_view UNC = L"\\\\?\\UNC\\";
@@ -64,9 +98,9 @@ constexpr ULONG SYMLINK_RELATIVE = 1;
 // What the symbolic link or junction at `path` names, as stored in it; none when the path is no link.
 std::optional<std::filesystem::path> link_text(std::filesystem::path const& path)
 {
-    SystemHandle handle
-        = windows::owned(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, SHARE_ALL, nullptr, OPEN_EXISTING,
-                                       FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    SystemHandle handle = windows::owned(
+        ::CreateFileW(windows::long_path(path).c_str(), FILE_READ_ATTRIBUTES, SHARE_ALL, nullptr, OPEN_EXISTING,
+                      FILE_FLAG_OPEN_REPARSE_POINT | FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     BY_HANDLE_FILE_INFORMATION info {};
     if (!handle.valid() || !::GetFileInformationByHandle(handle_of(handle), &info)
         || !(info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT))
@@ -116,8 +150,9 @@ Result<std::filesystem::path> resolved_path(std::filesystem::path const& path)
         return fail(*problem);
     // Folders open only with backup semantics; the name comes from the handle, so every link and junction on
     // the way is resolved.
-    SystemHandle handle = windows::owned(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, SHARE_ALL, nullptr,
-                                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    SystemHandle handle
+        = windows::owned(::CreateFileW(windows::long_path(path).c_str(), FILE_READ_ATTRIBUTES, SHARE_ALL, nullptr,
+                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!handle.valid())
         return fail(system_text(::GetLastError()));
     return final_name(handle_of(handle));

@@ -17,9 +17,9 @@ Expected<FileLock, LockFailure> FileLock::take(std::filesystem::path const& path
 {
     if (auto problem = reserved_path_problem(path))
         return Unexpected(LockFailure { false, *problem });
-    SystemHandle handle
-        = windows::owned(::CreateFileW(path.c_str(), GENERIC_READ | GENERIC_WRITE, SHARE_ALL, nullptr, OPEN_ALWAYS,
-                                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    SystemHandle handle = windows::owned(::CreateFileW(windows::long_path(path).c_str(), GENERIC_READ | GENERIC_WRITE,
+                                                       SHARE_ALL, nullptr, OPEN_ALWAYS,
+                                                       FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
     if (!handle.valid())
         return Unexpected(LockFailure { false, system_text(::GetLastError()) });
     if (!regular(handle_of(handle)))

@@ -178,7 +178,7 @@ std::optional<std::filesystem::path> find_on_path(std::filesystem::path const& p
             continue;
         for (auto const& name : names) {
             std::filesystem::path const candidate = std::filesystem::path(folder) / name;
-            DWORD const attributes = ::GetFileAttributesW(candidate.c_str());
+            DWORD const attributes = ::GetFileAttributesW(windows::long_path(candidate).c_str());
             if (attributes != INVALID_FILE_ATTRIBUTES && !(attributes & FILE_ATTRIBUTE_DIRECTORY))
                 return candidate;
         }
@@ -267,7 +267,7 @@ Result<Process> Process::start(std::filesystem::path const& program, std::vector
     PROCESS_INFORMATION started {};
     bool const created = ::UpdateProcThreadAttribute(attributes, 0, PROC_THREAD_ATTRIBUTE_HANDLE_LIST, passed.data(),
                                                      passed.size() * sizeof(HANDLE), nullptr, nullptr)
-        && ::CreateProcessW(found->c_str(), command.data(), nullptr, nullptr, TRUE,
+        && ::CreateProcessW(windows::long_path(*found).c_str(), command.data(), nullptr, nullptr, TRUE,
                             CREATE_UNICODE_ENVIRONMENT | CREATE_NO_WINDOW | EXTENDED_STARTUPINFO_PRESENT,
                             environment.data(), folder.empty() ? nullptr : folder.c_str(), &startup.StartupInfo,
                             &started);

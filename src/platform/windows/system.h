@@ -30,6 +30,11 @@ namespace quillon::platform::windows {
 std::wstring wide(std::string_view text);
 // UTF-16 to UTF-8, a lone surrogate written as the three bytes of its code point (WTF-8).
 std::string narrow(std::wstring_view text);
+// The path as every call of the layer hands it to the system: its long form (windows_long_path), so that a
+// path deeper than 260 characters opens whether or not the system lifts that limit for the program; a relative
+// one against the current folder (for "C:name", drive C's). The path as given where it has no long form (a
+// device path, which the layer refuses before), so the system answers for it as it always did.
+std::wstring long_path(std::filesystem::path const& path);
 // The C library's text for the errors a player meets most; the system's text, as UTF-8, for the rest.
 std::string system_text(DWORD code);
 

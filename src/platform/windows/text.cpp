@@ -72,6 +72,44 @@ std::string windows::narrow(std::wstring_view text)
     return out;
 }
 
+namespace {
+
+// Text a call writes into a buffer it is given, answering the size it needs (with the terminating null) when the
+// buffer is short, or 0 on failure.
+template <typename Call>
+std::wstring called(Call call)
+{
+    std::wstring text(MAX_PATH, L'\0');
+    for (;;) {
+        DWORD const length = call(text.data(), DWORD(text.size()));
+        if (length == 0)
+            return {};
+        if (length < text.size()) {
+            text.resize(length);
+            return text;
+        }
+        text.resize(length);
+    }
+}
+
+} // namespace
+
+std::wstring windows::long_path(std::filesystem::path const& path)
+{
+    std::wstring const& given = path.native();
+    bool const drive_relative
+        = given.size() >= 2 && given[1] == L':' && (given.size() == 2 || (given[2] != L'\\' && given[2] != L'/'));
+    // The system keeps a current folder for each drive; the full name of "C:" is drive C's.
+    std::wstring const current = drive_relative
+        ? called([&](wchar_t* out, DWORD size) {
+              return ::GetFullPathNameW(given.substr(0, 2).c_str(), size, out, nullptr);
+          })
+        : called([](wchar_t* out, DWORD size) { return ::GetCurrentDirectoryW(size, out); });
+    if (auto whole = windows_long_path(given, current))
+        return std::move(*whole);
+    return given;
+}
+
 std::filesystem::path path_from_utf8(std::string_view text) { return std::filesystem::path(wide(text)); }
 
 std::string utf8(std::filesystem::path const& path) { return narrow(path.native()); }
