@@ -1,8 +1,11 @@
 #include "desktop_benchmark/metadata.h"
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <chrono>
 #include <fstream>
+#include <iostream>
 #include <system_error>
 
 #include <SDL.h>
@@ -23,8 +26,8 @@ extern std::size_t const FINGERPRINTED_SOURCES_SIZE;
 
 namespace {
 
-// A revision is forty hexadecimal digits; anything much longer is not one.
-constexpr size_t REVISION_LIMIT = 4096;
+// A revision is forty hexadecimal digits; a little more is kept, to tell a longer text from one.
+constexpr size_t REVISION_LIMIT = 256;
 
 std::optional<std::string> read_cpu_model()
 {
@@ -43,13 +46,10 @@ std::string trimmed(std::string_view text)
     return std::string(text.substr(first, text.find_last_not_of(SPACE) - first + 1));
 }
 
-// "git rev-parse HEAD" in the current folder, when git can be started and succeeds.
-std::optional<std::string> git_revision()
+bool is_revision(std::string_view text)
 {
-    auto const output = platform::command_output({ "git", "rev-parse", "HEAD" }, REVISION_LIMIT);
-    if (!output)
-        return std::nullopt;
-    return trimmed(*output);
+    return text.size() == 40
+        && std::all_of(text.begin(), text.end(), [](char c) { return std::isxdigit(static_cast<unsigned char>(c)); });
 }
 
 } // namespace
@@ -68,10 +68,24 @@ std::optional<std::string> cpu_model(std::string_view cpuinfo)
     return std::nullopt;
 }
 
+Result<std::string> git_revision(std::chrono::milliseconds time_limit)
+{
+    auto const output = TRY(platform::command_output({ "git", "rev-parse", "HEAD" }, REVISION_LIMIT, time_limit));
+    std::string revision = trimmed(output);
+    if (!is_revision(revision)) {
+        // Shown in part, escaped, so that the message stays one short line.
+        constexpr size_t SHOWN = 60;
+        std::string const shown = revision.size() > SHOWN ? revision.substr(0, SHOWN) + "..." : revision;
+        return fail(fmt::format("git printed {:?}, not forty hexadecimal digits", shown));
+    }
+    return revision;
+}
+
 uint32_t source_crc32() { return rom::crc32({ FINGERPRINTED_SOURCES, FINGERPRINTED_SOURCES_SIZE }); }
 
 Result<Metadata> collect_metadata(std::vector<std::string> const& command, std::string gpu, std::string renderer,
-                                  std::optional<std::span<uint8_t const>> rom, uint64_t samples)
+                                  std::optional<std::span<uint8_t const>> rom, uint64_t samples,
+                                  std::chrono::milliseconds git_time_limit)
 {
     auto const since_epoch = std::chrono::system_clock::now().time_since_epoch();
     auto const seconds = std::chrono::duration_cast<std::chrono::seconds>(since_epoch).count();
@@ -79,6 +93,9 @@ Result<Metadata> collect_metadata(std::vector<std::string> const& command, std::
         return fail("the system clock stands before 1970");
     SDL_version sdl {};
     SDL_GetVersion(&sdl);
+    auto revision = git_revision(git_time_limit);
+    if (!revision)
+        std::cerr << fmt::format("Rendering benchmark: no revision: {}", revision.error()) << '\n';
     return Metadata {
         .arch = platform::arch_name(),
         .artwork = "procedural indexed tiles and a generated 10x RGBA replacement pack; no original assets",
@@ -90,7 +107,7 @@ Result<Metadata> collect_metadata(std::vector<std::string> const& command, std::
         .prototype_scope
         = "native indexed atlas only; CPU remains authoritative for gameplay, HD tint/alpha and raster waves",
         .renderer = std::move(renderer),
-        .revision = git_revision(),
+        .revision = revision ? std::optional(std::move(*revision)) : std::nullopt,
         .rom_crc32 = rom ? std::optional(fmt::format("{:08x}", rom::crc32(*rom))) : std::nullopt,
         .samples = samples,
         .sdl = fmt::format("{}.{}.{}", sdl.major, sdl.minor, sdl.patch),

@@ -2,6 +2,7 @@
 
 // metadata.json: what machine, build and revision produced a benchmark's numbers.
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -67,9 +68,18 @@ std::optional<std::string> cpu_model(std::string_view cpuinfo);
 // The CRC-32 of the presentation and frame-rendering sources built into this program.
 uint32_t source_crc32();
 
-// Everything but the GPU and renderer, which the caller reads from its window.
+// How long git may take to name the revision: it can hang on a locked or remote repository.
+inline constexpr std::chrono::milliseconds GIT_TIME_LIMIT { 3000 };
+
+// What "git rev-parse HEAD" names in the current folder, when it is a revision (forty hexadecimal digits); else
+// why there is none, in a line.
+Result<std::string> git_revision(std::chrono::milliseconds time_limit);
+
+// Everything but the GPU and renderer, which the caller reads from its window. Without a revision, says why on the
+// error stream.
 Result<Metadata> collect_metadata(std::vector<std::string> const& command, std::string gpu, std::string renderer,
-                                  std::optional<std::span<uint8_t const>> rom, uint64_t samples);
+                                  std::optional<std::span<uint8_t const>> rom, uint64_t samples,
+                                  std::chrono::milliseconds git_time_limit = GIT_TIME_LIMIT);
 
 // Writes `text` as the whole file; failures name the path.
 Result<void> write_text(std::filesystem::path const& path, std::string_view text);

@@ -5,6 +5,7 @@
 
 #include "core/result.h"
 
+#include <chrono>
 #include <cstdint>
 #include <filesystem>
 #include <optional>
@@ -66,6 +67,7 @@ struct StartOptions {
 struct ProgramOutput {
     std::string out;
     std::string err;
+    bool timed_out = false; // the deadline came first, and the program was killed
 };
 
 // A program started with its input empty; killed and waited for if it still runs when the object goes.
@@ -85,8 +87,10 @@ public:
 
     long id() const { return m_id; }
     // Reads the piped streams to their end, at most `limit` bytes of each kept (the rest is read and dropped, so
-    // the program never waits on a full pipe).
-    ProgramOutput read_to_end(std::size_t limit);
+    // the program never waits on a full pipe). With a deadline, the program must also have ended by then: past it,
+    // it is killed and what it wrote so far is kept. Reads on the calling thread alone.
+    ProgramOutput read_to_end(std::size_t limit,
+                              std::optional<std::chrono::steady_clock::time_point> deadline = std::nullopt);
     // Its exit code once it ended; none when it did not end by itself (a signal, kill()).
     std::optional<int> wait();
     // Ends it at once, wherever it is.
@@ -95,6 +99,8 @@ public:
 private:
     Process() = default;
     void close();
+    // Waits for its end until the deadline; false when it still runs then.
+    bool wait_until(std::chrono::steady_clock::time_point deadline);
 
     long m_id = -1;
     std::intptr_t m_process = -1; // the process handle (Windows)
@@ -110,22 +116,25 @@ struct ProgramRun {
     std::string out;
     std::string err;
     std::optional<int> code; // none: it did not end by itself
+    bool timed_out = false;  // killed at the time limit
 };
 
 struct RunOptions {
     std::filesystem::path folder; // the program's working folder; empty: this one's
     EnvironmentChanges changes;
-    Stream errors = Stream::Piped;       // kept apart from the output
-    std::size_t limit = std::size_t(-1); // bytes kept of each stream
+    Stream errors = Stream::Piped;                       // kept apart from the output
+    std::size_t limit = std::size_t(-1);                 // bytes kept of each stream
+    std::optional<std::chrono::milliseconds> time_limit; // killed when it has not ended by then
 };
 
 // Runs a program to its end (as Process::start finds and starts it), its output and errors collected.
 Result<ProgramRun> run_program(std::filesystem::path const& program, std::vector<std::string> const& arguments,
                                RunOptions const& options = {});
 
-// The standard output of a program found on the PATH, run with `arguments`, when it ran and exited with 0;
-// at most `limit` bytes of it.
-std::optional<std::string> command_output(std::vector<std::string> const& arguments, std::size_t limit);
+// The standard output of a program found on the PATH, run with `arguments`, when it ran and exited with 0 within
+// `time_limit` (else it is killed); at most `limit` bytes of it. Otherwise why not, naming the program.
+Result<std::string> command_output(std::vector<std::string> const& arguments, std::size_t limit,
+                                   std::chrono::milliseconds time_limit);
 
 // The command line from which a program that splits its line as the Microsoft C runtime and CommandLineToArgvW
 // do gets `words` back: each word that holds a space, tab or quote, and the empty word, quoted, and backslashes

@@ -6,6 +6,8 @@
 
 #include <utility>
 
+#include <fmt/format.h>
+
 namespace quillon::platform {
 
 std::string windows_command_line(std::vector<std::string> const& words)
@@ -71,19 +73,30 @@ Result<ProgramRun> run_program(std::filesystem::path const& program, std::vector
     auto process = TRY(Process::start(
         program, arguments,
         { .folder = options.folder, .changes = options.changes, .output = Stream::Piped, .errors = options.errors }));
-    ProgramOutput output = process.read_to_end(options.limit);
-    return ProgramRun { std::move(output.out), std::move(output.err), process.wait() };
+    std::optional<std::chrono::steady_clock::time_point> deadline;
+    if (options.time_limit)
+        deadline = std::chrono::steady_clock::now() + *options.time_limit;
+    ProgramOutput output = process.read_to_end(options.limit, deadline);
+    return ProgramRun { std::move(output.out), std::move(output.err), process.wait(), output.timed_out };
 }
 
-std::optional<std::string> command_output(std::vector<std::string> const& arguments, std::size_t limit)
+Result<std::string> command_output(std::vector<std::string> const& arguments, std::size_t limit,
+                                   std::chrono::milliseconds time_limit)
 {
     if (arguments.empty())
-        return std::nullopt;
-    auto run = run_program(path_from_utf8(arguments[0]), { arguments.begin() + 1, arguments.end() },
-                           { .errors = Stream::Null, .limit = limit });
-    if (!run || run->code != 0)
-        return std::nullopt;
-    return std::move(run->out);
+        return fail("no program to run");
+    auto run = TRY(run_program(path_from_utf8(arguments[0]), { arguments.begin() + 1, arguments.end() },
+                               { .errors = Stream::Null, .limit = limit, .time_limit = time_limit }));
+    if (run.timed_out) {
+        long long const ms = time_limit.count();
+        return fail(ms % 1000 == 0 ? fmt::format("{} did not finish within {} s", arguments[0], ms / 1000)
+                                   : fmt::format("{} did not finish within {} ms", arguments[0], ms));
+    }
+    if (!run.code)
+        return fail(fmt::format("{} was ended before it finished", arguments[0]));
+    if (*run.code != 0)
+        return fail(fmt::format("{} exited with code {}", arguments[0], *run.code));
+    return std::move(run.out);
 }
 
 } // namespace quillon::platform

@@ -1,6 +1,8 @@
+#include <chrono>
 #include <filesystem>
 #include <string>
 
+#include <fmt/format.h>
 #include <gtest/gtest.h>
 
 #include "art_pack/pack.h"
@@ -111,9 +113,11 @@ TEST(BenchmarkMetadata, CpuIsTheFirstModelNameLine)
     EXPECT_EQ(cpu_model(""), std::nullopt);
 }
 
-TEST(BenchmarkMetadata, TheRevisionIsWhatGitPrints)
+TEST(BenchmarkMetadata, TheRevisionIsFortyDigitsThatGitPrintsInTime)
 {
-    // A stand-in git, first on the PATH, prints the arguments it gets, one a line.
+    // A stand-in git, first on the PATH: it prints what QUILLON_ECHO_PRINT holds, exits with QUILLON_ECHO_EXIT,
+    // or never ends with QUILLON_ECHO_WAIT.
+    using namespace std::chrono_literals;
     namespace fs = std::filesystem;
     fs::path const echo = platform::path_from_utf8(QUILLON_TEST_ECHO);
     fs::path const folder = test::temp_path("quillon-benchmark-git");
@@ -121,14 +125,45 @@ TEST(BenchmarkMetadata, TheRevisionIsWhatGitPrints)
     fs::create_directories(folder);
     fs::copy_file(echo, folder / fs::path("git").replace_extension(echo.extension()));
     char const* const separator = platform::system() == platform::System::Windows ? ";" : ":";
-    {
-        test::ScopedEnvironment const path {
-            { "PATH", platform::utf8(folder) + separator + platform::environment_variable("PATH").value_or("") }
-        };
-        auto const metadata = desktop_benchmark::collect_metadata({ "--render-benchmark" }, "gpu", "renderer", {}, 1);
-        ASSERT_TRUE(metadata) << metadata.error();
-        EXPECT_EQ(metadata->revision, "rev-parse\nHEAD");
+    test::ScopedEnvironment const path {
+        { "PATH", platform::utf8(folder) + separator + platform::environment_variable("PATH").value_or("") }
+    };
+    std::string const revision = "0123456789abcdef0123456789ABCDEF01234567";
+    struct Case {
+        char const* name;
+        char const* variable;
+        std::string value;
+        std::chrono::milliseconds limit;
+        Result<std::string> expected;
+    };
+    Case const cases[] = {
+        { "forty digits and a line break", "QUILLON_ECHO_PRINT", revision + "\n", 60s, revision },
+        { "forty-one digits", "QUILLON_ECHO_PRINT", revision + "8\n", 60s,
+          fail(fmt::format("git printed \"{}8\", not forty hexadecimal digits", revision)) },
+        { "not hexadecimal", "QUILLON_ECHO_PRINT", "g123456789abcdef0123456789abcdef01234567", 60s,
+          fail("git printed \"g123456789abcdef0123456789abcdef01234567\", not forty hexadecimal digits") },
+        { "a long text, cut", "QUILLON_ECHO_PRINT", "fatal:\t" + std::string(300, 'x'), 60s,
+          fail("git printed \"fatal:\\t" + std::string(53, 'x') + "...\", not forty hexadecimal digits") },
+        { "its arguments, as the stand-in prints them", "QUILLON_ECHO_ERROR", "2", 60s,
+          fail("git printed \"rev-parse\\nHEAD\", not forty hexadecimal digits") },
+        { "a failure", "QUILLON_ECHO_EXIT", "128", 60s, fail("git exited with code 128") },
+        { "no end", "QUILLON_ECHO_WAIT", "1", 300ms, fail("git did not finish within 300 ms") },
+    };
+    for (Case const& c : cases) {
+        test::ScopedEnvironment const set { { c.variable, c.value } };
+        auto const got = desktop_benchmark::git_revision(c.limit);
+        ASSERT_EQ(got.has_value(), c.expected.has_value()) << c.name << ": " << (got ? *got : got.error());
+        if (got)
+            EXPECT_EQ(*got, *c.expected) << c.name;
+        else
+            EXPECT_EQ(got.error(), c.expected.error()) << c.name;
     }
+    // The benchmark goes on without it.
+    test::ScopedEnvironment const waits { { "QUILLON_ECHO_WAIT", "1" } };
+    auto const metadata
+        = desktop_benchmark::collect_metadata({ "--render-benchmark" }, "gpu", "renderer", {}, 1, 300ms);
+    ASSERT_TRUE(metadata) << metadata.error();
+    EXPECT_EQ(metadata->revision, std::nullopt);
     fs::remove_all(folder);
 }
 

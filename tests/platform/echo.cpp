@@ -1,4 +1,5 @@
-// Tells a test what it was started with: each argument on the output, ended by a line break; its working folder
+// Tells a test what it was started with: each argument on the output, ended by a line break (or, when
+// QUILLON_ECHO_PRINT is set, that text instead, as a stand-in for another program's answer); its working folder
 // and the variable QUILLON_ECHO on the error stream, and the system's text for the error code QUILLON_ECHO_ERROR
 // names. It exits with the code QUILLON_ECHO_EXIT holds (0 without it), or waits to be killed when
 // QUILLON_ECHO_WAIT is set.
@@ -22,6 +23,8 @@ int main(int argc, char** argv)
     std::string out;
     for (std::string const& argument : platform::arguments(argc, argv))
         out += argument + "\n";
+    if (auto const print = platform::environment_variable("QUILLON_ECHO_PRINT"))
+        out = *print;
     std::fwrite(out.data(), 1, out.size(), stdout);
     std::fflush(stdout);
 

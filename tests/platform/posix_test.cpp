@@ -1,8 +1,11 @@
-// What POSIX systems add: FIFOs and links in a file's place, and the signals a closing terminal sends.
+// What POSIX systems add: FIFOs and links in a file's place, the signals a closing terminal sends, and programs
+// run with little memory to spare.
 
 #include "files/replace.h"
 #include "platform/files.h"
 #include "platform/process.h"
+#include "platform/text.h"
+#include "support/system.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +14,9 @@
 #include <atomic>
 #include <csignal>
 #include <filesystem>
+#include <fstream>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -32,6 +37,36 @@ struct Folder {
     }
     ~Folder() { fs::remove_all(path); }
 };
+
+// Runs programs with its address space held to a megabyte more than it uses: too little for a thread's stack or a
+// large output. Tells the test after each run that came back whole.
+void run_short_of_memory(std::string const&, test::ChildChannel& channel)
+{
+    std::size_t pages = 0;
+    std::ifstream("/proc/self/statm") >> pages;
+    rlim_t const most = rlim_t(pages) * rlim_t(::sysconf(_SC_PAGESIZE)) + (1 << 20);
+    rlimit const limit { most, most };
+    if (pages == 0 || ::setrlimit(RLIMIT_AS, &limit) != 0)
+        return;
+    auto const small = platform::run_program(platform::path_from_utf8(QUILLON_TEST_ECHO), { "x" });
+    if (!small || small->out != "x\n" || !channel.send())
+        return;
+    constexpr std::size_t LARGE = 64 << 20;
+    auto const large = platform::run_program("head", { "-c", std::to_string(LARGE), "/dev/zero" });
+    if (!large || large->code != 0 || large->out.size() >= LARGE || !channel.send())
+        return;
+}
+
+test::ChildEntry const SHORT_OF_MEMORY("programs: short of memory", run_short_of_memory);
+
+TEST(PosixPrograms, ProgramsRunShortOfMemoryWithoutEndingThisOne)
+{
+    test::ChildProcess child("programs: short of memory", "");
+    ASSERT_TRUE(child.started());
+    EXPECT_TRUE(child.receive()) << "no thread to spare";
+    EXPECT_TRUE(child.receive()) << "more output than memory holds: what fits is kept, the rest read and dropped";
+    EXPECT_EQ(child.wait().code, 0);
+}
 
 TEST(PosixFiles, NeitherAFifoNorARefusedLinkIsOpened)
 {

@@ -9,7 +9,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <system_error>
 #include <vector>
@@ -128,17 +130,55 @@ TEST(Programs, TheEnvironmentFolderExitCodeAndStreamsReachTheProgram)
     fs::remove_all(scratch);
 }
 
-TEST(Programs, CommandOutputIsThereOnlyWhenTheProgramRanAndSucceeded)
+TEST(Programs, CommandOutputIsThereOnlyWhenTheProgramRanAndSucceededInTime)
 {
+    using namespace std::chrono_literals;
     std::string const echo = platform::utf8(ECHO);
-    EXPECT_EQ(platform::command_output({ echo, "rev parse", "" }, 100), "rev parse\n\n");
-    EXPECT_EQ(platform::command_output({ echo, "abcdef" }, 3), "abc");
-    {
-        test::ScopedEnvironment const failing { { "QUILLON_ECHO_EXIT", "1" } };
-        EXPECT_EQ(platform::command_output({ echo, "x" }, 100), std::nullopt);
+    struct Case {
+        char const* name;
+        std::vector<std::string> words;
+        std::size_t limit;
+        std::chrono::milliseconds time_limit;
+        char const* variable; // set to "1" for the run
+        Result<std::string> expected;
+    };
+    Case const cases[] = {
+        { "all of it", { echo, "rev parse", "" }, 100, 60s, nullptr, "rev parse\n\n" },
+        { "its first bytes", { echo, "abcdef" }, 3, 60s, nullptr, "abc" },
+        { "a failure", { echo, "x" }, 100, 60s, "QUILLON_ECHO_EXIT", fail(echo + " exited with code 1") },
+        // Killed at the time limit, as a program waiting on a lock or a network would be.
+        { "no end", { echo, "x" }, 100, 300ms, "QUILLON_ECHO_WAIT", fail(echo + " did not finish within 300 ms") },
+        { "no such program",
+          { "quillon-no-such-program" },
+          100,
+          60s,
+          nullptr,
+          fail("cannot start quillon-no-such-program: No such file or directory") },
+        { "no program", {}, 100, 60s, nullptr, fail("no program to run") },
+    };
+    for (Case const& c : cases) {
+        std::optional<test::ScopedEnvironment> set;
+        if (c.variable)
+            set.emplace(std::initializer_list<platform::EnvironmentChanges::value_type> { { c.variable, "1" } });
+        auto const output = platform::command_output(c.words, c.limit, c.time_limit);
+        ASSERT_EQ(output.has_value(), c.expected.has_value()) << c.name << ": " << (output ? *output : output.error());
+        if (output)
+            EXPECT_EQ(*output, *c.expected) << c.name;
+        else
+            EXPECT_EQ(output.error(), c.expected.error()) << c.name;
     }
-    EXPECT_EQ(platform::command_output({ "quillon-no-such-program" }, 100), std::nullopt);
-    EXPECT_EQ(platform::command_output({}, 100), std::nullopt);
+}
+
+TEST(Programs, AProgramPastItsTimeLimitIsKilledAndWhatItWroteKept)
+{
+    test::ScopedEnvironment const waits { { "QUILLON_ECHO_WAIT", "1" } };
+    // Long enough for Wine to start it and see its first words.
+    auto const run = platform::run_program(ECHO, { "x" }, { .time_limit = std::chrono::seconds(2) });
+    ASSERT_TRUE(run) << run.error();
+    EXPECT_TRUE(run->timed_out);
+    EXPECT_EQ(run->code, std::nullopt);
+    EXPECT_EQ(run->out, "x\n");
+    EXPECT_NE(run->err.find("QUILLON_ECHO="), std::string::npos) << run->err;
 }
 
 TEST(Programs, AProgramThatCannotStartIsNamedWithTheReason)

@@ -9,12 +9,15 @@
 #include <csignal>
 #include <cstdlib>
 #include <fstream>
+#include <limits>
+#include <new>
 #include <thread>
 #include <utility>
 
 #include <fmt/format.h>
 
 #include <fcntl.h>
+#include <poll.h>
 #include <pthread.h>
 #include <spawn.h>
 #include <sys/wait.h>
@@ -102,19 +105,32 @@ std::vector<std::string> changed_environment(EnvironmentChanges const& changes)
     return entries;
 }
 
-// Reads to the end, keeping at most `limit` bytes.
-std::string read_all(int from, std::size_t limit)
+// Keeps what fits under `limit` of what was read. What finds no memory is dropped as if past the limit, and the
+// rest after it too: the pipe is still read to its end, so that the program does not wait on it.
+void keep(std::string& text, char const* data, std::size_t size, std::size_t& limit)
 {
-    std::string out;
-    char buffer[4096];
-    for (;;) {
-        ssize_t const got = ::read(from, buffer, sizeof buffer);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got <= 0)
-            return out;
-        out.append(buffer, std::min(std::size_t(got), limit - std::min(limit, out.size())));
+    try {
+        text.append(data, std::min(size, limit - std::min(limit, text.size())));
+    } catch (std::bad_alloc const&) {
+        limit = text.size();
     }
+}
+
+// The time left until `deadline` in whole milliseconds, rounded up, as poll takes it; -1 without a deadline.
+int poll_time(std::optional<std::chrono::steady_clock::time_point> deadline)
+{
+    if (!deadline)
+        return -1;
+    auto const left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+    return int(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, std::numeric_limits<int>::max()));
+}
+
+// The code a program exited with; none when it did not exit by itself, or its end could not be told (-1).
+std::optional<int> exit_code(int status)
+{
+    if (status != -1 && WIFEXITED(status))
+        return WEXITSTATUS(status);
+    return std::nullopt;
 }
 
 class SpawnActions {
@@ -198,17 +214,38 @@ void Process::close()
             ::close(int(std::exchange(*end, -1)));
 }
 
-ProgramOutput Process::read_to_end(std::size_t limit)
+ProgramOutput Process::read_to_end(std::size_t limit, std::optional<std::chrono::steady_clock::time_point> deadline)
 {
     ProgramOutput output;
-    // Both at once: a program that fills one pipe while the other is read would wait for ever.
-    std::thread errors;
-    if (m_errors >= 0)
-        errors = std::thread([&] { output.err = read_all(int(m_errors), limit); });
-    if (m_output >= 0)
-        output.out = read_all(int(m_output), limit);
-    if (errors.joinable())
-        errors.join();
+    std::size_t limits[2] = { limit, limit };
+    // Both at once, from this thread: a program that fills one pipe while the other is read would wait for ever.
+    pollfd ends[2] = { { int(m_output), POLLIN, 0 }, { int(m_errors), POLLIN, 0 } };
+    std::string* const texts[2] = { &output.out, &output.err };
+    while (ends[0].fd >= 0 || ends[1].fd >= 0) {
+        int const time = poll_time(deadline);
+        if (time == 0) {
+            kill();
+            output.timed_out = true;
+            return output;
+        }
+        int const ready = ::poll(ends, 2, time);
+        if (ready < 0 && errno != EINTR)
+            break;
+        for (int i = 0; i < 2 && ready > 0; ++i) {
+            if (ends[i].fd < 0 || ends[i].revents == 0)
+                continue;
+            char buffer[4096];
+            ssize_t const got = ::read(ends[i].fd, buffer, sizeof buffer);
+            if (got > 0)
+                keep(*texts[i], buffer, std::size_t(got), limits[i]);
+            else if (got == 0 || errno != EINTR)
+                ends[i].fd = -1; // poll passes over it from now on
+        }
+    }
+    if (deadline && !wait_until(*deadline)) {
+        kill();
+        output.timed_out = true;
+    }
     return output;
 }
 
@@ -223,10 +260,30 @@ std::optional<int> Process::wait()
             }
         }
         m_waited = true;
-        if (status != -1 && WIFEXITED(status))
-            m_code = WEXITSTATUS(status);
+        m_code = exit_code(status);
     }
     return m_code;
+}
+
+bool Process::wait_until(std::chrono::steady_clock::time_point deadline)
+{
+    // The system offers no wait with a time limit for a child: asked at growing intervals, from a millisecond.
+    auto pause = std::chrono::milliseconds(1);
+    while (!m_waited && m_id > 0) {
+        int status = 0;
+        pid_t const done = ::waitpid(pid_t(m_id), &status, WNOHANG);
+        if (done == pid_t(m_id) || (done < 0 && errno != EINTR)) {
+            m_waited = true;
+            m_code = exit_code(done < 0 ? -1 : status);
+            break;
+        }
+        auto const now = std::chrono::steady_clock::now();
+        if (now >= deadline)
+            return false;
+        std::this_thread::sleep_for(std::min<std::chrono::steady_clock::duration>(pause, deadline - now));
+        pause = std::min(pause * 2, std::chrono::milliseconds(16));
+    }
+    return true;
 }
 
 void Process::kill()

@@ -55,7 +55,7 @@ std::string windows::system_text(DWORD code)
 std::string error_text(std::error_code const& error)
 {
     if (error.category() == std::system_category())
-        return system_text(DWORD(error.value()));
+        return windows::system_text(DWORD(error.value()));
     return error.message();
 }
 

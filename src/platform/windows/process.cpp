@@ -8,8 +8,9 @@
 #include <fmt/format.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cwchar>
-#include <thread>
+#include <new>
 #include <utility>
 #include <vector>
 
@@ -146,14 +147,24 @@ HANDLE inheritable_copy(DWORD standard)
     return null_device(GENERIC_WRITE);
 }
 
-std::string read_all(HANDLE from, std::size_t limit)
+// Keeps what fits under `limit` of what was read. What finds no memory is dropped as if past the limit, and the
+// rest after it too: the pipe is still read to its end, so that the program does not wait on it.
+void keep(std::string& text, char const* data, std::size_t size, std::size_t& limit)
 {
-    std::string out;
-    char buffer[4096];
-    DWORD got = 0;
-    while (::ReadFile(from, buffer, sizeof buffer, &got, nullptr) && got > 0)
-        out.append(buffer, std::min(std::size_t(got), limit - std::min(limit, out.size())));
-    return out;
+    try {
+        text.append(data, std::min(size, limit - std::min(limit, text.size())));
+    } catch (std::bad_alloc const&) {
+        limit = text.size();
+    }
+}
+
+// The milliseconds left until `deadline`, rounded up, as the waits take them; INFINITE without a deadline.
+DWORD wait_time(std::optional<std::chrono::steady_clock::time_point> deadline)
+{
+    if (!deadline)
+        return INFINITE;
+    auto const left = std::chrono::ceil<std::chrono::milliseconds>(*deadline - std::chrono::steady_clock::now());
+    return DWORD(std::clamp<std::chrono::milliseconds::rep>(left.count(), 0, INFINITE - 1));
 }
 
 // A program named without a folder, looked for in the PATH's folders only: CreateProcessW on its own would try
@@ -294,18 +305,67 @@ void Process::close()
             ::CloseHandle(as_handle(std::exchange(*handle, -1)));
 }
 
-ProgramOutput Process::read_to_end(std::size_t limit)
+ProgramOutput Process::read_to_end(std::size_t limit, std::optional<std::chrono::steady_clock::time_point> deadline)
 {
     ProgramOutput output;
-    // Both at once: a program that fills one pipe while the other is read would wait for ever.
-    std::thread errors;
-    if (m_errors != -1)
-        errors = std::thread([&] { output.err = read_all(as_handle(m_errors), limit); });
-    if (m_output != -1)
-        output.out = read_all(as_handle(m_output), limit);
-    if (errors.joinable())
-        errors.join();
+    std::size_t limits[2] = { limit, limit };
+    // Both at once, from this thread: a program that fills one pipe while the other is read would wait for ever.
+    // An anonymous pipe cannot be waited on, so each is asked what it holds, and read only when it holds something.
+    HANDLE pipes[2]
+        = { m_output != -1 ? as_handle(m_output) : nullptr, m_errors != -1 ? as_handle(m_errors) : nullptr };
+    std::string* const texts[2] = { &output.out, &output.err };
+    bool program_ended = m_process == -1;
+    DWORD pause = 0;
+    while (pipes[0] || pipes[1]) {
+        bool got_some = false;
+        for (int i = 0; i < 2; ++i) {
+            DWORD available = 0;
+            if (!pipes[i])
+                continue;
+            // Fails once every writer has gone and all they wrote has been read.
+            if (!::PeekNamedPipe(pipes[i], nullptr, 0, nullptr, &available, nullptr)) {
+                pipes[i] = nullptr;
+                continue;
+            }
+            if (available == 0)
+                continue;
+            char buffer[4096];
+            DWORD got = 0;
+            if (!::ReadFile(pipes[i], buffer, std::min<DWORD>(available, sizeof buffer), &got, nullptr)) {
+                pipes[i] = nullptr;
+                continue;
+            }
+            keep(*texts[i], buffer, got, limits[i]);
+            got_some = true;
+        }
+        if (got_some) {
+            pause = 0;
+            continue;
+        }
+        // Nothing yet: a short wait, cut short by the program's end, growing to a few milliseconds.
+        DWORD const left = wait_time(deadline);
+        if (left == 0) {
+            kill();
+            output.timed_out = true;
+            return output;
+        }
+        if (!program_ended)
+            program_ended = ::WaitForSingleObject(as_handle(m_process), std::min(pause, left)) == WAIT_OBJECT_0;
+        else
+            ::Sleep(std::min(pause, left));
+        pause = std::min<DWORD>(pause * 2 + 1, 16);
+    }
+    if (deadline && !wait_until(*deadline)) {
+        kill();
+        output.timed_out = true;
+    }
     return output;
+}
+
+bool Process::wait_until(std::chrono::steady_clock::time_point deadline)
+{
+    return m_waited || m_process == -1
+        || ::WaitForSingleObject(as_handle(m_process), wait_time(deadline)) != WAIT_TIMEOUT;
 }
 
 std::optional<int> Process::wait()
