@@ -110,6 +110,9 @@ Result<void> write_file(std::filesystem::path const& path, std::span<uint8_t con
 // Moves `from` over `to` in one step: a reader sees the old file or the new one, never neither.
 Result<void> move_replacing(std::filesystem::path const& from, std::filesystem::path const& to);
 
+// Makes a rename or creation in `folder` reach the disk (POSIX: fsync of the folder); nothing to do on Windows.
+Result<void> flush_folder(std::filesystem::path const& folder);
+
 enum class Creation : uint8_t {
     New,     // fails with `exists` when something is at the path
     Replace, // truncates a file that is there

@@ -599,3 +599,18 @@ void route_close_requests()
 }
 
 } // namespace quillon::platform
+
+namespace quillon::platform {
+
+Result<void> flush_folder(std::filesystem::path const& folder)
+{
+    Descriptor fd(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (fd.get() < 0)
+        return fail(errno_text(errno));
+    // Some file systems cannot flush a folder; what they hold is then as safe as they make it.
+    if (::fsync(fd.get()) != 0 && errno != EINVAL && errno != ENOTSUP)
+        return fail(errno_text(errno));
+    return {};
+}
+
+} // namespace quillon::platform

@@ -1042,3 +1042,10 @@ void route_close_requests()
 }
 
 } // namespace quillon::platform
+
+namespace quillon::platform {
+
+// A move written through (move_replacing) is on the disk when it returns.
+Result<void> flush_folder(std::filesystem::path const&) { return {}; }
+
+} // namespace quillon::platform
