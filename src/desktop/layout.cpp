@@ -116,6 +116,7 @@ void LayoutFile::save(std::string_view ini)
         return;
     auto const* bytes = reinterpret_cast<std::uint8_t const*>(text.data());
     // A layout that cannot be written costs only the panel's position next time: said once, kept in memory.
+    // Written on the window's thread as windows move, where flushing to the disk would stall frames.
     auto saved
         = files::write_replacing(m_path, std::span(bytes, text.size()), TEMPORARY_EXTENSION, files::Durability::Cached);
     if (saved)

@@ -183,7 +183,7 @@ void WindowLoop::finish_writes()
 
 void WindowLoop::save_settings()
 {
-    if (!m_config_path)
+    if (!m_config_path || m_settings_kept)
         return;
     constexpr std::string_view FAILURE = "settings: could not save ";
     auto bytes = m_settings.file_bytes();

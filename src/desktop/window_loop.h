@@ -231,6 +231,8 @@ private:
     bool m_writes_finished = false;
 
     std::optional<std::filesystem::path> m_config_path;
+    // An unreadable settings file that could not be moved aside: never saved over.
+    bool m_settings_kept = false;
     settings::Settings m_settings;
     InputMap m_map;
     std::string m_plain_title;

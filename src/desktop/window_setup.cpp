@@ -75,8 +75,10 @@ void WindowLoop::load_settings()
     }
     auto loaded = settings::Settings::load(*m_config_path);
     if (!loaded) {
-        say(fmt::format("settings: could not read {}: {}; using defaults", platform::utf8(*m_config_path),
-                        loaded.error()));
+        // The player's file stays as it is: this run does not save over it.
+        m_settings_kept = settings::Settings::kept_in_place(*m_config_path);
+        say(fmt::format("settings: could not read {}: {}; using defaults{}", platform::utf8(*m_config_path),
+                        loaded.error(), m_settings_kept ? ", and the file is kept: settings are not saved" : ""));
         return;
     }
     m_settings = std::move(loaded->settings);

@@ -81,7 +81,7 @@ Result<void> write_save(SaveState const& state, std::filesystem::path const& pat
 Result<void> write_save_file(std::filesystem::path const& path, std::span<std::uint8_t const> bytes)
 {
     // "slot-3.qls" -> "slot-3.<process>-<n>.tmp"
-    return files::write_replacing(path, bytes, TEMPORARY_EXTENSION, files::Durability::Cached);
+    return files::write_replacing(path, bytes, TEMPORARY_EXTENSION, files::Durability::Flushed);
 }
 
 Result<SaveState> parse_save(std::span<std::uint8_t const> bytes, std::uint32_t rom_identity)

@@ -131,8 +131,14 @@ Result<void> write_replacing(std::filesystem::path const& link, std::span<std::u
     if (!written) {
         std::error_code ignored;
         std::filesystem::remove(temporary, ignored);
+        return written;
     }
-    return written;
+    // Until the folder reaches the disk, a power cut may bring back the old file, or no file for a new one.
+    if (durability == Durability::Flushed) {
+        if (auto flushed = platform::flush_folder(path.parent_path()); !flushed)
+            return fail(fmt::format("written, but its folder did not reach the disk: {}", flushed.error()));
+    }
+    return {};
 }
 
 } // namespace quillon::files

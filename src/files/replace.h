@@ -16,7 +16,7 @@ namespace quillon::files {
 
 enum class Durability {
     Cached,  // the rename may reach the disk before the bytes do
-    Flushed, // the bytes are on the disk before the rename
+    Flushed, // the bytes are on the disk before the rename, and the rename when the write returns
 };
 
 // Where a write to `path` goes: through symbolic links to the file they name,

@@ -230,7 +230,7 @@ Result<void> remember_rom_path(std::filesystem::path const& path, std::optional<
         return fail("The ROM path cannot be saved as UTF-8.");
     // Written beside the target, then moved over it, so a crash never leaves half a path.
     return files::write_replacing(target, { reinterpret_cast<uint8_t const*>(text.data()), text.size() }, ".tmp",
-                                  files::Durability::Cached);
+                                  files::Durability::Flushed);
 }
 
 Result<void> remember_rom_path(std::filesystem::path const& path)

@@ -72,8 +72,11 @@ struct Settings {
     std::vector<UnknownEntry> unknown;
 
     struct Loaded;
-    // A missing file gives the defaults; an unreadable one an error.
+    // A missing file gives the defaults; an unreadable one an error, and it is moved aside.
     static Result<Loaded> load(std::filesystem::path const& path);
+    // After a load that failed: whether the unreadable file is still in place (it could not be moved aside). A
+    // save would then write over what the player may want back.
+    static bool kept_in_place(std::filesystem::path const& path);
     // Writes a temporary file beside the path, then renames it over the path.
     Result<void> save(std::filesystem::path const& path) const;
     // The file's bytes, or why they are not saved.

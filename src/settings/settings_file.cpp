@@ -8,11 +8,7 @@
 #include "files/replace.h"
 
 #include "platform/files.h"
-#include "platform/process.h"
 #include "platform/text.h"
-
-#include <atomic>
-#include <system_error>
 
 #include <fmt/format.h>
 
@@ -33,10 +29,13 @@ std::string set_aside(std::filesystem::path const& path)
     return aside ? fmt::format("moved to {}", platform::utf8(*aside)) : aside.error();
 }
 
-// "settings.ini.<pid>-<n>.tmp": the temporary files of saves.
+// The temporary files of saves: "settings.<pid>-<n>.tmp", and "settings.ini.<pid>-<n>.tmp" of older versions.
+constexpr std::string_view TEMPORARY_EXTENSION = ".tmp";
+
 void remove_stale_temporaries(std::filesystem::path const& path)
 {
-    files::remove_stale_temporaries(path.parent_path(), platform::utf8(path.filename()) + ".", ".tmp");
+    files::remove_stale_temporaries(path, TEMPORARY_EXTENSION);
+    files::remove_stale_temporaries(path.parent_path(), platform::utf8(path.filename()) + ".", TEMPORARY_EXTENSION);
 }
 
 } // namespace
@@ -58,6 +57,12 @@ Result<Settings::Loaded> Settings::load(std::filesystem::path const& path)
     return parse_settings(*text);
 }
 
+bool Settings::kept_in_place(std::filesystem::path const& path)
+{
+    // Only a regular file is moved aside; what else stands there refuses a save by itself.
+    return platform::regular_file_identity(files::write_target(path)).has_value();
+}
+
 Result<void> Settings::save(std::filesystem::path const& link) const
 {
     std::vector<uint8_t> const bytes = TRY(file_bytes());
@@ -75,21 +80,7 @@ Result<std::vector<uint8_t>> Settings::file_bytes() const
 Result<void> Settings::write_file(std::filesystem::path const& link, std::span<uint8_t const> bytes)
 {
     // A linked settings file stays linked: the write goes to the file it names, when that is a regular file.
-    std::filesystem::path const path = TRY(files::prepare_target(link));
-    // A name of its own per process and save, so that runs saving at the same
-    // time never write into each other's temporary file.
-    static std::atomic<uint64_t> serial { 0 };
-    std::filesystem::path temporary = path;
-    temporary += fmt::format(".{}-{}.tmp", platform::process_id(), serial.fetch_add(1));
-
-    Result<void> written = platform::write_file(temporary, bytes, platform::Flush::ToDisk);
-    if (written)
-        written = platform::move_replacing(temporary, path);
-    if (!written) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-    }
-    return written;
+    return files::write_replacing(link, bytes, TEMPORARY_EXTENSION, files::Durability::Flushed);
 }
 
 } // namespace quillon::settings

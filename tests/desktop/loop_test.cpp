@@ -69,6 +69,31 @@ TEST_F(Loop, ShortcutKeysChangeAndSaveTheSettings)
     EXPECT_EQ(saved->settings.volume, 80);
 }
 
+// Every name beside it taken: the damaged file stays, and no save of the run replaces it.
+TEST_F(Loop, AnUnreadableSettingsFileThatCannotBeMovedAsideIsNeverSavedOver)
+{
+    fs::path const path = folder / "settings.ini";
+    std::string const damaged = "[audio]\nvolume = 50\n# caf\xE9\n";
+    std::ofstream(path, std::ios::binary) << damaged;
+    std::ofstream(folder / "settings.ini.unreadable") << "first";
+    for (int n = 2; n <= 100; ++n)
+        std::ofstream(folder / ("settings.ini.unreadable-" + std::to_string(n))) << n;
+    auto outcome = run_demo([](ErrorStream const&) {
+        tap(SDL_SCANCODE_F9); // volume down: a save
+        tap(SDL_SCANCODE_F9);
+        tap(SDL_SCANCODE_ESCAPE);
+    });
+    ASSERT_TRUE(outcome.ticks.has_value()) << outcome.ticks.error();
+    std::ifstream file(path, std::ios::binary);
+    EXPECT_EQ(std::string(std::istreambuf_iterator<char>(file), {}), damaged);
+    std::string const said = "settings: could not read " + quillon::test::utf8(path) + ": ";
+    auto const at = outcome.errors.find(said);
+    ASSERT_NE(at, std::string::npos) << outcome.errors;
+    EXPECT_EQ(outcome.errors.find(said, at + 1), std::string::npos) << outcome.errors;
+    EXPECT_NE(outcome.errors.find("too many earlier files"), std::string::npos) << outcome.errors;
+    EXPECT_NE(outcome.errors.find("settings are not saved"), std::string::npos) << outcome.errors;
+}
+
 TEST_F(Loop, RebindingThroughTheWizard)
 {
     auto outcome = run_demo([](ErrorStream const&) {

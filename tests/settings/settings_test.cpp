@@ -483,8 +483,9 @@ TEST(Settings, FailedAndKilledSavesLeaveNoTemporaryFile)
     }
     // One left for certain: a process that has ended, and one of a process that runs.
     long const ended = quillon::test::ended_process_id();
-    write_file(dir.path / ("settings.ini." + std::to_string(ended) + "-3.tmp"), "half");
-    fs::path running = dir.path / ("settings.ini." + std::to_string(quillon::test::running_process_id()) + "-0.tmp");
+    write_file(dir.path / ("settings." + std::to_string(ended) + "-3.tmp"), "half");
+    write_file(dir.path / ("settings.ini." + std::to_string(ended) + "-4.tmp"), "of an older version");
+    fs::path running = dir.path / ("settings." + std::to_string(quillon::test::running_process_id()) + "-0.tmp");
     write_file(running, "being written");
     fs::path other = dir.path / "settings.ini.notes.tmp";
     write_file(other, "mine");

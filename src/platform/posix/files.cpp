@@ -105,12 +105,16 @@ Result<void> move_replacing(std::filesystem::path const& from, std::filesystem::
 
 Result<void> flush_folder(std::filesystem::path const& folder)
 {
-    SystemHandle handle(::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    SystemHandle handle(::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
     if (!handle.valid())
         return fail(errno_text(errno));
+    // Some file systems cannot flush a folder; what they hold is then as safe as they make it.
     while (::fsync(posix::descriptor(handle)) != 0)
-        if (errno != EINTR)
+        if (errno != EINTR) {
+            if (errno == EINVAL || errno == ENOTSUP)
+                break;
             return fail(errno_text(errno));
+        }
     if (!handle.close())
         return fail(errno_text(errno));
     return {};
