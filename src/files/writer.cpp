@@ -3,6 +3,7 @@
 #include "core/caught.h"
 #include "platform/errors.h"
 
+#include <algorithm>
 #include <array>
 #include <condition_variable>
 #include <deque>
@@ -62,6 +63,7 @@ struct Writer::State {
     struct Lane {
         std::deque<Queued> queue;
         bool writing = false;
+        std::chrono::steady_clock::time_point since {};
     };
 
     std::mutex mutex;
@@ -137,6 +139,7 @@ void Writer::State::drain(std::filesystem::path const& path)
         Queued next = std::move(lane->second.queue.front());
         lane->second.queue.pop_front();
         lane->second.writing = true;
+        lane->second.since = std::chrono::steady_clock::now();
         lock.unlock();
         Result<void> written = perform_caught(perform, next.job);
         WriteOutcome outcome = outcome_for(next, written);
@@ -192,11 +195,19 @@ Writer::~Writer()
 
 std::vector<std::filesystem::path> Writer::finish(std::chrono::milliseconds limit)
 {
-    {
-        std::lock_guard lock(m_state->mutex);
-        m_state->finished = true;
-    }
-    return wait_idle(limit);
+    std::unique_lock lock(m_state->mutex);
+    m_state->finished = true;
+    // A write that was already blocked well before the end is not waited for: it has shown it does not finish
+    // soon, and the writes behind it cannot start before it does.
+    auto const stuck_before = std::chrono::steady_clock::now() - STUCK;
+    m_state->changed.wait_for(lock, limit, [&] {
+        return std::ranges::all_of(
+            m_state->lanes, [&](auto const& lane) { return lane.second.writing && lane.second.since < stuck_before; });
+    });
+    std::vector<std::filesystem::path> busy;
+    for (auto const& lane : m_state->lanes)
+        busy.push_back(lane.first);
+    return busy;
 }
 
 std::uint64_t Writer::submit(WriteJob job)

@@ -55,6 +55,8 @@ public:
     using Perform = std::function<Result<void>(WriteJob const& job)>;
     // How long the end of the program waits for writes still going: longer than a held file keeps one waiting.
     static constexpr std::chrono::milliseconds EXIT_WAIT { 10'000 };
+    // A write going on this long when the end comes is taken as blocked: the end does not wait for its file.
+    static constexpr std::chrono::milliseconds STUCK { 1'000 };
 
     // By default each job's own function does the write.
     explicit Writer(Perform perform = {});
@@ -70,7 +72,8 @@ public:
     std::vector<WriteOutcome> take_outcomes();
     // Waits until nothing is queued or being written, at most `limit`; the paths still being written then.
     std::vector<std::filesystem::path> wait_idle(std::chrono::milliseconds limit);
-    // Waits at most `limit` for what is queued: the paths still being written then. Their lanes go on in the
+    // Waits at most `limit` for what is queued, but not for a file whose write was already going STUCK before:
+    // the paths still being written then. Their lanes go on in the
     // background, to finish or to end with the process (a temporary file left is removed at the next start). From
     // now on a write of a file whose lane still goes on waits behind it, so that an older write cannot land over
     // it; one of another file is done at once, on the caller's thread.
