@@ -11,9 +11,48 @@
 #include <filesystem>
 #include <span>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace quillon::platform {
+
+// An open system handle (Windows) or descriptor (POSIX), closed on every path out. -1 is none on both systems
+// (INVALID_HANDLE_VALUE on Windows).
+class SystemHandle {
+public:
+    static constexpr std::intptr_t NONE = -1;
+
+    SystemHandle() = default;
+    explicit SystemHandle(std::intptr_t value)
+        : m_value(value)
+    {
+    }
+    SystemHandle(SystemHandle&& other) noexcept
+        : m_value(std::exchange(other.m_value, NONE))
+    {
+    }
+    SystemHandle& operator=(SystemHandle&& other) noexcept
+    {
+        if (this != &other) {
+            close();
+            m_value = std::exchange(other.m_value, NONE);
+        }
+        return *this;
+    }
+    SystemHandle(SystemHandle const&) = delete;
+    SystemHandle& operator=(SystemHandle const&) = delete;
+    ~SystemHandle() { close(); }
+
+    std::intptr_t get() const { return m_value; }
+    bool valid() const { return m_value != NONE; }
+    std::intptr_t release() { return std::exchange(m_value, NONE); }
+    // False when the system reported a failure (errno or GetLastError says which): a write's last error may
+    // arrive only here.
+    bool close();
+
+private:
+    std::intptr_t m_value = NONE;
+};
 
 // Which file a path named: device and file number (POSIX), volume and file index (Windows).
 struct FileIdentity {
@@ -43,11 +82,11 @@ class ReadFile {
 public:
     static Expected<ReadFile, OpenFailure> open(std::filesystem::path const& path, Links links);
 
-    ReadFile(ReadFile&& other) noexcept;
-    ReadFile& operator=(ReadFile&& other) noexcept;
+    ReadFile(ReadFile&& other) noexcept = default;
+    ReadFile& operator=(ReadFile&& other) noexcept = default;
     ReadFile(ReadFile const&) = delete;
     ReadFile& operator=(ReadFile const&) = delete;
-    ~ReadFile();
+    ~ReadFile() = default;
 
     // As the handle reported when opened.
     uint64_t size() const { return m_size; }
@@ -58,11 +97,11 @@ public:
     int release_descriptor();
 
 private:
-    explicit ReadFile(std::intptr_t handle)
-        : m_handle(handle)
+    explicit ReadFile(SystemHandle handle)
+        : m_handle(std::move(handle))
     {
     }
-    std::intptr_t m_handle;
+    SystemHandle m_handle;
     uint64_t m_size = 0;
     FileIdentity m_identity;
 };
@@ -110,6 +149,10 @@ Result<void> write_file(std::filesystem::path const& path, std::span<uint8_t con
 // Moves `from` over `to` in one step: a reader sees the old file or the new one, never neither.
 Result<void> move_replacing(std::filesystem::path const& from, std::filesystem::path const& to);
 
+// Makes a rename or creation in `folder` reach the disk (POSIX: fsync of the folder); nothing to do on Windows,
+// where the move itself is written through.
+Result<void> flush_folder(std::filesystem::path const& folder);
+
 enum class Creation : uint8_t {
     New,     // fails with `exists` when something is at the path
     Replace, // truncates a file that is there
@@ -133,18 +176,19 @@ public:
     // Creates the file when it is missing; never waits for another holder.
     static Expected<FileLock, LockFailure> take(std::filesystem::path const& path);
 
-    FileLock(FileLock&& other) noexcept;
-    FileLock& operator=(FileLock&& other) noexcept;
+    FileLock(FileLock&& other) noexcept = default;
+    FileLock& operator=(FileLock&& other) noexcept = default;
     FileLock(FileLock const&) = delete;
     FileLock& operator=(FileLock const&) = delete;
-    ~FileLock();
+    // Closing the handle lets go of the lock.
+    ~FileLock() = default;
 
 private:
-    explicit FileLock(std::intptr_t handle)
-        : m_handle(handle)
+    explicit FileLock(SystemHandle handle)
+        : m_handle(std::move(handle))
     {
     }
-    std::intptr_t m_handle;
+    SystemHandle m_handle;
 };
 
 // std::fopen for a path: on Windows the path reaches the system as UTF-16. Sets errno on failure as fopen does.

@@ -3,6 +3,7 @@
 
 #include "files/read.h"
 #include "files/replace.h"
+#include "platform/errors.h"
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/text.h"
@@ -105,6 +106,15 @@ TEST_F(PlatformFiles, AMoveReplacesTheTargetInOneStep)
     auto text = files::read_regular_file(folder / "profile.json", 100, "too large");
     ASSERT_TRUE(text);
     EXPECT_EQ(*text, "{}");
+}
+
+TEST_F(PlatformFiles, FlushesAFolderOrSaysWhyNot)
+{
+    auto const flushed = platform::flush_folder(folder);
+    EXPECT_TRUE(flushed) << flushed.error();
+    auto const missing = platform::flush_folder(folder / "missing");
+    ASSERT_FALSE(missing);
+    EXPECT_EQ(missing.error(), platform::error_text(std::make_error_code(std::errc::no_such_file_or_directory)));
 }
 
 TEST_F(PlatformFiles, OnlyRegularFilesOpen)

@@ -1,0 +1,300 @@
+// Files on Windows.
+
+#include "platform/windows/system.h"
+
+#include "platform/text.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <utility>
+
+#include <fcntl.h>
+#include <io.h>
+
+namespace quillon::platform {
+
+using windows::as_handle;
+using windows::handle_of;
+using windows::narrow;
+using windows::system_text;
+using windows::wide;
+
+using windows::identity_of;
+using windows::regular;
+using windows::SHARE_ALL;
+
+bool SystemHandle::close()
+{
+    bool const closed = !valid() || ::CloseHandle(as_handle(m_value));
+    m_value = NONE;
+    return closed;
+}
+
+namespace {
+
+bool missing(DWORD code)
+{
+    return code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND || code == ERROR_INVALID_NAME
+        || code == ERROR_BAD_NETPATH;
+}
+
+} // namespace
+
+Expected<ReadFile, OpenFailure> ReadFile::open(std::filesystem::path const& path, Links links)
+{
+    if (auto problem = reserved_path_problem(path))
+        return Unexpected(OpenFailure { OpenFailure::Kind::NotRegular, *problem });
+    DWORD const flags = FILE_ATTRIBUTE_NORMAL | (links == Links::Refused ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+    SystemHandle handle
+        = windows::owned(::CreateFileW(path.c_str(), GENERIC_READ, SHARE_ALL, nullptr, OPEN_EXISTING, flags, nullptr));
+    if (!handle.valid()) {
+        DWORD const code = ::GetLastError();
+        if (missing(code))
+            return Unexpected(OpenFailure { OpenFailure::Kind::Missing, system_text(code) });
+        // A folder cannot be opened as a file.
+        if (code == ERROR_ACCESS_DENIED) {
+            DWORD const attributes = ::GetFileAttributesW(path.c_str());
+            if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY))
+                return Unexpected(OpenFailure { OpenFailure::Kind::NotRegular, "not a regular file" });
+        }
+        return Unexpected(OpenFailure { OpenFailure::Kind::Other, system_text(code) });
+    }
+    auto info = regular(handle_of(handle));
+    if (!info)
+        return Unexpected(OpenFailure { OpenFailure::Kind::NotRegular, "not a regular file" });
+    ReadFile file(std::move(handle));
+    file.m_size = (uint64_t(info->nFileSizeHigh) << 32) | info->nFileSizeLow;
+    file.m_identity = identity_of(*info);
+    return file;
+}
+
+Result<std::size_t> ReadFile::read(std::span<uint8_t> out)
+{
+    DWORD got = 0;
+    DWORD const wanted = DWORD(std::min<std::size_t>(out.size(), 1u << 30));
+    if (!::ReadFile(handle_of(m_handle), out.data(), wanted, &got, nullptr))
+        return fail(system_text(::GetLastError()));
+    return std::size_t(got);
+}
+
+int ReadFile::release_descriptor()
+{
+    HANDLE const handle = as_handle(m_handle.release());
+    int const descriptor = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle), _O_RDONLY | _O_BINARY);
+    if (descriptor < 0)
+        ::CloseHandle(handle);
+    return descriptor;
+}
+
+void close_descriptor(int descriptor)
+{
+    if (descriptor >= 0)
+        ::_close(descriptor);
+}
+
+Result<FileIdentity> regular_file_identity(std::filesystem::path const& path)
+{
+    if (auto problem = reserved_path_problem(path))
+        return fail(*problem);
+    SystemHandle handle = windows::owned(::CreateFileW(path.c_str(), FILE_READ_ATTRIBUTES, SHARE_ALL, nullptr,
+                                                       OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!handle.valid())
+        return fail(system_text(::GetLastError()));
+    auto info = regular(handle_of(handle));
+    if (!info)
+        return fail("not a regular file");
+    return identity_of(*info);
+}
+
+Result<void> write_file(std::filesystem::path const& path, std::span<uint8_t const> bytes, Flush flush)
+{
+    if (auto problem = reserved_path_problem(path))
+        return fail(*problem);
+    SystemHandle handle = windows::owned(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                                       nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle.valid())
+        return fail(system_text(::GetLastError()));
+    if (::GetFileType(handle_of(handle)) != FILE_TYPE_DISK)
+        return fail("not a regular file");
+    while (!bytes.empty()) {
+        DWORD wrote = 0;
+        DWORD const chunk = DWORD(std::min<std::size_t>(bytes.size(), 1u << 30));
+        if (!::WriteFile(handle_of(handle), bytes.data(), chunk, &wrote, nullptr))
+            return fail(system_text(::GetLastError()));
+        bytes = bytes.subspan(wrote);
+    }
+    if (flush == Flush::ToDisk && !::FlushFileBuffers(handle_of(handle)))
+        return fail(system_text(::GetLastError()));
+    if (!handle.close())
+        return fail(system_text(::GetLastError()));
+    return {};
+}
+
+Result<void> move_replacing(std::filesystem::path const& from, std::filesystem::path const& to)
+{
+    if (auto problem = reserved_path_problem(to))
+        return fail(*problem);
+    // Windows refuses to replace a file while another handle has it open (a reader, another replace under way, a
+    // virus scanner), which passes: the move is tried again for a while. A folder or a read-only file in the way
+    // never passes.
+    ULONGLONG const give_up = ::GetTickCount64() + 2000;
+    for (;;) {
+        // Write-through: the move is on the disk when the call returns, after the bytes flushed before it.
+        if (::MoveFileExW(from.c_str(), to.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH))
+            return {};
+        DWORD const code = ::GetLastError();
+        DWORD const in_the_way = ::GetFileAttributesW(to.c_str());
+        bool const lasting = in_the_way != INVALID_FILE_ATTRIBUTES
+            && (in_the_way & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_READONLY));
+        if ((code != ERROR_ACCESS_DENIED && code != ERROR_SHARING_VIOLATION) || lasting || ::GetTickCount64() > give_up)
+            return fail(system_text(code));
+        ::Sleep(1);
+    }
+}
+
+std::FILE* open_stdio(std::filesystem::path const& path, char const* mode)
+{
+    if (reserved_path_problem(path)) {
+        errno = EINVAL;
+        return nullptr;
+    }
+    return ::_wfopen(path.c_str(), wide(mode).c_str());
+}
+
+Expected<std::FILE*, CreateFailure> create_file(std::filesystem::path const& path, Creation creation)
+{
+    if (auto problem = reserved_path_problem(path))
+        return Unexpected(CreateFailure { false, *problem });
+    SystemHandle handle = windows::owned(::CreateFileW(path.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                                       nullptr, creation == Creation::New ? CREATE_NEW : CREATE_ALWAYS,
+                                                       FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle.valid()) {
+        DWORD const code = ::GetLastError();
+        return Unexpected(
+            CreateFailure { code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS, system_text(code) });
+    }
+    int const descriptor = ::_open_osfhandle(reinterpret_cast<intptr_t>(handle_of(handle)), _O_WRONLY | _O_BINARY);
+    if (descriptor < 0)
+        return Unexpected(CreateFailure { false, "could not open the file for writing" });
+    handle.release();
+    std::FILE* file = ::_fdopen(descriptor, "wb");
+    if (!file) {
+        ::_close(descriptor);
+        std::error_code ignored;
+        std::filesystem::remove(path, ignored);
+        return Unexpected(CreateFailure { false, "could not open the file for writing" });
+    }
+    return file;
+}
+
+namespace {
+
+// The path as Windows takes it past 260 characters: whole, behind the "\\?\" prefix that lifts the old limit.
+// The prefix also turns off the system's rewriting, so slashes, "." and ".." are resolved here first.
+std::wstring long_form(std::filesystem::path const& path)
+{
+    std::wstring const& given = path.native();
+    if (given.starts_with(L"\\\\?\\"))
+        return given;
+    std::wstring full(given.size() + MAX_PATH, L'\0');
+    for (;;) {
+        DWORD const length = ::GetFullPathNameW(given.c_str(), DWORD(full.size()), full.data(), nullptr);
+        if (length == 0)
+            return given;
+        if (length < full.size()) {
+            full.resize(length);
+            break;
+        }
+        full.resize(length + 1);
+    }
+    if (full.starts_with(L"\\\\"))
+        return full[2] == L'.' || full[2] == L'?' ? full : L"\\\\?\\UNC\\" + full.substr(2);
+    if (full.size() >= 3 && full[1] == L':' && full[2] == L'\\')
+        return L"\\\\?\\" + full;
+    return full;
+}
+
+} // namespace
+
+Result<std::vector<DirectoryEntry>> list_directory(std::filesystem::path const& folder)
+{
+    if (folder.empty())
+        return fail(system_text(ERROR_PATH_NOT_FOUND));
+    if (auto problem = reserved_path_problem(folder))
+        return fail(*problem);
+    std::wstring const whole = long_form(folder);
+    // A file in the folder's place is no empty folder.
+    DWORD const attributes = ::GetFileAttributesW(whole.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return fail(system_text(::GetLastError()));
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return fail(system_text(ERROR_DIRECTORY));
+    std::wstring const pattern = whole + (whole.ends_with(L'\\') ? L"*" : L"\\*");
+    WIN32_FIND_DATAW found {};
+    HANDLE const search
+        = ::FindFirstFileExW(pattern.c_str(), FindExInfoBasic, &found, FindExSearchNameMatch, nullptr, 0);
+    std::vector<DirectoryEntry> entries;
+    if (search == INVALID_HANDLE_VALUE) {
+        DWORD const code = ::GetLastError();
+        // A drive's root has no "." or "..": nothing found is an empty folder.
+        if (code == ERROR_FILE_NOT_FOUND)
+            return entries;
+        return fail(system_text(code));
+    }
+    struct Closer {
+        HANDLE search;
+        ~Closer() { ::FindClose(search); }
+    } const closer { search };
+    do {
+        std::wstring_view const name = found.cFileName;
+        if (name == L"." || name == L"..")
+            continue;
+        DWORD const kind = found.dwFileAttributes;
+        // Other reparse points (cloud placeholders, deduplicated files) are the files and folders they stand for.
+        bool const link = (kind & FILE_ATTRIBUTE_REPARSE_POINT)
+            && (found.dwReserved0 == IO_REPARSE_TAG_SYMLINK || found.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT);
+        using Kind = DirectoryEntry::Kind;
+        entries.push_back({ std::filesystem::path(name),
+                            link                                    ? Kind::Link
+                                : (kind & FILE_ATTRIBUTE_DIRECTORY) ? Kind::Folder
+                                : (kind & FILE_ATTRIBUTE_DEVICE)    ? Kind::Other
+                                                                    : Kind::Regular });
+    } while (::FindNextFileW(search, &found));
+    if (DWORD const code = ::GetLastError(); code != ERROR_NO_MORE_FILES)
+        return fail(system_text(code));
+    return entries;
+}
+
+Result<void> flush_folder(std::filesystem::path const& folder)
+{
+    if (folder.empty())
+        return fail(system_text(ERROR_PATH_NOT_FOUND));
+    if (auto problem = reserved_path_problem(folder))
+        return fail(*problem);
+    // Nothing to flush, but a folder that is not there says so, as it does on POSIX.
+    DWORD const attributes = ::GetFileAttributesW(long_form(folder).c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return fail(system_text(::GetLastError()));
+    if (!(attributes & FILE_ATTRIBUTE_DIRECTORY))
+        return fail(system_text(ERROR_DIRECTORY));
+    return {};
+}
+
+Result<void> remove_path(std::filesystem::path const& path)
+{
+    if (auto problem = reserved_path_problem(path))
+        return fail(*problem);
+    std::wstring const whole = long_form(path);
+    DWORD const attributes = ::GetFileAttributesW(whole.c_str());
+    if (attributes == INVALID_FILE_ATTRIBUTES)
+        return fail(system_text(::GetLastError()));
+    // A link to a folder is removed as a folder, which leaves what it leads to.
+    bool const removed
+        = attributes & FILE_ATTRIBUTE_DIRECTORY ? ::RemoveDirectoryW(whole.c_str()) : ::DeleteFileW(whole.c_str());
+    if (!removed)
+        return fail(system_text(::GetLastError()));
+    return {};
+}
+
+} // namespace quillon::platform
