@@ -6,9 +6,9 @@
 #include <algorithm>
 #include <array>
 #include <condition_variable>
-#include <deque>
 #include <map>
 #include <mutex>
+#include <optional>
 #include <system_error>
 #include <thread>
 #include <tuple>
@@ -61,7 +61,8 @@ struct Writer::State {
     // A file's writes in order. A lane exists while something drains it, its own thread or, after finish or without
     // a thread, the caller that submitted to it; it goes when it is empty.
     struct Lane {
-        std::deque<Queued> queue;
+        // The one write waiting: a newer write of the file replaces it, so queueing one never allocates.
+        std::optional<Queued> waiting;
         bool writing = false;
         std::chrono::steady_clock::time_point since {};
     };
@@ -131,13 +132,13 @@ void Writer::State::drain(std::filesystem::path const& path)
     std::unique_lock lock(mutex);
     for (;;) {
         auto lane = lanes.find(path);
-        if (lane->second.queue.empty()) {
+        if (!lane->second.waiting) {
             lanes.erase(lane);
             changed.notify_all();
             return;
         }
-        Queued next = std::move(lane->second.queue.front());
-        lane->second.queue.pop_front();
+        Queued next = std::move(*lane->second.waiting);
+        lane->second.waiting.reset();
         lane->second.writing = true;
         lane->second.since = std::chrono::steady_clock::now();
         lock.unlock();
@@ -189,8 +190,13 @@ Writer::Writer(Perform perform)
 
 Writer::~Writer()
 {
-    if (!m_state->finished)
+    if (m_state->finished)
+        return;
+    try {
         finish(EXIT_WAIT);
+    } catch (...) {
+        // No memory to name the files still going: they go on all the same.
+    }
 }
 
 std::vector<std::filesystem::path> Writer::finish(std::chrono::milliseconds limit)
@@ -219,20 +225,10 @@ std::uint64_t Writer::submit(WriteJob job)
     auto lane = lanes.end();
     bool added = false;
     try {
+        // Allocates only for a new lane: a file already being written never has a write of its own beside it.
         std::tie(lane, added) = lanes.try_emplace(queued.job.path);
-        auto& queue = lane->second.queue;
-        // One write of a file waits at most: an unstarted one is replaced, and the newest content wins.
-        if (!queue.empty()) {
-            queue.back() = std::move(queued);
-            return number;
-        }
-        queue.push_back(std::move(queued));
-        if (!added)
-            return number;
     } catch (...) {
-        // No memory to queue it: it is written here and now rather than lost.
-        if (added)
-            lanes.erase(lane);
+        // No memory for a lane: the file has none going, and it is written here and now rather than lost.
         lock.unlock();
         Result<void> written = perform_caught(m_state->perform, queued.job);
         WriteOutcome outcome = State::outcome_for(queued, written);
@@ -240,6 +236,10 @@ std::uint64_t Writer::submit(WriteJob job)
         m_state->record(std::move(outcome));
         return number;
     }
+    // One write of a file waits at most: an unstarted one is replaced, and the newest content wins.
+    lane->second.waiting = std::move(queued);
+    if (!added)
+        return number;
     // A new lane needs something to drain it: a thread of its own, or, after finish, this caller.
     std::filesystem::path const& path = lane->first;
     if (!m_state->finished) {
