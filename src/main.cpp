@@ -76,6 +76,8 @@ int main(int argc, char** argv)
     ArtPacks const art_packs;
     quillon::desktop_panel::Panel panel;
     quillon::loop::Hooks hooks;
+    quillon::files::Writer writer; // outlives the run's host, which saves through it to the end
+    hooks.writer = &writer;
     hooks.art = &art_packs;
     hooks.companion = &panel;
     quillon::entry::Desktop desktop;

@@ -142,13 +142,17 @@ void WindowLoop::watch_profile()
 }
 
 // Writes that finished: the host's own files speak through its notices, which the watches above show in the next
-// iteration; the others are said here, each failure once.
+// iteration; a slot through the tools' status; the others are said here, each failure once.
 void WindowLoop::collect_writes()
 {
     for (files::WriteOutcome const& outcome : m_writer.take_outcomes()) {
         if (loop::PlayHost* play = host(); play && play->file_written(outcome))
             continue;
-        if (auto message = m_write_reports.news(outcome)) {
+        if (m_tools && m_tools->file_written(outcome)) {
+            report(m_tools->status());
+            continue;
+        }
+        if (auto message = settings_written(outcome)) {
             say(*message);
             set_toast(std::move(*message));
             m_repaint = true;
@@ -156,20 +160,40 @@ void WindowLoop::collect_writes()
     }
 }
 
-// The host saves without the writer from now on (it outlives the loop); what is queued gets a bounded wait, and
-// a file still blocked after it is named: it may not be saved.
+// What to say of a write of a file the loop keeps: a failure once, and a changed setting's own fate once the write
+// that carries it is done.
+std::optional<std::string> WindowLoop::settings_written(files::WriteOutcome const& outcome)
+{
+    auto news = m_write_reports.news(outcome);
+    if (!m_config_path || outcome.path != *m_config_path || !m_setting_job || outcome.job < *m_setting_job)
+        return news;
+    m_setting_job.reset();
+    std::string setting = std::exchange(m_setting_report, {});
+    if (outcome.error.empty())
+        return news;
+    if (news)
+        say(*news);
+    return fmt::format("{} (not saved: {} cannot be written)", setting, platform::utf8(*m_config_path));
+}
+
+// The host saves without the writer from now on when the writer is the loop's own (the host outlives it); what is
+// queued gets a bounded wait, and a file still blocked after it is named: it may not be saved.
 void WindowLoop::finish_writes()
 {
     if (std::exchange(m_writes_finished, true))
         return;
     loop::PlayHost* play = host();
-    if (play)
+    if (play && m_own_writer)
         play->set_writer(nullptr);
     auto const blocked = m_writer.finish(files::Writer::EXIT_WAIT);
     for (files::WriteOutcome const& outcome : m_writer.take_outcomes()) {
         if (play && play->file_written(outcome))
             continue;
-        if (auto message = m_write_reports.news(outcome))
+        if (m_tools && m_tools->file_written(outcome)) {
+            say(m_tools->status());
+            continue;
+        }
+        if (auto message = settings_written(outcome))
             say(*message);
     }
     // A failure of the host's files is its notice now.
@@ -188,15 +212,21 @@ void WindowLoop::save_settings()
     constexpr std::string_view FAILURE = "settings: could not save ";
     auto bytes = m_settings.file_bytes();
     if (!bytes) {
-        if (auto message
-            = m_write_reports.news(files::outcome_of(*m_config_path, fail(bytes.error()), std::string(FAILURE))))
+        auto const outcome = files::outcome_of(*m_config_path, fail(bytes.error()), std::string(FAILURE));
+        // Not written at all: the change waiting for a write is not saved either.
+        if (!m_setting_report.empty())
+            m_setting_job = 0;
+        if (auto message = settings_written(outcome))
             say(*message);
         return;
     }
-    m_writer.submit({ .path = *m_config_path,
-                      .bytes = std::move(*bytes),
-                      .write = settings::Settings::write_file,
-                      .failure = std::string(FAILURE) });
+    std::uint64_t const job = m_writer.submit({ .path = *m_config_path,
+                                                .bytes = std::move(*bytes),
+                                                .write = settings::Settings::write_file,
+                                                .failure = std::string(FAILURE) });
+    // The first write after a change carries it.
+    if (!m_setting_report.empty() && !m_setting_job)
+        m_setting_job = job;
 }
 
 // A toast shows for a few seconds only.
@@ -460,10 +490,13 @@ void WindowLoop::report(std::string text)
     m_repaint = true;
 }
 
+// Said at once; whether it reached the file is said when the write that carries it is done.
 void WindowLoop::report_setting(std::string text)
 {
-    if (m_config_path && m_write_reports.failing(*m_config_path))
-        text = fmt::format("{} (not saved: {} cannot be written)", text, platform::utf8(*m_config_path));
+    if (m_config_path) {
+        m_setting_report = text;
+        m_setting_job.reset();
+    }
     report(std::move(text));
 }
 

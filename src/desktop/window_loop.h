@@ -141,6 +141,7 @@ private:
     void watch_saved_run();
     void watch_profile();
     void collect_writes();
+    std::optional<std::string> settings_written(files::WriteOutcome const& outcome);
     // The player's files reach the disk before the run ends, as far as they can; once.
     void finish_writes();
     void expire_toast();
@@ -229,6 +230,9 @@ private:
     files::Writer& m_writer;
     WriteReports m_write_reports;
     bool m_writes_finished = false;
+    // The last setting changed and the number of the first write that carries it, until that write is done.
+    std::string m_setting_report;
+    std::optional<std::uint64_t> m_setting_job;
 
     std::optional<std::filesystem::path> m_config_path;
     // An unreadable settings file that could not be moved aside: never saved over.

@@ -16,8 +16,6 @@ class WriteReports {
 public:
     // The message to say for `outcome`, if it is news: "{failure}{file}: {reason}".
     std::optional<std::string> news(files::WriteOutcome const& outcome);
-    // Whether the last write of `path` failed.
-    bool failing(std::filesystem::path const& path) const { return m_failures.contains(path); }
 
 private:
     std::map<std::filesystem::path, std::string> m_failures;

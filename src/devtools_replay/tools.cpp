@@ -162,15 +162,20 @@ void DevTools::save(modes::Modes& host, std::uint64_t tick)
     SaveState state = running->capture_save(name);
     state.tick = tick;
     state.history = host.history();
-    m_status = fmt::format("saved slot {} ({})", number, stage_text(state.stage));
+    std::string const what = fmt::format("slot {} ({})", number, stage_text(state.stage));
+    m_status = "saved " + what;
     m_slots[selected] = Slot { std::move(state), *game };
-    write_slot();
+    // Said saved only once the file is: until then the slot is in memory and its file is being written.
+    if (write_slot("saved " + what))
+        m_status = "writing " + what;
 }
 
-void DevTools::write_slot()
+void DevTools::write_slot() { write_slot(fmt::format("saved slot {}", selected + 1)); }
+
+bool DevTools::write_slot(std::string written)
 {
     if (!m_saves_dir || !m_slots[selected])
-        return;
+        return false;
     std::filesystem::path const file = slot_file(*m_saves_dir, selected + 1);
     std::string const shown = platform::utf8(file);
     // A file that could not be read is the player's until they clear it: it goes aside, never under.
@@ -178,21 +183,47 @@ void DevTools::write_slot()
         auto aside = keep_aside(file);
         if (!aside) {
             m_status = fmt::format("{}{}: damaged slot file kept: {}", WRITE_FAILED, shown, aside.error());
-            return;
+            return false;
         }
         damage.clear();
         m_status = fmt::format("{}; damaged file moved to {}", m_status, platform::utf8(*aside));
+        written = fmt::format("{}; damaged file moved to {}", written, platform::utf8(*aside));
     }
     auto bytes = encode_save(m_slots[selected]->state, m_identity);
     if (bytes && m_writer) {
-        m_writer->submit({ .path = file,
-                           .bytes = std::move(*bytes),
-                           .write = write_save_file,
-                           .failure = std::string(WRITE_FAILED) });
-        return;
+        std::uint64_t const job = m_writer->submit({ .path = file,
+                                                     .bytes = std::move(*bytes),
+                                                     .write = write_save_file,
+                                                     .failure = std::string(WRITE_FAILED) });
+        m_writing[selected] = Writing { job, std::move(written) };
+        return true;
     }
-    if (auto written = bytes ? write_save_file(file, *bytes) : Result<void>(fail(bytes.error())); !written)
-        m_status = fmt::format("{}{}: {}", WRITE_FAILED, shown, written.error());
+    if (auto done = bytes ? write_save_file(file, *bytes) : Result<void>(fail(bytes.error())); !done)
+        m_status = fmt::format("{}{}: {}", WRITE_FAILED, shown, done.error());
+    return false;
+}
+
+bool DevTools::file_written(files::WriteOutcome const& outcome)
+{
+    if (!m_saves_dir)
+        return false;
+    for (std::size_t n = 0; n < SLOTS; ++n) {
+        if (outcome.path != slot_file(*m_saves_dir, n + 1))
+            continue;
+        std::optional<Writing>& writing = m_writing[n];
+        // An older write of the slot ending says nothing of the newest.
+        bool const settled = writing && outcome.job >= writing->job;
+        if (!outcome.error.empty())
+            m_status = fmt::format("{}{}: {}", outcome.failure, platform::utf8(outcome.path), outcome.error);
+        else if (settled)
+            m_status = std::move(writing->said);
+        else
+            return true;
+        if (settled)
+            writing.reset();
+        return true;
+    }
+    return false;
 }
 
 void DevTools::load(modes::Modes& host)
@@ -237,7 +268,9 @@ void DevTools::clear()
         std::filesystem::path const file = slot_file(*m_saves_dir, number);
         // Queued behind the slot's own writes, which would otherwise bring the file back.
         if (m_writer) {
-            m_writer->submit({ .path = file, .bytes = {}, .write = files::remove_file, .failure = "clear: " });
+            std::uint64_t const job
+                = m_writer->submit({ .path = file, .bytes = {}, .write = files::remove_file, .failure = "clear: " });
+            m_writing[selected] = Writing { job, fmt::format("cleared slot {}", number) };
         } else if (auto removed = files::remove_file(file, {}); !removed) {
             m_status = fmt::format("clear: {}: {}", platform::utf8(file), removed.error());
             return;

@@ -51,7 +51,10 @@ public:
     void load(modes::Modes& host);
     void clear();
     void rename(std::string_view text);
+    // Writes the selected slot's file: through the host's writer, when it has one (true: the slot is being
+    // written, and `written` is said once it is), or at once.
     void write_slot();
+    bool write_slot(std::string written);
     void warp(modes::Modes& host, stage::StageId stage);
     void skip(modes::Modes& host);
     void set_powered(modes::Modes& host, bool on);
@@ -70,6 +73,7 @@ public:
     bool paused() const override { return m_paused; }
     std::string const& status() const override { return m_status; }
     void watch_replays(loop::ReplayProgress progress) override { m_replay_progress = std::move(progress); }
+    bool file_written(files::WriteOutcome const& outcome) override;
 
     std::vector<std::pair<stage::StageId, std::uint8_t>> const& stages() const { return m_stages; }
     std::array<std::optional<Slot>, SLOTS> const& slots() const { return m_slots; }
@@ -99,6 +103,12 @@ private:
     std::optional<std::filesystem::path> m_saves_dir;
     // The host's writer, when slots are written in the background.
     files::Writer* m_writer = nullptr;
+    // A slot's newest write still under way: what to say once it is done.
+    struct Writing {
+        std::uint64_t job = 0;
+        std::string said;
+    };
+    std::array<std::optional<Writing>, SLOTS> m_writing;
     loop::ReplayProgress m_replay_progress;
     float m_carry = 0;
     bool m_paused = false;

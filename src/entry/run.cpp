@@ -422,8 +422,9 @@ Result<void> main_run(std::span<std::string const> arguments, std::ostream& out,
     TRY(settle_mode(options));
     // Held until the run ends. Headless runs write only what they are asked to and need none, and so does an entry
     // without a window loop, which ends before it could save.
-    settings::FolderClaim const claim
+    settings::FolderClaim claim
         = windowed(options) && desktop.run ? settings::claim_folder(settings::config_path()) : settings::FolderClaim {};
+    files::HeldPastWrites const lock_held(std::move(claim.lock)); // a write left going at exit still has the folder
     auto const cartridge = TRY(cartridge_image(options, desktop, claim.saving));
     if (cartridge.cancelled)
         return {};

@@ -3,26 +3,83 @@
 #include "core/caught.h"
 #include "platform/errors.h"
 
+#include <algorithm>
+#include <array>
 #include <condition_variable>
-#include <deque>
+#include <map>
 #include <mutex>
 #include <optional>
 #include <system_error>
+#include <thread>
+#include <tuple>
 #include <utility>
 
 namespace quillon::files {
 
-// Shared with the thread, which keeps it alive when the program ends while a write is still blocked.
+namespace {
+
+// What every writer's lane threads hold past their writer: the folder's lock is let go only when none is left.
+struct Running {
+    std::mutex mutex;
+    std::size_t threads = 0;
+    // Room for what is held, taken without allocating: handing it over must not fail on the way out.
+    std::array<std::shared_ptr<void>, 8> held;
+};
+
+Running& running()
+{
+    // Never destroyed: a lane's thread may still end after the program's own static objects are gone.
+    static Running* const state = new Running;
+    return *state;
+}
+
+void thread_started()
+{
+    std::lock_guard lock(running().mutex);
+    ++running().threads;
+}
+
+void thread_ended() noexcept
+{
+    std::array<std::shared_ptr<void>, 8> released;
+    {
+        std::lock_guard lock(running().mutex);
+        if (--running().threads == 0)
+            released.swap(running().held);
+    }
+}
+
+} // namespace
+
+// Shared with the lanes' threads, which keep it alive when the program ends while a write is still blocked.
 struct Writer::State {
+    struct Queued {
+        WriteJob job;
+        std::uint64_t number = 0;
+    };
+
+    // A file's writes in order. A lane exists while something drains it, its own thread or, after finish or without
+    // a thread, the caller that submitted to it; it goes when it is empty.
+    struct Lane {
+        // The one write waiting: a newer write of the file replaces it, so queueing one never allocates.
+        std::optional<Queued> waiting;
+        bool writing = false;
+        std::chrono::steady_clock::time_point since {};
+    };
+
     std::mutex mutex;
     std::condition_variable changed;
-    std::deque<WriteJob> queue;
-    std::optional<std::filesystem::path> writing;
+    std::map<std::filesystem::path, Lane> lanes;
     std::vector<WriteOutcome> outcomes;
-    bool stopping = false;
+    std::uint64_t submitted = 0;
+    bool finished = false;
     Perform perform;
 
-    bool idle() const { return queue.empty() && !writing; }
+    bool idle() const { return lanes.empty(); }
+    void drain(std::filesystem::path const& path);
+    // Notes an outcome; with no memory even for that, the write still counts as done.
+    void record(WriteOutcome outcome) noexcept;
+    static WriteOutcome outcome_for(Queued& done, Result<void> const& written) noexcept;
 };
 
 namespace {
@@ -43,22 +100,54 @@ Result<void> perform_caught(Writer::Perform const& perform, WriteJob const& job)
 
 } // namespace
 
-void Writer::serve(std::shared_ptr<State> const& state)
+// The outcome as the owner hears it; with no memory for the reason, the reason is that.
+WriteOutcome Writer::State::outcome_for(Queued& done, Result<void> const& written) noexcept
 {
-    std::unique_lock lock(state->mutex);
+    WriteOutcome outcome;
+    outcome.job = done.number;
+    outcome.path = std::move(done.job.path);
+    try {
+        outcome.failure = std::move(done.job.failure);
+        if (!written)
+            outcome.error = written.error();
+    } catch (...) {
+        outcome.error = NO_MEMORY;
+    }
+    return outcome;
+}
+
+void Writer::State::record(WriteOutcome outcome) noexcept
+{
+    try {
+        outcomes.push_back(std::move(outcome));
+    } catch (...) {
+        // The write is done either way; only its report is lost, and the file's notice stays as it was.
+    }
+}
+
+// Writes the lane's jobs in order until it is empty, then lets it go. Nothing in here throws past a job: a write
+// that throws is its failure, and the bookkeeping allocates only in record, which is guarded.
+void Writer::State::drain(std::filesystem::path const& path)
+{
+    std::unique_lock lock(mutex);
     for (;;) {
-        state->changed.wait(lock, [&] { return state->stopping || !state->queue.empty(); });
-        if (state->queue.empty())
+        auto lane = lanes.find(path);
+        if (!lane->second.waiting) {
+            lanes.erase(lane);
+            changed.notify_all();
             return;
-        WriteJob job = std::move(state->queue.front());
-        state->queue.pop_front();
-        state->writing = job.path;
+        }
+        Queued next = std::move(*lane->second.waiting);
+        lane->second.waiting.reset();
+        lane->second.writing = true;
+        lane->second.since = std::chrono::steady_clock::now();
         lock.unlock();
-        Result<void> written = perform_caught(state->perform, job);
+        Result<void> written = perform_caught(perform, next.job);
+        WriteOutcome outcome = outcome_for(next, written);
         lock.lock();
-        state->writing.reset();
-        state->outcomes.push_back(outcome_of(std::move(job.path), written, std::move(job.failure)));
-        state->changed.notify_all();
+        lanes.find(path)->second.writing = false;
+        record(std::move(outcome));
+        changed.notify_all();
     }
 }
 
@@ -76,6 +165,22 @@ Result<void> remove_file(std::filesystem::path const& path, std::span<std::uint8
     return {};
 }
 
+void release_after_writes(std::shared_ptr<void> held) noexcept
+{
+    std::lock_guard lock(running().mutex);
+    if (running().threads == 0)
+        return;
+    for (auto& slot : running().held) {
+        if (!slot) {
+            slot = std::move(held);
+            return;
+        }
+    }
+    // More holders than room: the last one is kept with the process instead of let go early.
+    std::shared_ptr<void>* const kept = new (std::nothrow) std::shared_ptr<void>(std::move(held));
+    (void)kept;
+}
+
 Writer::Writer(Perform perform)
     : m_state(std::make_shared<State>())
 {
@@ -85,60 +190,79 @@ Writer::Writer(Perform perform)
 
 Writer::~Writer()
 {
-    if (m_thread.joinable())
+    if (m_state->finished)
+        return;
+    try {
         finish(EXIT_WAIT);
+    } catch (...) {
+        // No memory to name the files still going: they go on all the same.
+    }
 }
 
 std::vector<std::filesystem::path> Writer::finish(std::chrono::milliseconds limit)
 {
-    {
-        std::lock_guard lock(m_state->mutex);
-        m_state->stopping = true;
-        m_state->changed.notify_all();
-    }
-    auto busy = wait_idle(limit);
-    if (m_thread.joinable()) {
-        if (busy.empty())
-            m_thread.join();
-        else
-            m_thread.detach();
-    }
+    std::unique_lock lock(m_state->mutex);
+    m_state->finished = true;
+    // A write that was already blocked well before the end is not waited for: it has shown it does not finish
+    // soon, and the writes behind it cannot start before it does.
+    auto const stuck_before = std::chrono::steady_clock::now() - STUCK;
+    m_state->changed.wait_for(lock, limit, [&] {
+        return std::ranges::all_of(
+            m_state->lanes, [&](auto const& lane) { return lane.second.writing && lane.second.since < stuck_before; });
+    });
+    std::vector<std::filesystem::path> busy;
+    for (auto const& lane : m_state->lanes)
+        busy.push_back(lane.first);
     return busy;
 }
 
-void Writer::submit(WriteJob job)
+std::uint64_t Writer::submit(WriteJob job)
 {
     std::unique_lock lock(m_state->mutex);
-    if (m_state->stopping) {
+    State::Queued queued { std::move(job), ++m_state->submitted };
+    std::uint64_t const number = queued.number;
+    auto& lanes = m_state->lanes;
+    auto lane = lanes.end();
+    bool added = false;
+    try {
+        // Allocates only for a new lane: a file already being written never has a write of its own beside it.
+        std::tie(lane, added) = lanes.try_emplace(queued.job.path);
+    } catch (...) {
+        // No memory for a lane: the file has none going, and it is written here and now rather than lost.
         lock.unlock();
-        Result<void> written = perform_caught(m_state->perform, job);
+        Result<void> written = perform_caught(m_state->perform, queued.job);
+        WriteOutcome outcome = State::outcome_for(queued, written);
         lock.lock();
-        m_state->outcomes.push_back(outcome_of(std::move(job.path), written, std::move(job.failure)));
-        return;
+        m_state->record(std::move(outcome));
+        return number;
     }
-    for (WriteJob& queued : m_state->queue) {
-        if (queued.path == job.path) {
-            queued = std::move(job);
-            return;
-        }
-    }
-    m_state->queue.push_back(std::move(job));
-    m_state->changed.notify_all();
-    // Started by the first write: a run that saves nothing has no thread.
-    if (!m_thread.joinable()) {
+    // One write of a file waits at most: an unstarted one is replaced, and the newest content wins.
+    lane->second.waiting = std::move(queued);
+    if (!added)
+        return number;
+    // A new lane needs something to drain it: a thread of its own, or, after finish, this caller.
+    std::filesystem::path const& path = lane->first;
+    if (!m_state->finished) {
         try {
-            m_thread = std::thread([state = m_state] { serve(state); });
-        } catch (std::system_error const&) {
-            // No thread to be had: this write and the ones after it are done here, at once.
-            m_state->stopping = true;
-            WriteJob now = std::move(m_state->queue.back());
-            m_state->queue.pop_back();
-            lock.unlock();
-            Result<void> written = perform_caught(m_state->perform, now);
-            lock.lock();
-            m_state->outcomes.push_back(outcome_of(std::move(now.path), written, std::move(now.failure)));
+            thread_started();
+            try {
+                // The lane's key lives as long as the lane, which only this thread ends.
+                std::thread([state = m_state, &path] {
+                    state->drain(path);
+                    thread_ended();
+                }).detach();
+                return number;
+            } catch (...) {
+                thread_ended();
+                throw;
+            }
+        } catch (...) {
+            // No thread to be had: written here, at once.
         }
     }
+    lock.unlock();
+    m_state->drain(path);
+    return number;
 }
 
 std::vector<WriteOutcome> Writer::take_outcomes()
@@ -152,10 +276,8 @@ std::vector<std::filesystem::path> Writer::wait_idle(std::chrono::milliseconds l
     std::unique_lock lock(m_state->mutex);
     m_state->changed.wait_for(lock, limit, [&] { return m_state->idle(); });
     std::vector<std::filesystem::path> busy;
-    if (m_state->writing)
-        busy.push_back(*m_state->writing);
-    for (WriteJob const& job : m_state->queue)
-        busy.push_back(job.path);
+    for (auto const& lane : m_state->lanes)
+        busy.push_back(lane.first);
     return busy;
 }
 

@@ -1,8 +1,10 @@
 #pragma once
 
-// The player's files written on a thread of their own: a file another program holds open (an editor, a sync
-// client, a virus scanner) can keep a write waiting for seconds, and the window must not wait with it. The owner
-// encodes on its own thread and hands the bytes over; what became of each write comes back to be polled.
+// The player's files written on threads of their own: a file another program holds open (an editor, a sync
+// client, a virus scanner, a share that stopped answering) can keep a write waiting for seconds or for ever, and
+// neither the window nor the other files must wait with it. Each file has a lane of its own: its writes wait only
+// behind its own. The owner encodes on its own thread and hands the bytes over; what became of each write comes
+// back to be polled.
 
 #include "core/result.h"
 
@@ -13,7 +15,8 @@
 #include <memory>
 #include <span>
 #include <string>
-#include <thread>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 namespace quillon::files {
@@ -38,6 +41,9 @@ struct WriteOutcome {
     // Empty when the file was written.
     std::string error;
     std::string failure;
+    // The number submit gave the write. A write that replaced unstarted ones of its file answers for them too, so
+    // an outcome numbered at least N tells what became of write N.
+    std::uint64_t job = 0;
 };
 
 // The outcome of a write done at once, as the writer would report it.
@@ -45,10 +51,12 @@ WriteOutcome outcome_of(std::filesystem::path path, Result<void> const& written,
 
 class Writer {
 public:
-    // Does one write on the writer's thread; tests put a slow or failing double in its place.
+    // Does one write on a lane's thread; tests put a slow or failing double in its place.
     using Perform = std::function<Result<void>(WriteJob const& job)>;
     // How long the end of the program waits for writes still going: longer than a held file keeps one waiting.
     static constexpr std::chrono::milliseconds EXIT_WAIT { 10'000 };
+    // A write going on this long when the end comes is taken as blocked: the end does not wait for its file.
+    static constexpr std::chrono::milliseconds STUCK { 1'000 };
 
     // By default each job's own function does the write.
     explicit Writer(Perform perform = {});
@@ -57,23 +65,43 @@ public:
     Writer(Writer const&) = delete;
     Writer& operator=(Writer const&) = delete;
 
-    // Queues the write; one of the same path still waiting is replaced: the newest content wins.
-    void submit(WriteJob job);
+    // Queues the write behind the writes of its own file only; one of that file not yet started is replaced: the
+    // newest content wins. Answers the write's number, which its outcome carries.
+    std::uint64_t submit(WriteJob job);
     // The writes finished since the last call, in the order they finished. A replaced write has none.
     std::vector<WriteOutcome> take_outcomes();
     // Waits until nothing is queued or being written, at most `limit`; the paths still being written then.
     std::vector<std::filesystem::path> wait_idle(std::chrono::milliseconds limit);
-    // Ends the thread once the queue is empty, waiting at most `limit`: the paths still being written then. A
-    // write still blocked is left to finish or to end with the process (its temporary file is removed at the
-    // next start). Writes submitted later are done at once, on the caller's thread.
+    // Waits at most `limit` for what is queued, but not for a file whose write was already going STUCK before:
+    // the paths still being written then. Their lanes go on in the
+    // background, to finish or to end with the process (a temporary file left is removed at the next start). From
+    // now on a write of a file whose lane still goes on waits behind it, so that an older write cannot land over
+    // it; one of another file is done at once, on the caller's thread.
     std::vector<std::filesystem::path> finish(std::chrono::milliseconds limit);
 
 private:
     struct State;
-    static void serve(std::shared_ptr<State> const& state);
-
     std::shared_ptr<State> m_state;
-    std::thread m_thread;
+};
+
+// Keeps `held` (the folder's lock) until no writer's lane is left going, whichever writer it belongs to: at once
+// when none is, else when the last one ends, or with the process.
+void release_after_writes(std::shared_ptr<void> held) noexcept;
+
+// Holds a value for a scope, then hands it to release_after_writes.
+class HeldPastWrites {
+public:
+    template <class T>
+    explicit HeldPastWrites(T&& value)
+        : m_held(std::make_shared<std::decay_t<T>>(std::forward<T>(value)))
+    {
+    }
+    ~HeldPastWrites() { release_after_writes(std::move(m_held)); }
+    HeldPastWrites(HeldPastWrites const&) = delete;
+    HeldPastWrites& operator=(HeldPastWrites const&) = delete;
+
+private:
+    std::shared_ptr<void> m_held;
 };
 
 } // namespace quillon::files

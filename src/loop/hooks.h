@@ -97,6 +97,8 @@ public:
     virtual std::string const& status() const = 0;
     // Replays of the slots report to `progress`.
     virtual void watch_replays(ReplayProgress progress) = 0;
+    // A write the writer finished; true when it was of a slot's file, whose status then says what became of it.
+    virtual bool file_written(files::WriteOutcome const& /*outcome*/) { return false; }
 };
 
 // A loaded art pack, attached to the frame.

@@ -145,11 +145,10 @@ TEST(WriteReports, EachFileAndEachReasonIsNewsOnce)
     EXPECT_EQ(reports.news(failed("slot-1.qls", "Permission denied")),
               "saved in memory; disk write failed: slot-1.qls: Permission denied");
     EXPECT_EQ(reports.news(failed("slot-1.qls", "Permission denied")), std::nullopt);
-    EXPECT_TRUE(reports.failing("slot-1.qls"));
     EXPECT_TRUE(reports.news(failed("slot-2.qls", "Permission denied"))) << "another file";
     EXPECT_TRUE(reports.news(failed("slot-1.qls", "No space left on device"))) << "another reason";
     EXPECT_EQ(reports.news({ .path = "slot-1.qls" }), std::nullopt);
-    EXPECT_FALSE(reports.failing("slot-1.qls"));
+    EXPECT_TRUE(reports.news(failed("slot-1.qls", "No space left on device"))) << "news again once it was written";
 }
 
 } // namespace layout_file_cases

@@ -60,8 +60,11 @@ TEST_F(Loop, OptionsWindowScaleStopsAtWhatFits)
     // The dummy display is 1024 x 768: the widescreen window at the setting's 3 shows 2x.
     RecordingHost host;
     host.mode = "Options";
+    // The settings are written on the writer's threads: each step reads the file once they are idle.
+    files::Writer writer;
     loop::Hooks hooks;
     hooks.play = &host;
+    hooks.writer = &writer;
     loop::WindowConfig options;
     options.mode = loop::RunMode::Play;
     std::vector<uint32_t> told, saved;
@@ -71,6 +74,7 @@ TEST_F(Loop, OptionsWindowScaleStopsAtWhatFits)
             host.scale_step = scale_step;
         }
         stream.handled();
+        EXPECT_TRUE(writer.wait_idle(files::Writer::EXIT_WAIT).empty());
         std::lock_guard lock(host.display_mutex);
         told.push_back(host.told ? host.told->scale : 0);
         auto loaded = settings::Settings::load(folder / "settings.ini");

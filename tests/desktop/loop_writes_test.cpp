@@ -7,45 +7,14 @@
 #include <vector>
 
 #include "files/writer.h"
+#include "support/gated_files.h"
 
 namespace {
 
-// Writes that wait at a gate until the test opens it, then fail as a file held open by another program does.
-class HeldFiles {
-public:
-    files::Writer::Perform perform()
-    {
-        return [this](files::WriteJob const& job) -> Result<void> {
-            std::unique_lock lock(m_mutex);
-            m_written.emplace_back(job.bytes.begin(), job.bytes.end());
-            m_changed.notify_all();
-            m_changed.wait(lock, [&] { return m_open; });
-            return fail("The process cannot access the file because it is being used by another process.");
-        };
-    }
-    void open()
-    {
-        std::lock_guard lock(m_mutex);
-        m_open = true;
-        m_changed.notify_all();
-    }
-    bool wait_started(std::size_t count)
-    {
-        std::unique_lock lock(m_mutex);
-        return m_changed.wait_for(lock, GUARD, [&] { return m_written.size() >= count; });
-    }
-    std::vector<std::string> written()
-    {
-        std::lock_guard lock(m_mutex);
-        return m_written;
-    }
+using quillon::test::GatedFiles;
 
-private:
-    std::mutex m_mutex;
-    std::condition_variable m_changed;
-    std::vector<std::string> m_written;
-    bool m_open = false;
-};
+constexpr std::string_view HELD_OPEN
+    = "The process cannot access the file because it is being used by another process.";
 
 std::size_t count_of(std::string const& text, std::string const& piece)
 {
@@ -57,7 +26,9 @@ std::size_t count_of(std::string const& text, std::string const& piece)
 
 TEST_F(Loop, ASettingsSaveHeldByAnotherProgramNeitherStopsTheWindowNorLosesTheNewestValue)
 {
-    HeldFiles held;
+    GatedFiles held;
+    held.hold(folder / "settings.ini");
+    held.refuse(folder / "settings.ini", std::string(HELD_OPEN));
     files::Writer writer(held.perform());
     loop::Hooks hooks;
     hooks.writer = &writer;
@@ -68,7 +39,7 @@ TEST_F(Loop, ASettingsSaveHeldByAnotherProgramNeitherStopsTheWindowNorLosesTheNe
         [&](ErrorStream const& stream) {
             // A failed step still lets go of the file, so that a loop stuck in the write can end.
             struct LetGo {
-                HeldFiles& held;
+                GatedFiles& held;
                 ~LetGo() { held.open(); }
             } const let_go { held };
             tap(SDL_SCANCODE_F9); // 90: its write is held
@@ -80,10 +51,10 @@ TEST_F(Loop, ASettingsSaveHeldByAnotherProgramNeitherStopsTheWindowNorLosesTheNe
             tap(SDL_SCANCODE_F9); // 80, queued behind the held write
             tap(SDL_SCANCODE_F9); // 70 replaces it
             stream.handled();
-            EXPECT_EQ(held.written().size(), 1u) << "the first write is still held";
+            EXPECT_EQ(held.started().size(), 1u) << "the first write is still held";
             held.open();
             ASSERT_TRUE(stream.wait_for_text(failure));
-            tap(SDL_SCANCODE_F9); // 60 fails the same way: nothing new to say, but the toast says it is not kept
+            tap(SDL_SCANCODE_F9); // 60 fails the same way: nothing new to say of the file, but 60 is not kept
             quit();
         },
         {}, hooks);
@@ -91,7 +62,7 @@ TEST_F(Loop, ASettingsSaveHeldByAnotherProgramNeitherStopsTheWindowNorLosesTheNe
     EXPECT_GE(ticks_while_held, 120u);
 
     std::vector<std::string> volumes;
-    for (auto const& bytes : held.written())
+    for (auto const& bytes : held.started())
         for (char const* volume : { "volume = 90", "volume = 80", "volume = 70", "volume = 60" })
             if (bytes.find(volume) != std::string::npos)
                 volumes.push_back(volume);
@@ -104,6 +75,32 @@ TEST_F(Loop, ASettingsSaveHeldByAnotherProgramNeitherStopsTheWindowNorLosesTheNe
                  "volume 60% (not saved: " + quillon::test::utf8(folder / "settings.ini") + " cannot be written)\n"),
         1u)
         << outcome.errors;
+}
+
+// A change is said not saved only when the write that carries it failed, not because the one before it did.
+TEST_F(Loop, AChangeIsSaidNotSavedOnlyWhenItsOwnWriteFailed)
+{
+    GatedFiles files;
+    fs::path const settings = folder / "settings.ini";
+    files.refuse(settings, std::string(HELD_OPEN));
+    files::Writer writer(files.perform());
+    loop::Hooks hooks;
+    hooks.writer = &writer;
+    std::string const not_saved = " (not saved: " + quillon::test::utf8(settings) + " cannot be written)\n";
+    auto outcome = run_demo(
+        [&](ErrorStream const& stream) {
+            tap(SDL_SCANCODE_F9); // 90: refused
+            ASSERT_TRUE(stream.wait_for_text("volume 90%" + not_saved));
+            files.allow(settings);
+            tap(SDL_SCANCODE_F9); // 80: written
+            ASSERT_TRUE(files.wait_started(2));
+            ASSERT_TRUE(stream.wait_for_text("volume 80%\n"));
+            quit();
+        },
+        {}, hooks);
+    ASSERT_TRUE(outcome.ticks.has_value()) << outcome.ticks.error();
+    EXPECT_EQ(count_of(outcome.errors, "volume 90%" + not_saved), 1u) << outcome.errors;
+    EXPECT_EQ(count_of(outcome.errors, "volume 80% (not saved"), 0u) << outcome.errors;
 }
 
 } // namespace

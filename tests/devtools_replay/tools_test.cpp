@@ -311,9 +311,10 @@ TEST_F(SlotFolder, through_a_writer_a_clear_comes_after_the_slots_writes)
     DevTools tools(*fixture_rom(), bare_kit());
     tools.enable_disk_saves(*host, ALL_EFFECTS, folder);
     tools.save(*host, 1);
-    EXPECT_EQ(tools.status(), "saved slot 1 (1-1 part 0)");
+    EXPECT_EQ(tools.status(), "writing slot 1 (1-1 part 0)") << "not saved before its file is";
     tools.selected = 1;
     tools.save(*host, 2);
+    EXPECT_EQ(tools.status(), "writing slot 2 (1-1 part 0)");
     tools.selected = 0;
     tools.clear();
     EXPECT_EQ(tools.status(), "cleared slot 1");
@@ -325,8 +326,13 @@ TEST_F(SlotFolder, through_a_writer_a_clear_comes_after_the_slots_writes)
     ASSERT_TRUE(writer.wait_idle(files::Writer::EXIT_WAIT).empty());
     EXPECT_FALSE(std::filesystem::exists(folder / "slot-1.qls"));
     EXPECT_TRUE(std::filesystem::exists(folder / "slot-2.qls"));
-    for (auto const& outcome : writer.take_outcomes())
+    for (auto const& outcome : writer.take_outcomes()) {
         EXPECT_EQ(outcome.error, "") << outcome.path;
+        EXPECT_TRUE(tools.file_written(outcome)) << outcome.path;
+        if (outcome.path == folder / "slot-2.qls") {
+            EXPECT_EQ(tools.status(), "saved slot 2 (1-1 part 0)");
+        }
+    }
 }
 
 TEST_F(SlotFolder, a_failed_write_keeps_the_slot_in_memory)
