@@ -89,6 +89,10 @@ inline float ms_between(Clock::time_point a, Clock::time_point b)
     return std::chrono::duration<float, std::milli>(b - a).count();
 }
 
+// Does each write unless the folder's lock has been removed or replaced since it was taken: checked just before
+// the write, on whichever thread writes it, so no save lands after another run may have locked the folder.
+files::Writer::Perform kept_folder_writes(std::shared_ptr<platform::FileLock const> lock);
+
 // Everything the window loop owns for one run. Members are destroyed in
 // reverse order: GPU objects before the renderer, the renderer before the window.
 class WindowLoop final : loop::TickOutputs {
@@ -101,7 +105,7 @@ public:
         , m_frame(frame)
         , m_soundtrack(soundtrack)
         , m_hooks(hooks)
-        , m_own_writer(hooks.writer ? nullptr : std::make_unique<files::Writer>())
+        , m_own_writer(hooks.writer ? nullptr : std::make_unique<files::Writer>(kept_folder_writes(config.folder_lock)))
         , m_writer(hooks.writer ? *hooks.writer : *m_own_writer)
     {
     }
@@ -111,6 +115,9 @@ public:
     WindowLoop& operator=(WindowLoop const&) = delete;
 
     Result<uint64_t> run();
+    // The run's exit saves (the last checkpoint, the settings, the writer's last writes), once, however the run
+    // ended.
+    void wind_up();
 
 private:
     // Set-up (window_setup.cpp).
@@ -136,6 +143,8 @@ private:
     Result<void> iteration(bool& running);
     void begin_iteration();
     void collect_screenshot();
+    // Whether the folder's lock is still the file at its path; once it is not, this run saves nothing there.
+    void watch_folder();
     void show_folder_notice();
     void show_title_notice();
     void watch_saved_run();
@@ -229,6 +238,9 @@ private:
     files::Writer& m_writer;
     WriteReports m_write_reports;
     bool m_writes_finished = false;
+    bool m_wound_up = false;
+    // The folder's lock was found removed or replaced: saving went off mid-run.
+    bool m_folder_lost = false;
 
     std::optional<std::filesystem::path> m_config_path;
     settings::Settings m_settings;
