@@ -23,6 +23,16 @@ files::Writer::Perform kept_folder_writes(std::shared_ptr<platform::FileLock con
     };
 }
 
+files::Writer& refusing_writer()
+{
+    // Finished before its first write, so each is refused at once on the caller's thread, the host's destruction
+    // included; it outlives every host.
+    static files::Writer writer([](files::WriteJob const&) -> Result<void> { return fail("saving is off"); });
+    static bool const finished = (writer.finish(std::chrono::milliseconds(0)), true);
+    (void)finished;
+    return writer;
+}
+
 Result<uint64_t> WindowLoop::run()
 {
     if (!TRY(set_up()))
@@ -202,7 +212,7 @@ void WindowLoop::finish_writes()
     watch_folder();
     loop::PlayHost* play = host();
     if (play)
-        play->set_writer(nullptr);
+        play->set_writer(m_folder_lost ? &refusing_writer() : nullptr);
     auto const blocked = m_writer.finish(files::Writer::EXIT_WAIT);
     for (files::WriteOutcome const& outcome : m_writer.take_outcomes()) {
         if (play && play->file_written(outcome))

@@ -93,6 +93,10 @@ inline float ms_between(Clock::time_point a, Clock::time_point b)
 // the write, on whichever thread writes it, so no save lands after another run may have locked the folder.
 files::Writer::Perform kept_folder_writes(std::shared_ptr<platform::FileLock const> lock);
 
+// Where a host saves once the loop is gone, after the folder's lock was lost: nowhere. (Without the loop's writer
+// a host writes at once, and a save the writer refused is made again when it ends.)
+files::Writer& refusing_writer();
+
 // Everything the window loop owns for one run. Members are destroyed in
 // reverse order: GPU objects before the renderer, the renderer before the window.
 class WindowLoop final : loop::TickOutputs {

@@ -29,7 +29,11 @@ TEST_F(Loop, ALockRemovedWhileHeldStopsEverySaveAndIsSaidOnce)
 {
     auto lock = platform::FileLock::take(folder / "quillon.lock");
     ASSERT_TRUE(lock) << lock.error().message;
+    RecordingHost host;
+    loop::Hooks hooks;
+    hooks.play = &host;
     loop::WindowConfig options;
+    options.mode = loop::RunMode::Play;
     options.folder_lock = std::make_shared<platform::FileLock const>(std::move(*lock));
     std::error_code refused;
     auto outcome = run_demo(
@@ -45,7 +49,7 @@ TEST_F(Loop, ALockRemovedWhileHeldStopsEverySaveAndIsSaidOnce)
             ASSERT_TRUE(stream.handled());
             quit();
         },
-        options);
+        options, hooks);
     if (refused)
         GTEST_SKIP() << "the system keeps a locked file from being removed: " << refused.message();
     ASSERT_TRUE(outcome.ticks.has_value()) << outcome.ticks.error();
@@ -55,6 +59,8 @@ TEST_F(Loop, ALockRemovedWhileHeldStopsEverySaveAndIsSaidOnce)
     auto saved = settings::Settings::load(folder / "settings.ini");
     ASSERT_TRUE(saved.has_value()) << saved.error();
     EXPECT_EQ(int(saved->settings.volume), 90) << "the save made while the lock was held, and none after";
+    // Once the loop is gone the host saves through a writer that refuses, not on its own.
+    EXPECT_EQ(host.writers, (std::vector<bool> { true, true }));
 
     // The host's and the tools' saves pass the writer: it refuses each once the lock is gone, on its own thread.
     auto perform = desktop::kept_folder_writes(options.folder_lock);

@@ -132,11 +132,14 @@ class WindowNotices(window_test.FolderTest):
         second.ticks_later(SAVE_TICKS + 10)
         out, err = second.close()
         self.assertEqual(files(), kept)
-        self.assertEqual(err.count("is held): this run saves nothing there"), 1, err)
-        held = re.search(r"\((.*) is held\)", err)
+        self.assertEqual(err.count("): this run saves nothing there"), 1, err)
+        held = re.search(r"\((.*) is held by process (\d+) of [^)]+\)", err)
+        self.assertIsNotNone(held, err)
         # A Windows program joins the folder it was given and the file's name with a backslash.
         self.assertEqual(window_test.unix_path(held.group(1)).replace("\\", "/"),
                          os.path.join(self.folder, "quillon.lock"), err)
+        if not window_test.is_windows_program(PROGRAM):
+            self.assertEqual(int(held.group(2)), first.process.pid, "the holder is named")
 
         # The first goes on saving as before.
         subprocess.run(["xdotool", "windowfocus", "--sync", first_window], capture_output=True)
