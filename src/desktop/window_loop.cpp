@@ -279,6 +279,8 @@ void WindowLoop::handle_events(bool& running)
         handle_event(event, running);
     if (m_settings_changed) {
         save_settings();
+        // Saved: the exit's save is for a change an exception kept from here.
+        m_settings_changed = false;
         if (loop::PlayHost* play = host(); play && running)
             play->display_context(shown_display(), crt_error());
     }

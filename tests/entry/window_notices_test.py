@@ -145,6 +145,11 @@ class WindowNotices(window_test.FolderTest):
         subprocess.run(["xdotool", "windowfocus", "--sync", first_window], capture_output=True)
         first.presented()
         first.key("F9")
+        # Written on the writer's thread: it may land a few ticks after the key.
+        for _ in range(SAVE_TICKS):
+            if os.path.isfile(settings):
+                break
+            first.ticks_later(1)
         with open(settings) as file:
             self.assertIn("volume = 90\n", file.read())
         out, err = first.close()
