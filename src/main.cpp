@@ -1,6 +1,7 @@
 // The program: the entry on top of the window loop, with the hooks that plug into it.
 
 #include "art_pack/library.h"
+#include "core/caught.h"
 #include "art_pack/pack.h"
 #include "art_pack/template.h"
 #include "desktop_panel/panel.h"
@@ -15,6 +16,7 @@
 
 #include <fmt/format.h>
 
+#include <cstdio>
 #include <iostream>
 #include <string>
 #include <vector>
@@ -67,9 +69,7 @@ private:
     }
 };
 
-} // namespace
-
-int main(int argc, char** argv)
+int run_program(int argc, char** argv)
 {
     quillon::platform::set_up_console();
     std::vector<std::string> const arguments = quillon::platform::arguments(argc, argv);
@@ -94,4 +94,22 @@ int main(int argc, char** argv)
         return quillon::desktop_benchmark::run(directory, samples, rom, command);
     };
     return quillon::entry::main(arguments, std::cout, std::cerr, desktop);
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // The entry catches what a run throws; this catches what setting up the program (its arguments, the panel)
+    // throws, so that nothing ends the program without a word.
+    try {
+        return run_program(argc, argv);
+    } catch (...) {
+        try {
+            std::cerr << "error: " << quillon::caught_reason() << '\n';
+        } catch (...) {
+            std::fputs("error: out of memory\n", stderr);
+        }
+        return 1;
+    }
 }

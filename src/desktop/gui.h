@@ -102,6 +102,8 @@ public:
     Gui& operator=(Gui const&) = delete;
     ~Gui();
 
+    // The panel layout is kept in memory from now on, as when there was no file to keep it in.
+    void forget_layout() { m_layout.reset(); }
     void handle_event(SDL_Event const& event);
     // One Dear ImGui frame: `build` adds windows; the draw lists go onto what the renderer already holds.
     template <typename Build>

@@ -14,6 +14,27 @@
 
 namespace quillon::desktop {
 
+files::Writer& keeping_folder(files::Writer& writer, std::shared_ptr<platform::FileLock const> lock)
+{
+    if (lock)
+        writer.check_each_write([lock = std::move(lock)]() -> Result<void> {
+            if (!lock->still_held())
+                return fail(settings::lost_reason(*lock));
+            return {};
+        });
+    return writer;
+}
+
+files::Writer& refusing_writer()
+{
+    // Finished before its first write, so each is refused at once on the caller's thread, the host's destruction
+    // included; it outlives every host.
+    static files::Writer writer([](files::WriteJob const&) -> Result<void> { return fail("saving is off"); });
+    static bool const finished = (writer.finish(std::chrono::milliseconds(0)), true);
+    (void)finished;
+    return writer;
+}
+
 Result<uint64_t> WindowLoop::run()
 {
     if (!TRY(set_up()))
@@ -21,13 +42,23 @@ Result<uint64_t> WindowLoop::run()
     bool running = true;
     while (running)
         TRY(iteration(running));
+    wind_up();
+    return m_tick.ticks;
+}
+
+void WindowLoop::wind_up()
+{
+    if (std::exchange(m_wound_up, true))
+        return;
     // A pack still loading is not wanted any more: it stops while the run is wound up.
     m_art_loading.cancel();
     m_screenshots.finish();
+    // A change whose save an exception cut short.
+    if (m_settings_changed)
+        save_settings();
     if (loop::PlayHost* play = host())
         play->checkpoint();
     finish_writes();
-    return m_tick.ticks;
 }
 
 Result<void> WindowLoop::iteration(bool& running)
@@ -35,6 +66,7 @@ Result<void> WindowLoop::iteration(bool& running)
     begin_iteration();
     collect_screenshot();
     TRY(collect_art());
+    watch_folder();
     show_folder_notice();
     show_title_notice();
     watch_saved_run();
@@ -88,6 +120,22 @@ void WindowLoop::collect_screenshot()
         set_toast(*message);
         m_repaint = true;
     }
+}
+
+void WindowLoop::watch_folder()
+{
+    auto const& lock = m_config.folder_lock;
+    if (m_folder_lost || !lock || m_config.saving == settings::Saving::Off || lock->still_held())
+        return;
+    m_folder_lost = true;
+    // As a run that found the folder held: the settings and the panel's layout stay in memory. The host's and
+    // the tools' writes are refused by the writer, and their own notices say so.
+    m_config_path.reset();
+    if (m_gui)
+        m_gui->forget_layout();
+    std::string notice = settings::lost_notice(*lock);
+    say(notice);
+    m_folder_notice = std::move(notice);
 }
 
 // Why this run saves nothing shows over whatever comes first: the player may never reach the title.
@@ -182,8 +230,12 @@ void WindowLoop::finish_writes()
 {
     if (std::exchange(m_writes_finished, true))
         return;
+    // The last saves are not made in a folder another run may have taken meanwhile.
+    watch_folder();
     loop::PlayHost* play = host();
-    if (play && m_own_writer)
+    if (play && m_folder_lost)
+        play->set_writer(&refusing_writer());
+    else if (play && m_own_writer)
         play->set_writer(nullptr);
     auto const blocked = m_writer.finish(files::Writer::EXIT_WAIT);
     for (files::WriteOutcome const& outcome : m_writer.take_outcomes()) {
@@ -207,6 +259,7 @@ void WindowLoop::finish_writes()
 
 void WindowLoop::save_settings()
 {
+    watch_folder();
     if (!m_config_path || m_settings_kept)
         return;
     constexpr std::string_view FAILURE = "settings: could not save ";
@@ -260,6 +313,8 @@ void WindowLoop::handle_events(bool& running)
         handle_event(event, running);
     if (m_settings_changed) {
         save_settings();
+        // Saved: the exit's save is for a change an exception kept from here.
+        m_settings_changed = false;
         if (loop::PlayHost* play = host(); play && running)
             play->display_context(shown_display(), crt_error());
     }

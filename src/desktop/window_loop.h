@@ -89,6 +89,15 @@ inline float ms_between(Clock::time_point a, Clock::time_point b)
     return std::chrono::duration<float, std::milli>(b - a).count();
 }
 
+// Makes the writer refuse each write once the folder's lock has been removed or replaced since it was taken:
+// checked just before the write, on whichever thread writes it, so no save lands after another run may have
+// locked the folder.
+files::Writer& keeping_folder(files::Writer& writer, std::shared_ptr<platform::FileLock const> lock);
+
+// Where a host saves once the loop is gone, after the folder's lock was lost: nowhere. (Without the loop's writer
+// a host writes at once, and a save the writer refused is made again when it ends.)
+files::Writer& refusing_writer();
+
 // Everything the window loop owns for one run. Members are destroyed in
 // reverse order: GPU objects before the renderer, the renderer before the window.
 class WindowLoop final : loop::TickOutputs {
@@ -102,7 +111,7 @@ public:
         , m_soundtrack(soundtrack)
         , m_hooks(hooks)
         , m_own_writer(hooks.writer ? nullptr : std::make_unique<files::Writer>())
-        , m_writer(hooks.writer ? *hooks.writer : *m_own_writer)
+        , m_writer(keeping_folder(hooks.writer ? *hooks.writer : *m_own_writer, config.folder_lock))
     {
     }
     // The host outlives the loop: however the run ended, it stops writing through the loop's writer.
@@ -111,6 +120,9 @@ public:
     WindowLoop& operator=(WindowLoop const&) = delete;
 
     Result<uint64_t> run();
+    // The run's exit saves (the last checkpoint, the settings, the writer's last writes), once, however the run
+    // ended.
+    void wind_up();
 
 private:
     // Set-up (window_setup.cpp).
@@ -136,6 +148,8 @@ private:
     Result<void> iteration(bool& running);
     void begin_iteration();
     void collect_screenshot();
+    // Whether the folder's lock is still the file at its path; once it is not, this run saves nothing there.
+    void watch_folder();
     void show_folder_notice();
     void show_title_notice();
     void watch_saved_run();
@@ -233,6 +247,9 @@ private:
     // The last setting changed and the number of the first write that carries it, until that write is done.
     std::string m_setting_report;
     std::optional<std::uint64_t> m_setting_job;
+    bool m_wound_up = false;
+    // The folder's lock was found removed or replaced: saving went off mid-run.
+    bool m_folder_lost = false;
 
     std::optional<std::filesystem::path> m_config_path;
     // An unreadable settings file that could not be moved aside: never saved over.

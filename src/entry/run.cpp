@@ -15,6 +15,7 @@
 #include "title/title.h"
 #include "practice_menu/practice_menu.h"
 #include "profile_screen/profile_screen.h"
+#include "core/caught.h"
 #include "core/sample_rate.h"
 #include "entry/engine_demo.h"
 #include "entry/headless.h"
@@ -396,6 +397,7 @@ Result<uint64_t> run_scene(Options const& options, rom::RomBytes rom, scene::Eff
     loop::WindowConfig config = window_config(options, effects);
     config.saving = claim.saving;
     config.folder_notice = claim.notice;
+    config.folder_lock = claim.lock;
     return desktop.run(config, rom, scene, frame, soundtrack);
 }
 
@@ -424,7 +426,7 @@ Result<void> main_run(std::span<std::string const> arguments, std::ostream& out,
     // without a window loop, which ends before it could save.
     settings::FolderClaim claim
         = windowed(options) && desktop.run ? settings::claim_folder(settings::config_path()) : settings::FolderClaim {};
-    files::HeldPastWrites const lock_held(std::move(claim.lock)); // a write left going at exit still has the folder
+    files::HeldPastWrites const lock_held(claim.lock); // a write left going at exit still has the folder
     auto const cartridge = TRY(cartridge_image(options, desktop, claim.saving));
     if (cartridge.cancelled)
         return {};
@@ -462,7 +464,20 @@ Result<void> main_run(std::span<std::string const> arguments, std::ostream& out,
 
 int main(std::span<std::string const> arguments, std::ostream& out, std::ostream& err, Desktop const& desktop)
 {
-    auto result = main_run(arguments, out, desktop);
+    // The program's edge: what a run throws is its error, said like any other, and the run's objects (the folder's
+    // lock, the writers) are let go on the way out.
+    Result<void> result;
+    try {
+        result = main_run(arguments, out, desktop);
+    } catch (...) {
+        try {
+            result = fail(caught_reason());
+        } catch (...) {
+            err << "error: " << NO_MEMORY << '\n';
+            err.flush();
+            return 1;
+        }
+    }
     out.flush();
     if (!result) {
         err << fmt::format("error: {}\n", result.error());

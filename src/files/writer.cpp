@@ -73,7 +73,8 @@ struct Writer::State {
     std::vector<WriteOutcome> outcomes;
     std::uint64_t submitted = 0;
     bool finished = false;
-    Perform perform;
+    // Replaced whole under the mutex; a write uses the one it took with its job.
+    std::shared_ptr<Perform const> perform;
 
     bool idle() const { return lanes.empty(); }
     void drain(std::filesystem::path const& path);
@@ -141,8 +142,9 @@ void Writer::State::drain(std::filesystem::path const& path)
         lane->second.waiting.reset();
         lane->second.writing = true;
         lane->second.since = std::chrono::steady_clock::now();
+        std::shared_ptr<Perform const> const how = perform;
         lock.unlock();
-        Result<void> written = perform_caught(perform, next.job);
+        Result<void> written = perform_caught(*how, next.job);
         WriteOutcome outcome = outcome_for(next, written);
         lock.lock();
         lanes.find(path)->second.writing = false;
@@ -184,8 +186,18 @@ void release_after_writes(std::shared_ptr<void> held) noexcept
 Writer::Writer(Perform perform)
     : m_state(std::make_shared<State>())
 {
-    m_state->perform
-        = perform ? std::move(perform) : [](WriteJob const& job) { return job.write(job.path, job.bytes); };
+    m_state->perform = std::make_shared<Perform const>(
+        perform ? std::move(perform) : [](WriteJob const& job) { return job.write(job.path, job.bytes); });
+}
+
+void Writer::check_each_write(std::function<Result<void>()> check)
+{
+    std::lock_guard lock(m_state->mutex);
+    m_state->perform = std::make_shared<Perform const>(
+        [inner = m_state->perform, check = std::move(check)](WriteJob const& job) -> Result<void> {
+            TRY(check());
+            return (*inner)(job);
+        });
 }
 
 Writer::~Writer()
@@ -229,8 +241,9 @@ std::uint64_t Writer::submit(WriteJob job)
         std::tie(lane, added) = lanes.try_emplace(queued.job.path);
     } catch (...) {
         // No memory for a lane: the file has none going, and it is written here and now rather than lost.
+        std::shared_ptr<Perform const> const how = m_state->perform;
         lock.unlock();
-        Result<void> written = perform_caught(m_state->perform, queued.job);
+        Result<void> written = perform_caught(*how, queued.job);
         WriteOutcome outcome = State::outcome_for(queued, written);
         lock.lock();
         m_state->record(std::move(outcome));

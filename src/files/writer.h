@@ -65,6 +65,9 @@ public:
     Writer(Writer const&) = delete;
     Writer& operator=(Writer const&) = delete;
 
+    // From the next write on, each write first asks `check`, on the thread that writes it: a refusal is that
+    // write's failure, and the file is left as it is. (The folder's lock is checked so, just before each write.)
+    void check_each_write(std::function<Result<void>()> check);
     // Queues the write behind the writes of its own file only; one of that file not yet started is replaced: the
     // newest content wins. Answers the write's number, which its outcome carries.
     std::uint64_t submit(WriteJob job);

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <string>
 
@@ -34,6 +35,9 @@ struct WindowConfig {
     settings::Saving saving = settings::Saving::On;
     // Said once at the start, on the error stream and in the window (why saving is off, or the lock failed).
     std::string folder_notice;
+    // The lock kept on the folder while saving is on; once it is no longer the file at its path, nothing more
+    // is saved there.
+    std::shared_ptr<platform::FileLock const> folder_lock;
 
     bool play() const { return mode == RunMode::Play; }
     bool sound_demo() const { return mode == RunMode::SoundDemo; }

@@ -169,11 +169,17 @@ struct CreateFailure {
 struct LockFailure {
     bool held = false; // another lock holds the file
     std::string message;
+    // What the holder wrote in the file about itself (see FileLock::take), as read; empty when nothing could be.
+    std::string note;
+    // The file's owner, named only when it is another user than this process's (POSIX).
+    std::string owner;
 };
 
 class FileLock {
 public:
-    // Creates the file when it is missing; never waits for another holder.
+    // Creates the file when it is missing, for its owner only (mode 0600 on POSIX; on Windows the folder's
+    // inherited access, which in the user's profile is the user's); never waits for another holder. The holder
+    // then writes its process, user and host into the file, for a refused run to name.
     static Expected<FileLock, LockFailure> take(std::filesystem::path const& path);
 
     FileLock(FileLock&& other) noexcept = default;
@@ -183,12 +189,23 @@ public:
     // Closing the handle lets go of the lock.
     ~FileLock() = default;
 
+    // Whether the path still names the locked file. Once it was removed, renamed or replaced, another run can
+    // lock a new file there while this one still holds its own. Safe from any thread.
+    bool still_held() const;
+    std::filesystem::path const& path() const { return m_path; }
+
 private:
-    explicit FileLock(SystemHandle handle)
+    FileLock(SystemHandle handle, SystemHandle folder, std::filesystem::path path)
         : m_handle(std::move(handle))
+        , m_folder(std::move(folder))
+        , m_path(std::move(path))
     {
     }
     SystemHandle m_handle;
+    // POSIX: the folder is locked too, so that removing the file lets no second run in; none on Windows, where
+    // the locked file cannot be removed.
+    SystemHandle m_folder;
+    std::filesystem::path m_path;
 };
 
 // std::fopen for a path: on Windows the path reaches the system as UTF-16. Sets errno on failure as fopen does.

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <filesystem>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,15 +22,23 @@ inline constexpr std::string_view LOCK_NAME = "quillon.lock";
 enum class Saving : uint8_t { On, Off };
 
 struct FolderClaim {
-    std::optional<platform::FileLock> lock; // held for the run
+    // Held for the run, and by whatever writes the player's files until it is done; shared with them so they can
+    // check it is still the lock at its path (platform::FileLock::still_held) before each write.
+    std::shared_ptr<platform::FileLock const> lock;
     Saving saving = Saving::On;
     // What the run says once, on the error stream and in the window; empty when all is well.
     std::string notice;
 };
 
-// Locks LOCK_NAME beside `config`, making the folder when it is missing. Held elsewhere: saving is off and the
-// notice says why. A lock that cannot be made at all leaves saving on (the saves report their own failures) and
-// says so.
+// Locks LOCK_NAME beside `config`, making the folder when it is missing. Held elsewhere, or a lock that cannot be
+// taken at all (a folder, link or pipe in its place, a file this user may not write): saving is off, since
+// this run cannot be sure it alone keeps the folder, and the notice says why and, where it can, who holds it.
 FolderClaim claim_folder(std::optional<std::filesystem::path> const& config);
+
+// What a run says when the lock it took is no longer the file at its path, so another run may lock the folder
+// anew: from then on it saves nothing there.
+std::string lost_notice(platform::FileLock const& lock);
+// A save refused once the lock is lost, as the reason its failure gives.
+std::string lost_reason(platform::FileLock const& lock);
 
 } // namespace quillon::settings

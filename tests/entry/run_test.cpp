@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <stdexcept>
+
 #include <fstream>
 #include <regex>
 #include <sstream>
@@ -211,6 +213,14 @@ TEST(EngineDemoRun, TheWindowLoopGetsTheSceneAndFrameAndItsTicksReachTheSummary)
     auto const failed = run_main({ "--demo" }, desktop);
     EXPECT_EQ(failed.err, "error: no video device\n");
     EXPECT_EQ(failed.code, 1);
+
+    // What a run throws is its error, not the end of the program.
+    desktop.run = [](auto const&, auto, auto&, auto&, auto*) -> Result<uint64_t> {
+        throw std::runtime_error("a texture went missing");
+    };
+    auto const thrown = run_main({ "--demo" }, desktop);
+    EXPECT_EQ(thrown.err, "error: a texture went missing\n");
+    EXPECT_EQ(thrown.code, 1);
 }
 
 TEST(WindowRuns, OnlyTheFirstOnASettingsFolderSavesThere)

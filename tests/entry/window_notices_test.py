@@ -132,20 +132,86 @@ class WindowNotices(window_test.FolderTest):
         second.ticks_later(SAVE_TICKS + 10)
         out, err = second.close()
         self.assertEqual(files(), kept)
-        self.assertEqual(err.count("is held): this run saves nothing there"), 1, err)
-        held = re.search(r"\((.*) is held\)", err)
+        self.assertEqual(err.count("): this run saves nothing there"), 1, err)
+        held = re.search(r"\((.*) is held by process (\d+) of [^)]+\)", err)
+        self.assertIsNotNone(held, err)
         # A Windows program joins the folder it was given and the file's name with a backslash.
         self.assertEqual(window_test.unix_path(held.group(1)).replace("\\", "/"),
                          os.path.join(self.folder, "quillon.lock"), err)
+        if not window_test.is_windows_program(PROGRAM):
+            self.assertEqual(int(held.group(2)), first.process.pid, "the holder is named")
 
         # The first goes on saving as before.
         subprocess.run(["xdotool", "windowfocus", "--sync", first_window], capture_output=True)
         first.presented()
         first.key("F9")
+        # Written on the writer's thread: it may land a few ticks after the key.
+        for _ in range(SAVE_TICKS):
+            if os.path.isfile(settings):
+                break
+            first.ticks_later(1)
         with open(settings) as file:
             self.assertIn("volume = 90\n", file.read())
         out, err = first.close()
         self.assertNotIn("Another Quillon", err)
+
+    def test_a_lock_removed_while_held_lets_neither_run_save_and_both_say_so(self):
+        rom = os.path.join(self.folder, "fixture.bin")
+        subprocess.run([FIXTURE_TOOL, rom], check=True)
+        lock = os.path.join(self.folder, "quillon.lock")
+
+        def files():
+            """What the folder holds, byte for byte, but the lock."""
+            found = {}
+            for name in sorted(os.listdir(self.folder)):
+                path = os.path.join(self.folder, name)
+                if os.path.isfile(path) and name != "quillon.lock":
+                    with open(path, "rb") as file:
+                        found[name] = file.read()
+            return found
+
+        first = window_test.WindowProgram(PROGRAM, self.folder, ["--play", "--rom", rom])
+        self.addCleanup(first.process.kill)
+        first_window = first.find_window()
+        # The pause saves what the game earned, and holds the picture still.
+        first.key("Escape")
+        first.ticks_later(60)
+        with first.stopped():
+            before = grab_window(first_window)
+        with open(lock) as file:
+            self.assertRegex(file.read(), r"^process \d+ of ", "the holder names itself")
+        kept = files()
+        # Another program of this user removes the lock while the first run holds it.
+        os.remove(lock)
+        lost = "quillon.lock was removed or replaced while this run held it: another Quillon may now use "
+        first.wait_for_error_text(lost)
+        first.presented()
+        with first.stopped():
+            toasted = grab_window(first_window)
+        only_in_the_bottom_left(self, before, toasted)
+
+        if not window_test.is_windows_program(PROGRAM):
+            # The folder itself is still held: a second run saves nothing, as when the file was there.
+            second = window_test.WindowProgram(PROGRAM, self.folder, ["--play", "--rom", rom])
+            self.addCleanup(second.process.kill)
+            second.find_window()
+            second.key("F9")
+            second.ticks_later(SAVE_TICKS + 10)
+            out, err = second.close()
+            self.assertEqual(err.count("is held): this run saves nothing there"), 1, err)
+
+        # Nor does the first any more: a volume change, the profile on unpausing and at the end.
+        subprocess.run(["xdotool", "windowfocus", "--sync", first_window], capture_output=True)
+        first.presented()
+        first.key("F9")
+        first.key("Escape")
+        first.ticks_later(SAVE_TICKS + 10)
+        out, err = first.close()
+        self.assertEqual(files(), kept)
+        self.assertEqual(err.count(lost), 1, err)
+        # The notice's folder is the run's own.
+        said = re.search(r"(\S*)quillon\.lock was removed", err)
+        self.assertEqual(window_test.unix_path(said.group(1)).replace("\\", "/"), self.folder + "/", err)
 
 
 if __name__ == "__main__":

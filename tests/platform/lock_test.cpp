@@ -9,6 +9,10 @@
 
 #include <chrono>
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <string>
+#include <system_error>
 #include <thread>
 
 namespace platform_lock_cases {
@@ -94,6 +98,89 @@ TEST_F(FileLocks, AnotherProcessHoldsItUntilItDies)
     ASSERT_TRUE(holder.wait().killed);
     auto taken = FileLock::take(path);
     EXPECT_TRUE(taken) << "the system let go with the process: " << taken.error().message;
+}
+
+// Removing or replacing the file must not let another run in: the folder stays locked (POSIX) or the system refuses
+// the change (Windows), and the holder can tell its file is gone.
+TEST_F(FileLocks, AFileRemovedOrReplacedWhileLockedIsNoLongerHeld)
+{
+    fs::path const elsewhere = folder / "elsewhere.lock";
+    auto put_file = [](fs::path const& at) { std::ofstream(at) << "another"; };
+    struct Case {
+        char const* name;
+        std::function<std::error_code(fs::path const&)> change;
+    };
+    Case const cases[] = {
+        { "removed",
+          [](fs::path const& p) {
+              std::error_code error;
+              fs::remove(p, error);
+              return error;
+          } },
+        { "renamed away",
+          [&](fs::path const& p) {
+              std::error_code error;
+              fs::rename(p, elsewhere, error);
+              return error;
+          } },
+        { "replaced by another file",
+          [&](fs::path const& p) {
+              put_file(elsewhere);
+              std::error_code error;
+              fs::rename(elsewhere, p, error);
+              return error;
+          } },
+        { "replaced by a link to itself",
+          [&](fs::path const& p) {
+              std::error_code error;
+              fs::rename(p, elsewhere, error);
+              if (!error)
+                  fs::create_symlink(elsewhere, p, error);
+              return error;
+          } },
+    };
+    for (Case const& c : cases) {
+        auto lock = FileLock::take(path);
+        ASSERT_TRUE(lock) << c.name << ": " << lock.error().message;
+        EXPECT_TRUE(lock->still_held()) << c.name;
+        std::error_code const refused = c.change(path);
+        if (refused) {
+            EXPECT_TRUE(lock->still_held()) << c.name << ": the system refused the change: " << refused.message();
+        } else {
+            EXPECT_FALSE(lock->still_held()) << c.name;
+            EXPECT_FALSE(lock->still_held()) << c.name << ": stays lost";
+        }
+        // Either way no second run gets the folder while the first still runs.
+        EXPECT_FALSE(FileLock::take(path)) << c.name;
+        // Let go, and start the next case from no file at all.
+        lock = Unexpected(platform::LockFailure {});
+        std::error_code ignored;
+        fs::remove(path, ignored);
+        fs::remove(elsewhere, ignored);
+    }
+}
+
+// A refused run can name who holds the lock: the holder writes its process, user and host into the file.
+TEST_F(FileLocks, TheHolderNamesItselfInTheFile)
+{
+    auto held = FileLock::take(path);
+    ASSERT_TRUE(held) << held.error().message;
+    auto refused = FileLock::take(path);
+    ASSERT_FALSE(refused);
+    ASSERT_TRUE(refused.error().held);
+    std::string const start = "process " + std::to_string(test::process_id()) + " of ";
+    EXPECT_TRUE(refused.error().note.starts_with(start)) << refused.error().note;
+    EXPECT_EQ(refused.error().owner, "") << "this user's own file";
+
+    // A file left with an older holder's longer note holds only the new one.
+    held = Unexpected(platform::LockFailure {});
+    std::ofstream(path) << std::string(200, 'x');
+    auto again = FileLock::take(path);
+    ASSERT_TRUE(again) << again.error().message;
+    auto second = FileLock::take(path);
+    ASSERT_FALSE(second);
+    EXPECT_TRUE(second.error().note.starts_with(start)) << second.error().note;
+    EXPECT_EQ(second.error().note.find('x'), std::string::npos) << second.error().note;
 }
 
 } // namespace platform_lock_cases

@@ -88,6 +88,31 @@ TEST(PosixFiles, NeitherAFifoNorARefusedLinkIsOpened)
     EXPECT_TRUE(platform::ReadFile::open(link, platform::Links::Followed));
 }
 
+// Whoever can open the lock can hold it and keep every run from saving: it is its owner's alone, and one an older
+// run left open to others is closed to them by the next holder.
+TEST(PosixFiles, TheFolderLockIsReadableByItsOwnerOnly)
+{
+    Folder folder;
+    auto mode = [](fs::path const& path) {
+        struct stat info { };
+        EXPECT_EQ(::stat(path.c_str(), &info), 0);
+        return info.st_mode & 0777;
+    };
+    fs::path const made = folder.path / "made.lock";
+    ::umask(0022);
+    {
+        auto lock = platform::FileLock::take(made);
+        ASSERT_TRUE(lock) << lock.error().message;
+        EXPECT_EQ(mode(made), 0600u);
+    }
+    fs::path const left = folder.path / "left.lock";
+    ASSERT_TRUE(platform::write_file(left, {}, platform::Flush::Cached));
+    ASSERT_EQ(::chmod(left.c_str(), 0644), 0);
+    auto lock = platform::FileLock::take(left);
+    ASSERT_TRUE(lock) << lock.error().message;
+    EXPECT_EQ(mode(left), 0600u);
+}
+
 std::atomic<int> terminations { 0 };
 void count_termination(int) { terminations.fetch_add(1); }
 

@@ -1,0 +1,117 @@
+// The window loop's hold on the settings folder, and its end when something throws: a lock removed while the run
+// holds it turns saving off before the next save, and an exception at the loop's edge still runs the exit saves.
+#include "loop_driver.h"
+
+#include <chrono>
+#include <stdexcept>
+#include <string>
+
+#include "desktop/window_loop.h"
+#include "files/writer.h"
+#include "platform/files.h"
+#include "settings/folder_lock.h"
+
+namespace {
+
+std::size_t occurrences(std::string const& text, std::string const& piece)
+{
+    std::size_t count = 0;
+    for (auto at = text.find(piece); at != std::string::npos; at = text.find(piece, at + 1))
+        ++count;
+    return count;
+}
+
+Result<void> write_plain(fs::path const& path, std::span<uint8_t const> bytes)
+{
+    return platform::write_file(path, bytes, platform::Flush::Cached);
+}
+
+// A removed lock lets a second run lock the folder anew: from then on this one's saves would land on that run's.
+TEST_F(Loop, ALockRemovedWhileHeldStopsEverySaveAndIsSaidOnce)
+{
+    auto lock = platform::FileLock::take(folder / "quillon.lock");
+    ASSERT_TRUE(lock) << lock.error().message;
+    RecordingHost host;
+    loop::Hooks hooks;
+    hooks.play = &host;
+    loop::WindowConfig options;
+    options.mode = loop::RunMode::Play;
+    options.folder_lock = std::make_shared<platform::FileLock const>(std::move(*lock));
+    std::error_code refused;
+    auto outcome = run_demo(
+        [&](ErrorStream const& stream) {
+            tap(SDL_SCANCODE_F9); // 90, saved
+            ASSERT_TRUE(stream.handled());
+            fs::remove(folder / "quillon.lock", refused);
+            if (refused)
+                return;
+            tap(SDL_SCANCODE_F9); // 80: not saved any more
+            ASSERT_TRUE(stream.handled());
+            tap(SDL_SCANCODE_F9); // 70, neither
+            ASSERT_TRUE(stream.handled());
+            quit();
+        },
+        options, hooks);
+    if (refused)
+        GTEST_SKIP() << "the system keeps a locked file from being removed: " << refused.message();
+    ASSERT_TRUE(outcome.ticks.has_value()) << outcome.ticks.error();
+    std::string const notice = settings::lost_notice(*options.folder_lock);
+    EXPECT_EQ(occurrences(outcome.errors, notice + "\n"), 1u) << outcome.errors;
+    EXPECT_EQ(outcome.errors.find("could not save"), std::string::npos) << outcome.errors;
+    auto saved = settings::Settings::load(folder / "settings.ini");
+    ASSERT_TRUE(saved.has_value()) << saved.error();
+    EXPECT_EQ(int(saved->settings.volume), 90) << "the save made while the lock was held, and none after";
+    // Once the loop is gone the host saves through a writer that refuses, not on its own.
+    EXPECT_EQ(host.writers, (std::vector<bool> { true, true }));
+
+    // The host's and the tools' saves pass the writer, the program's own (made before the loop) too: it refuses
+    // each once the lock is gone, on its own thread.
+    std::vector<uint8_t> const bytes { 'x' };
+    auto write_profile = [&](files::Writer& writer) {
+        writer.submit({ .path = folder / "profile.json", .bytes = bytes, .write = write_plain, .failure = {} });
+        EXPECT_TRUE(writer.wait_idle(std::chrono::seconds(60)).empty());
+        auto outcomes = writer.take_outcomes();
+        return outcomes.size() == 1 ? outcomes[0].error : std::string("outcomes: ") + std::to_string(outcomes.size());
+    };
+    files::Writer programs;
+    EXPECT_EQ(write_profile(desktop::keeping_folder(programs, options.folder_lock)),
+              settings::lost_reason(*options.folder_lock));
+    EXPECT_FALSE(fs::exists(folder / "profile.json"));
+    files::Writer unlocked;
+    EXPECT_EQ(write_profile(desktop::keeping_folder(unlocked, nullptr)), "") << "a run without a lock writes as before";
+}
+
+// What the loop throws ends the run with its error, after the exit saves: the last checkpoint, the settings and
+// the writer's last writes.
+struct ThrowingHost : RecordingHost {
+    mutable int asked = 0;
+    std::optional<game_types::GameOptions> options() const override
+    {
+        if (++asked == 30)
+            throw std::runtime_error("the game's options went missing");
+        return current;
+    }
+};
+
+TEST_F(Loop, AnExceptionInTheLoopEndsTheRunAfterItsExitSaves)
+{
+    ThrowingHost host;
+    game_types::GameOptions chosen;
+    chosen.level = 2;
+    host.current = chosen;
+    loop::Hooks hooks;
+    hooks.play = &host;
+    loop::WindowConfig options;
+    options.mode = loop::RunMode::Play;
+    options.frames = 600;
+    auto outcome = run_demo([](ErrorStream const&) {}, options, hooks);
+    ASSERT_FALSE(outcome.ticks.has_value());
+    EXPECT_EQ(outcome.ticks.error(), "the window loop stopped: the game's options went missing");
+    EXPECT_EQ(host.checkpoints, 1) << "the exit's";
+    EXPECT_EQ(host.writers, (std::vector<bool> { true, false })) << "the writer finished";
+    auto saved = settings::Settings::load(folder / "settings.ini");
+    ASSERT_TRUE(saved.has_value()) << saved.error();
+    EXPECT_EQ(saved->settings.game.level, 2);
+}
+
+} // namespace
