@@ -120,7 +120,9 @@ class BenchmarkRun(window_test.FolderTest):
         for name in ["pack.json", "tiles.png"]:
             self.assertTrue(os.path.isfile(os.path.join(out, "procedural-hd10", name)), name)
         self.assertFalse(os.path.exists(os.path.join(out, "gpu-mismatch.png")))
-        progress = [line for line in result.stderr.splitlines() if line.startswith("Rendering benchmark")]
+        # Outside a git checkout (or without git) one more line says why there is no revision.
+        progress = [line for line in result.stderr.splitlines()
+                    if line.startswith("Rendering benchmark") and not line.startswith("Rendering benchmark: no revision")]
         self.assertEqual(len(progress), 17, result.stderr)
         self.assertEqual(progress[0], "Rendering benchmark: 1920x1080, wide=false, HD=false")
         self.assertEqual(progress[7], "Rendering benchmark: 2560x1440, wide=true, HD=true")

@@ -43,8 +43,9 @@ class BlockedSettingsWrite(window_test.FolderTest):
             program.ticks_later(60)
         settings = os.path.join(self.folder, "settings.ini")
         # Opening a FIFO no program reads waits for ever: so does every settings write from now on.
+        temporary = os.path.join(self.folder, "settings")
         for serial in range(FIFOS):
-            os.mkfifo(f"{settings}.{program.process.pid}-{serial}.tmp")
+            os.mkfifo(f"{temporary}.{program.process.pid}-{serial}.tmp")
         program.key("F9")  # a changed volume: its write blocks
         # Ticks never run ahead of the clock: the write has gone on for over a second, and the end does not wait
         # for it.

@@ -119,7 +119,11 @@ class WindowNotices(window_test.FolderTest):
         first = window_test.WindowProgram(PROGRAM, self.folder, ["--play", "--rom", rom])
         self.addCleanup(first.process.kill)
         first_window = first.find_window()
-        # Direct play registers its run in the profile at once.
+        # Direct play registers its run in the profile at once, written on the writer's thread.
+        for _ in range(120):
+            if "profile.json" in files():
+                break
+            first.ticks_later(1)
         self.assertIn("profile.json", files())
         kept = files()
 
