@@ -22,7 +22,13 @@ export WINEPREFIX=${QUILLON_WINE_PREFIX:-/var/cache/quillon/wine}
 rm -rf "$WINEPREFIX"/drive_c/users/*/Temp/quillon-*
 /usr/lib/wine/wineserver -k 2>/dev/null
 /usr/lib/wine/wineserver -w 2>/dev/null
-# Makes the prefix if needed and starts its server and desktop on this display.
+# One server for the whole run, started here before any program and kept however long the gaps between tests:
+# a server that wine64 starts itself has Debian's -p0 and ends whenever no program runs, under the next one to
+# start. Its streams are not CTest's, or CTest would wait for the server's end.
+mkdir -p "$WINEPREFIX"
+/usr/lib/wine/wineserver -p </dev/null >/dev/null 2>&1
+export QUILLON_WINE_SERVER=running
+# Makes the prefix if needed and starts its system programs and desktop on this display.
 "$QUILLON_EMULATOR" cmd /c exit 0 >/dev/null 2>&1
 windows='(_window(_run|_tests|_close)?|^desktop_benchmark_run)$'
 ctest --test-dir build-windows -E "$windows" "$@"

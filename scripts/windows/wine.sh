@@ -4,22 +4,80 @@
 # wineserver kept for a while after its last program spares each program
 # Wine's start-up (about 10 s without it, a fraction of a second with it).
 #   QUILLON_WINE_PREFIX  the prefix (default /var/cache/quillon/wine)
+#   QUILLON_WINE_TRACE   a file that gets a line for each test program's start and end
+#   QUILLON_WINE_SERVER  "running" when the caller started the prefix's server (scripts/windows/ctest.sh)
 set -euo pipefail
 wine_dir=/usr/lib/wine
 export WINEPREFIX=${QUILLON_WINE_PREFIX:-/var/cache/quillon/wine}
-export WINEDEBUG=${WINEDEBUG:--all}
 # No Mono or Gecko installers, no desktop menu entries.
 export WINEDLLOVERRIDES=${WINEDLLOVERRIDES:-mscoree,mshtml,winemenubuilder.exe=}
+
+# A test program, as CTest runs and lists it (a GoogleTest option among its arguments).
+test_program=false
+for argument in "$@"; do
+  [[ $argument == --gtest_* ]] && test_program=true
+done
+# Wine's own errors (a DLL it could not load, a failed start) are all a test program that ends at once leaves.
+# Other programs keep their error stream to themselves: the tests that start them read it.
+if $test_program; then
+  export WINEDEBUG=${WINEDEBUG:--all,err+all}
+else
+  export WINEDEBUG=${WINEDEBUG:--all}
+fi
+
+# Starts a server only when none runs for the prefix; it ends a minute after its last program. Debian's wineserver
+# passes -p0 before these arguments, and a server that wine64 starts on its own keeps that: it ends as soon as no
+# program runs, under the next program to start. Its streams are not the caller's, or whoever reads this call's
+# output would wait for the server's end.
+start_server() { "$wine_dir/wineserver" -p60 </dev/null >/dev/null 2>&1 || true; }
 if [ ! -f "$WINEPREFIX/.quillon-ready" ]; then
-  mkdir -p "$(dirname "$WINEPREFIX")"
+  mkdir -p "$WINEPREFIX"
   (
     flock 9
     if [ ! -f "$WINEPREFIX/.quillon-ready" ]; then
-      "$wine_dir/wine64" wineboot --init >/dev/null 2>&1
+      start_server
+      "$wine_dir/wine64" wineboot --init </dev/null >/dev/null 2>&1
       touch "$WINEPREFIX/.quillon-ready"
     fi
   ) 9>"$WINEPREFIX.lock"
 fi
-# Starts a server only when none runs for the prefix; it ends a minute after its last program.
-"$wine_dir/wineserver" -p60 2>/dev/null || true
-exec "$wine_dir/wine64" "$@"
+[ "${QUILLON_WINE_SERVER:-}" = running ] || start_server
+
+if ! $test_program; then
+  exec "$wine_dir/wine64" "$@"
+fi
+
+# A test program is waited for, so that when it ends before its test ran (GoogleTest writes its report only once it
+# has run) the run says how it ended. The report goes to a file of its own, and the error stream through a copy.
+work=$(mktemp -d)
+trap 'rm -rf "$work"' EXIT
+export GTEST_OUTPUT="json:Z:${work//\//\\}\\report.json"
+trace() { [ -z "${QUILLON_WINE_TRACE:-}" ] || echo "$(date +%T.%N | cut -c1-12) $$ $*" >>"$QUILLON_WINE_TRACE"; }
+trace "start ${*: -2:1}"
+exec 3> >(tee "$work/errors" >&2)
+copier=$!
+"$wine_dir/wine64" "$@" 2>&3 <&0 &
+program=$!
+exec 3>&-
+trace "runs ${*: -2:1} as $program"
+# CTest ends a test that runs too long with SIGKILL, which reaches only this script: the program goes with it at the
+# end of the run (scripts/windows/ctest.sh ends the server). Gentler signals are passed on.
+trap 'kill -TERM "$program" 2>/dev/null' TERM INT HUP
+status=0
+wait "$program" || status=$?
+wait "$copier" 2>/dev/null || true
+trace "end ${*: -2:1} status $status"
+if ((status != 0)) && [ ! -s "$work/report.json" ]; then
+  {
+    echo "wine.sh: the test program ended with status $status before it ran its test: $*"
+    if [ -s "$work/errors" ]; then
+      echo "wine.sh: its error stream (Wine's messages among it) is above"
+    else
+      echo "wine.sh: it wrote nothing to its error stream, and Wine reported no error"
+    fi
+    if ((status > 128)) && ((status < 160)); then
+      echo "wine.sh: signal $((status - 128)) ($(kill -l $((status - 128)) 2>/dev/null || echo unknown)) ended it"
+    fi
+  } >&2
+fi
+exit "$status"
