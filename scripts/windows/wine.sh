@@ -25,6 +25,12 @@ else
   export WINEDEBUG=${WINEDEBUG:--all}
 fi
 
+# Without address-space randomisation. Debian's wine64 comes without Wine's preloader, which reserves the fixed
+# addresses Wine needs before anything else can land there; under randomisation about one start in some thousands
+# finds the page of the shared user data (0x7ffe0000) taken and ends at once ("failed to map the shared user data:
+# c0000018"). Programs Wine starts keep the setting.
+wine64=(setarch "$(uname -m)" -R "$wine_dir/wine64")
+
 # Starts a server only when none runs for the prefix; it ends a minute after its last program. Debian's wineserver
 # passes -p0 before these arguments, and a server that wine64 starts on its own keeps that: it ends as soon as no
 # program runs, under the next program to start. Its streams are not the caller's, or whoever reads this call's
@@ -36,7 +42,7 @@ if [ ! -f "$WINEPREFIX/.quillon-ready" ]; then
     flock 9
     if [ ! -f "$WINEPREFIX/.quillon-ready" ]; then
       start_server
-      "$wine_dir/wine64" wineboot --init </dev/null >/dev/null 2>&1
+      "${wine64[@]}" wineboot --init </dev/null >/dev/null 2>&1
       touch "$WINEPREFIX/.quillon-ready"
     fi
   ) 9>"$WINEPREFIX.lock"
@@ -44,7 +50,7 @@ fi
 [ "${QUILLON_WINE_SERVER:-}" = running ] || start_server
 
 if ! $test_program; then
-  exec "$wine_dir/wine64" "$@"
+  exec "${wine64[@]}" "$@"
 fi
 
 # A test program is waited for, so that when it ends before its test ran (GoogleTest writes its report only once it
@@ -56,7 +62,7 @@ trace() { [ -z "${QUILLON_WINE_TRACE:-}" ] || echo "$(date +%T.%N | cut -c1-12) 
 trace "start ${*: -2:1}"
 exec 3> >(tee "$work/errors" >&2)
 copier=$!
-"$wine_dir/wine64" "$@" 2>&3 <&0 &
+"${wine64[@]}" "$@" 2>&3 <&0 &
 program=$!
 exec 3>&-
 trace "runs ${*: -2:1} as $program"
