@@ -77,8 +77,13 @@ void WindowLoop::load_settings()
     if (!loaded) {
         // The player's file stays as it is: this run does not save over it.
         m_settings_kept = settings::Settings::kept_in_place(*m_config_path);
-        say(fmt::format("settings: could not read {}: {}; using defaults{}", platform::utf8(*m_config_path),
-                        loaded.error(), m_settings_kept ? ", and the file is kept: settings are not saved" : ""));
+        std::string message
+            = fmt::format("settings: could not read {}: {}; using defaults{}", platform::utf8(*m_config_path),
+                          loaded.error(), m_settings_kept ? ", and the file is kept: settings are not saved" : "");
+        say(message);
+        // Changes that will not last are news in the window too, unless the folder's own notice says more.
+        if (m_settings_kept && !m_folder_notice)
+            m_folder_notice = std::move(message);
         return;
     }
     m_settings = std::move(loaded->settings);
