@@ -20,6 +20,17 @@ FIXTURE_TOOL = os.path.abspath(sys.argv.pop(1))
 SAVE_TICKS = 300
 
 
+def folder_files(folder, leave_out=None):
+    """What the folder holds, byte for byte (but `leave_out`)."""
+    found = {}
+    for name in sorted(os.listdir(folder)):
+        path = os.path.join(folder, name)
+        if os.path.isfile(path) and name != leave_out:
+            with open(path, "rb") as file:
+                found[name] = file.read()
+    return found
+
+
 def changed_rows(before, after):
     """The rows of two pictures of one size that differ."""
     return [y for y, (a, b) in enumerate(zip(before[2], after[2])) if a != b]
@@ -107,14 +118,7 @@ class WindowNotices(window_test.FolderTest):
         settings = os.path.join(self.folder, "settings.ini")
 
         def files():
-            """What the folder holds, byte for byte."""
-            found = {}
-            for name in sorted(os.listdir(self.folder)):
-                path = os.path.join(self.folder, name)
-                if os.path.isfile(path):
-                    with open(path, "rb") as file:
-                        found[name] = file.read()
-            return found
+            return folder_files(self.folder)
 
         first = window_test.WindowProgram(PROGRAM, self.folder, ["--play", "--rom", rom])
         self.addCleanup(first.process.kill)
@@ -165,14 +169,7 @@ class WindowNotices(window_test.FolderTest):
         lock = os.path.join(self.folder, "quillon.lock")
 
         def files():
-            """What the folder holds, byte for byte, but the lock."""
-            found = {}
-            for name in sorted(os.listdir(self.folder)):
-                path = os.path.join(self.folder, name)
-                if os.path.isfile(path) and name != "quillon.lock":
-                    with open(path, "rb") as file:
-                        found[name] = file.read()
-            return found
+            return folder_files(self.folder, leave_out="quillon.lock")
 
         first = window_test.WindowProgram(PROGRAM, self.folder, ["--play", "--rom", rom])
         self.addCleanup(first.process.kill)
