@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -401,16 +402,21 @@ SocketFile::~SocketFile() { }
 
 std::optional<fs::path> full_device() { return std::nullopt; }
 
+// A program started while the stream is captured keeps a copy of the pipe as its own error stream: Wine hands the
+// standard handles on even to a program that inherits nothing, such as the desktop process the first window of a
+// prefix starts. The pipe then never reports its end, so the end is a mark written into it instead.
+constexpr std::string_view CAPTURE_END = "\x1Fquillon: end of the capture\x1F";
+
 ErrorCapture::ErrorCapture()
 {
     int ends[2];
-    if (::_pipe(ends, 65536, _O_BINARY) != 0)
+    if (::_pipe(ends, 65536, _O_BINARY | _O_NOINHERIT) != 0)
         throw std::runtime_error("no pipe");
     m_read = ends[0];
+    m_write = ends[1];
     std::fflush(stderr);
     m_saved = ::_dup(2);
     ::_dup2(ends[1], 2);
-    ::_close(ends[1]);
 }
 
 ErrorCapture::~ErrorCapture()
@@ -422,9 +428,30 @@ ErrorCapture::~ErrorCapture()
 
 std::string ErrorCapture::read_some()
 {
-    char buffer[4096];
-    int const got = ::_read(m_read, buffer, sizeof buffer);
-    return got > 0 ? std::string(buffer, std::size_t(got)) : std::string();
+    for (;;) {
+        if (m_ended)
+            return {};
+        if (auto const mark = m_held.find(CAPTURE_END); mark != std::string::npos) {
+            m_ended = true;
+            return m_held.substr(0, mark);
+        }
+        // Everything but a tail that may be the mark's start.
+        std::size_t keep = std::min(m_held.size(), CAPTURE_END.size() - 1);
+        while (keep > 0 && !CAPTURE_END.starts_with(std::string_view(m_held).substr(m_held.size() - keep)))
+            --keep;
+        if (keep < m_held.size()) {
+            std::string given = m_held.substr(0, m_held.size() - keep);
+            m_held.erase(0, m_held.size() - keep);
+            return given;
+        }
+        char buffer[4096];
+        int const got = ::_read(m_read, buffer, sizeof buffer);
+        if (got <= 0) {
+            m_ended = true;
+            return std::exchange(m_held, {});
+        }
+        m_held.append(buffer, std::size_t(got));
+    }
 }
 
 void ErrorCapture::end()
@@ -435,6 +462,9 @@ void ErrorCapture::end()
     ::_dup2(m_saved, 2);
     ::_close(m_saved);
     m_saved = -1;
+    (void)::_write(m_write, CAPTURE_END.data(), unsigned(CAPTURE_END.size()));
+    ::_close(m_write);
+    m_write = -1;
 }
 
 bool ChildChannel::send()

@@ -116,6 +116,11 @@ public:
 private:
     int m_read = -1;
     int m_saved = -1;
+    // The pipe's own write end, kept to write the end mark through (Windows).
+    int m_write = -1;
+    // Read but not yet handed out: what could be the start of the end mark.
+    std::string m_held;
+    bool m_ended = false;
 };
 
 // A built program run to its end, as a shell would.
