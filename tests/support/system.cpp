@@ -205,6 +205,13 @@ ProgramRun run_program(fs::path const& program, std::vector<std::string> const& 
     return { std::move(run->out), std::move(run->err), run->code.value_or(-1) };
 }
 
+// A program started while the stream is captured keeps a copy of the pipe as its own error stream (on Windows even
+// one that inherits nothing: Wine hands the standard handles on, to the desktop process the first window of a
+// prefix starts, for one). The pipe's end then never comes, so the capture ends at a mark it writes instead.
+namespace {
+constexpr std::string_view CAPTURE_END = "\x1Fquillon: end of the capture\x1F";
+}
+
 #ifdef _WIN32
 
 namespace {
@@ -402,11 +409,6 @@ SocketFile::~SocketFile() { }
 
 std::optional<fs::path> full_device() { return std::nullopt; }
 
-// A program started while the stream is captured keeps a copy of the pipe as its own error stream: Wine hands the
-// standard handles on even to a program that inherits nothing, such as the desktop process the first window of a
-// prefix starts. The pipe then never reports its end, so the end is a mark written into it instead.
-constexpr std::string_view CAPTURE_END = "\x1Fquillon: end of the capture\x1F";
-
 ErrorCapture::ErrorCapture()
 {
     int ends[2];
@@ -426,33 +428,7 @@ ErrorCapture::~ErrorCapture()
         ::_close(m_read);
 }
 
-std::string ErrorCapture::read_some()
-{
-    for (;;) {
-        if (m_ended)
-            return {};
-        if (auto const mark = m_held.find(CAPTURE_END); mark != std::string::npos) {
-            m_ended = true;
-            return m_held.substr(0, mark);
-        }
-        // Everything but a tail that may be the mark's start.
-        std::size_t keep = std::min(m_held.size(), CAPTURE_END.size() - 1);
-        while (keep > 0 && !CAPTURE_END.starts_with(std::string_view(m_held).substr(m_held.size() - keep)))
-            --keep;
-        if (keep < m_held.size()) {
-            std::string given = m_held.substr(0, m_held.size() - keep);
-            m_held.erase(0, m_held.size() - keep);
-            return given;
-        }
-        char buffer[4096];
-        int const got = ::_read(m_read, buffer, sizeof buffer);
-        if (got <= 0) {
-            m_ended = true;
-            return std::exchange(m_held, {});
-        }
-        m_held.append(buffer, std::size_t(got));
-    }
-}
+long ErrorCapture::read_pipe(char* buffer, std::size_t size) { return ::_read(m_read, buffer, unsigned(size)); }
 
 void ErrorCapture::end()
 {
@@ -626,10 +602,12 @@ ErrorCapture::ErrorCapture()
     int ends[2];
     if (::pipe(ends) != 0)
         throw std::runtime_error("no pipe");
+    ::fcntl(ends[0], F_SETFD, FD_CLOEXEC);
+    ::fcntl(ends[1], F_SETFD, FD_CLOEXEC);
     m_read = ends[0];
+    m_write = ends[1];
     m_saved = ::dup(2);
     ::dup2(ends[1], 2);
-    ::close(ends[1]);
 }
 
 ErrorCapture::~ErrorCapture()
@@ -639,21 +617,19 @@ ErrorCapture::~ErrorCapture()
         ::close(m_read);
 }
 
-std::string ErrorCapture::read_some()
-{
-    char buffer[4096];
-    ssize_t const got = ::read(m_read, buffer, sizeof buffer);
-    return got > 0 ? std::string(buffer, std::size_t(got)) : std::string();
-}
+long ErrorCapture::read_pipe(char* buffer, std::size_t size) { return long(::read(m_read, buffer, size)); }
 
 void ErrorCapture::end()
 {
     if (m_saved < 0)
         return;
     std::fflush(stderr);
-    ::dup2(m_saved, 2); // closes the pipe's last writer: the reader sees its end
+    ::dup2(m_saved, 2);
     ::close(m_saved);
     m_saved = -1;
+    (void)!::write(m_write, CAPTURE_END.data(), CAPTURE_END.size());
+    ::close(m_write);
+    m_write = -1;
 }
 
 bool ChildChannel::send()
@@ -728,5 +704,33 @@ ChildProcess::End ChildProcess::wait()
 }
 
 #endif
+
+std::string ErrorCapture::read_some()
+{
+    for (;;) {
+        if (m_ended)
+            return {};
+        if (auto const mark = m_held.find(CAPTURE_END); mark != std::string::npos) {
+            m_ended = true;
+            return m_held.substr(0, mark);
+        }
+        // Everything but a tail that may be the mark's start.
+        std::size_t keep = std::min(m_held.size(), CAPTURE_END.size() - 1);
+        while (keep > 0 && !CAPTURE_END.starts_with(std::string_view(m_held).substr(m_held.size() - keep)))
+            --keep;
+        if (keep < m_held.size()) {
+            std::string given = m_held.substr(0, m_held.size() - keep);
+            m_held.erase(0, m_held.size() - keep);
+            return given;
+        }
+        char buffer[4096];
+        long const got = read_pipe(buffer, sizeof buffer);
+        if (got <= 0) {
+            m_ended = true;
+            return std::exchange(m_held, {});
+        }
+        m_held.append(buffer, std::size_t(got));
+    }
+}
 
 } // namespace quillon::test
