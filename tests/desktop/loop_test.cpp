@@ -3,6 +3,8 @@
 #include "loop_driver.h"
 #include "support/system.h"
 
+#include <future>
+#include <memory>
 #include <stop_token>
 
 namespace {
@@ -652,6 +654,43 @@ TEST_F(Loop, APackWhoseNameIsNotUnicodeIsNamedWhileItLoads)
         options, hooks);
     ASSERT_TRUE(outcome.ticks.has_value()) << outcome.ticks.error();
     EXPECT_TRUE(panel.shown(loading));
+}
+
+// Runs until it is killed, its error stream whatever the test's was when it started.
+void wait_for_ever(std::string const&, quillon::test::ChildChannel& channel)
+{
+    if (!channel.send())
+        return;
+    while (true)
+        pause_ms(1000);
+}
+
+quillon::test::ChildEntry const WAITER("error capture: waiter", wait_for_ever);
+
+// A program started while the loop's error stream is captured (on Windows, Wine's desktop process, started by the
+// first window) keeps a copy of the stream as long as it runs: the capture still ends when the test ends it.
+TEST(ErrorCapture, EndsWhileAProgramStartedDuringItStillRuns)
+{
+    auto capture = std::make_shared<quillon::test::ErrorCapture>();
+    std::promise<std::string> read;
+    auto text = read.get_future();
+    std::thread reader([capture, &read] {
+        std::string all;
+        for (std::string got; !(got = capture->read_some()).empty();)
+            all += got;
+        read.set_value(all);
+    });
+    std::cerr << "before the program\n";
+    std::optional<quillon::test::ChildProcess> waiter(std::in_place, "error capture: waiter", "");
+    bool const started = waiter->started() && waiter->receive();
+    std::cerr << "after it started\n";
+    capture->end();
+    bool const ended = text.wait_for(GUARD) == std::future_status::ready;
+    waiter.reset(); // its copy of the stream goes with it
+    reader.join();
+    ASSERT_TRUE(started);
+    EXPECT_TRUE(ended) << "the capture did not end while the program it started still ran";
+    EXPECT_EQ(text.get(), "before the program\nafter it started\n");
 }
 
 } // namespace

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cstdlib>
 #include <cstring>
@@ -202,6 +203,13 @@ ProgramRun run_program(fs::path const& program, std::vector<std::string> const& 
     if (!run)
         return { {}, run.error(), -1 };
     return { std::move(run->out), std::move(run->err), run->code.value_or(-1) };
+}
+
+// A program started while the stream is captured keeps a copy of the pipe as its own error stream (on Windows even
+// one that inherits nothing: Wine hands the standard handles on, to the desktop process the first window of a
+// prefix starts, for one). The pipe's end then never comes, so the capture ends at a mark it writes instead.
+namespace {
+constexpr std::string_view CAPTURE_END = "\x1Fquillon: end of the capture\x1F";
 }
 
 #ifdef _WIN32
@@ -404,13 +412,13 @@ std::optional<fs::path> full_device() { return std::nullopt; }
 ErrorCapture::ErrorCapture()
 {
     int ends[2];
-    if (::_pipe(ends, 65536, _O_BINARY) != 0)
+    if (::_pipe(ends, 65536, _O_BINARY | _O_NOINHERIT) != 0)
         throw std::runtime_error("no pipe");
     m_read = ends[0];
+    m_write = ends[1];
     std::fflush(stderr);
     m_saved = ::_dup(2);
     ::_dup2(ends[1], 2);
-    ::_close(ends[1]);
 }
 
 ErrorCapture::~ErrorCapture()
@@ -420,12 +428,7 @@ ErrorCapture::~ErrorCapture()
         ::_close(m_read);
 }
 
-std::string ErrorCapture::read_some()
-{
-    char buffer[4096];
-    int const got = ::_read(m_read, buffer, sizeof buffer);
-    return got > 0 ? std::string(buffer, std::size_t(got)) : std::string();
-}
+long ErrorCapture::read_pipe(char* buffer, std::size_t size) { return ::_read(m_read, buffer, unsigned(size)); }
 
 void ErrorCapture::end()
 {
@@ -435,6 +438,9 @@ void ErrorCapture::end()
     ::_dup2(m_saved, 2);
     ::_close(m_saved);
     m_saved = -1;
+    (void)::_write(m_write, CAPTURE_END.data(), unsigned(CAPTURE_END.size()));
+    ::_close(m_write);
+    m_write = -1;
 }
 
 bool ChildChannel::send()
@@ -596,10 +602,12 @@ ErrorCapture::ErrorCapture()
     int ends[2];
     if (::pipe(ends) != 0)
         throw std::runtime_error("no pipe");
+    ::fcntl(ends[0], F_SETFD, FD_CLOEXEC);
+    ::fcntl(ends[1], F_SETFD, FD_CLOEXEC);
     m_read = ends[0];
+    m_write = ends[1];
     m_saved = ::dup(2);
     ::dup2(ends[1], 2);
-    ::close(ends[1]);
 }
 
 ErrorCapture::~ErrorCapture()
@@ -609,21 +617,19 @@ ErrorCapture::~ErrorCapture()
         ::close(m_read);
 }
 
-std::string ErrorCapture::read_some()
-{
-    char buffer[4096];
-    ssize_t const got = ::read(m_read, buffer, sizeof buffer);
-    return got > 0 ? std::string(buffer, std::size_t(got)) : std::string();
-}
+long ErrorCapture::read_pipe(char* buffer, std::size_t size) { return long(::read(m_read, buffer, size)); }
 
 void ErrorCapture::end()
 {
     if (m_saved < 0)
         return;
     std::fflush(stderr);
-    ::dup2(m_saved, 2); // closes the pipe's last writer: the reader sees its end
+    ::dup2(m_saved, 2);
     ::close(m_saved);
     m_saved = -1;
+    (void)!::write(m_write, CAPTURE_END.data(), CAPTURE_END.size());
+    ::close(m_write);
+    m_write = -1;
 }
 
 bool ChildChannel::send()
@@ -698,5 +704,33 @@ ChildProcess::End ChildProcess::wait()
 }
 
 #endif
+
+std::string ErrorCapture::read_some()
+{
+    for (;;) {
+        if (m_ended)
+            return {};
+        if (auto const mark = m_held.find(CAPTURE_END); mark != std::string::npos) {
+            m_ended = true;
+            return m_held.substr(0, mark);
+        }
+        // Everything but a tail that may be the mark's start.
+        std::size_t keep = std::min(m_held.size(), CAPTURE_END.size() - 1);
+        while (keep > 0 && !CAPTURE_END.starts_with(std::string_view(m_held).substr(m_held.size() - keep)))
+            --keep;
+        if (keep < m_held.size()) {
+            std::string given = m_held.substr(0, m_held.size() - keep);
+            m_held.erase(0, m_held.size() - keep);
+            return given;
+        }
+        char buffer[4096];
+        long const got = read_pipe(buffer, sizeof buffer);
+        if (got <= 0) {
+            m_ended = true;
+            return std::exchange(m_held, {});
+        }
+        m_held.append(buffer, std::size_t(got));
+    }
+}
 
 } // namespace quillon::test

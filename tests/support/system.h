@@ -114,8 +114,15 @@ public:
     void end();
 
 private:
+    long read_pipe(char* buffer, std::size_t size);
+
     int m_read = -1;
     int m_saved = -1;
+    // The pipe's own write end, kept to write the end mark through.
+    int m_write = -1;
+    // Read but not yet handed out: what could be the start of the end mark.
+    std::string m_held;
+    bool m_ended = false;
 };
 
 // A built program run to its end, as a shell would.
