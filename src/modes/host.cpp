@@ -114,10 +114,25 @@ std::uint64_t Modes::give_run_id(profile::Run& run)
     return run.id;
 }
 
+template <typename Step>
+void Modes::guarded(Step step)
+{
+    try {
+        step();
+    } catch (...) {
+        m_broken = true;
+        throw;
+    }
+}
+
 void Modes::tick(std::uint16_t held, std::uint16_t pressed)
 {
-    if (m_quit)
-        return;
+    if (!m_quit)
+        guarded([&] { run_tick(held, pressed); });
+}
+
+void Modes::run_tick(std::uint16_t held, std::uint16_t pressed)
+{
     m_profile.toasts().tick(name());
     m_profile.tick_save_counter();
     record_run();
@@ -350,6 +365,10 @@ void Modes::start_practice(SceneContext const& context, PracticeKind kind, stage
 
 void Modes::checkpoint()
 {
+    if (m_broken) {
+        m_profile.save();
+        return;
+    }
     RunningGame const* game = m_mode->game();
     if (game)
         m_profile.record_run(game->run(), m_clock());
@@ -392,12 +411,14 @@ RunningGame* Modes::game_mut()
 
 void Modes::set_options(game_types::GameOptions const& options)
 {
-    if (RunningGame const* game = m_mode->game()) {
-        journal(devtools::action::Options { options });
-        if (changes_difficulty(game->options(), options))
-            game_mut();
-    }
-    m_mode->set_options(options);
+    guarded([&] {
+        if (RunningGame const* game = m_mode->game()) {
+            journal(devtools::action::Options { options });
+            if (changes_difficulty(game->options(), options))
+                game_mut();
+        }
+        m_mode->set_options(options);
+    });
 }
 
 void Modes::set_view_width(std::uint64_t width)
@@ -408,20 +429,22 @@ void Modes::set_view_width(std::uint64_t width)
     // Narrower pictures still show the console's 320 columns; nothing is wider than a journal word.
     auto const view = static_cast<std::uint16_t>(
         std::clamp<std::uint64_t>(width, NARROWEST_VIEW, std::numeric_limits<std::uint16_t>::max()));
-    if (game->set_view_width(view))
-        journal(devtools::action::ViewWidth { view });
+    guarded([&] {
+        if (game->set_view_width(view))
+            journal(devtools::action::ViewWidth { view });
+    });
 }
 
 void Modes::menu_event(input::MenuEvent const& event)
 {
     journal(devtools::action::Menu { event });
-    m_mode->menu_event(event);
+    guarded([&] { m_mode->menu_event(event); });
 }
 
 void Modes::sound_signal(std::uint8_t signal)
 {
     journal(devtools::action::SoundSignal { signal });
-    m_mode->sound_signal(signal);
+    guarded([&] { m_mode->sound_signal(signal); });
 }
 
 void Modes::take_sound_commands(std::vector<std::uint8_t>& out)

@@ -87,6 +87,10 @@ public:
     files::Writer* writer() const { return m_writer; }
 
 private:
+    // Runs a step that may change the game; one that throws leaves it half changed, and the host broken.
+    template <typename Step>
+    void guarded(Step step);
+    void run_tick(std::uint16_t held, std::uint16_t pressed);
     void record_run();
     // A game over for good takes the saved run with it; true when it was over.
     bool forget_finished_run(RunningGame const& game);
@@ -118,6 +122,9 @@ private:
     loop::ReplayProgress m_replay_progress;
     files::Writer* m_writer = nullptr;
     bool m_quit = false;
+    // A step threw: the game may be half changed, and the journal ends in what did it. Checkpoints save the
+    // profile only from then on, so the saved run stays the last good one. The run ends after such a step.
+    bool m_broken = false;
 };
 
 // Whether the Mode button means Back on the named screen.

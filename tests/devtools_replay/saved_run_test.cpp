@@ -1,6 +1,7 @@
 // The saved run across a restart of the program: written at a checkpoint
 // beside the settings, offered again by the next run, and rebuilt there by
-// replaying its history; a file from another image is refused.
+// replaying its history; a file from another image is refused, and a tick
+// that threw is left out.
 
 #include "support.h"
 
@@ -10,7 +11,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
+#include <stdexcept>
 #include "platform/text.h"
 #include "support/system.h"
 
@@ -22,14 +25,21 @@ using namespace quillon::devtools;
 
 using input::mask::RIGHT;
 
-// The title's CONTINUE, chosen on the first tick when it is offered.
+// The title's CONTINUE, chosen on the first tick when it is offered; or NEW GAME, chosen at once.
 class ContinueChooser final : public modes::Mode {
 public:
+    explicit ContinueChooser(bool new_game = false)
+        : m_new_game(new_game)
+    {
+    }
     std::optional<modes::Transition> update(std::uint16_t, std::uint16_t) override
     {
+        auto context = *modes::SceneContext::create(*fixture_rom());
+        if (m_new_game)
+            return modes::Transition { modes::transition::StartGame { std::move(context) } };
         if (!m_offered)
             return std::nullopt;
-        return modes::Transition { modes::transition::Continue { *modes::SceneContext::create(*fixture_rom()) } };
+        return modes::Transition { modes::transition::Continue { std::move(context) } };
     }
     void set_status(bool continue_available, std::string_view notice) override
     {
@@ -42,8 +52,39 @@ public:
     void set_options(game_types::GameOptions const&) override { }
     void take_sound_commands(std::vector<std::uint8_t>&) override { }
 
+    bool m_new_game = false;
     bool m_offered = false;
     std::string m_notice;
+};
+
+// A game whose FAULT_AT-th tick runs and then throws. It stands where the round card does, so a replay of a
+// journal that holds that tick meets the same fault.
+class FaultyTicks final : public modes::Mode {
+public:
+    static constexpr int FAULT_AT = 200;
+
+    explicit FaultyTicks(modes::ModePtr game)
+        : m_game(std::move(game))
+    {
+    }
+    std::optional<modes::Transition> update(std::uint16_t held, std::uint16_t pressed) override
+    {
+        auto transition = m_game->update(held, pressed);
+        if (++m_ticks == FAULT_AT)
+            throw std::runtime_error("a fault in the tick");
+        return transition;
+    }
+    void draw(render::Frame& frame) override { m_game->draw(frame); }
+    std::string_view name() const override { return m_game->name(); }
+    std::optional<game_types::GameOptions> options() const override { return m_game->options(); }
+    void set_options(game_types::GameOptions const& options) override { m_game->set_options(options); }
+    void take_sound_commands(std::vector<std::uint8_t>& out) override { m_game->take_sound_commands(out); }
+    modes::RunningGame const* game() const override { return m_game->game(); }
+    modes::RunningGame* game_mut() override { return m_game->game_mut(); }
+
+private:
+    modes::ModePtr m_game;
+    int m_ticks = 0;
 };
 
 // The title after a game: no game, nothing chosen.
@@ -112,6 +153,44 @@ TEST_F(SavedRunRestart, continue_rebuilds_the_game_by_replay)
     EXPECT_EQ(game_of(*second).player().pixel_position(), position);
     EXPECT_EQ(game_of(*second).stage(), (stage::StageId { 1, 1, 0 }));
     EXPECT_EQ(second->history()->actions.back(), SaveAction { action::Loaded {} });
+}
+
+// The exit's checkpoint after a tick threw (the window loop's saves run however it ended) keeps the last good
+// saved run: neither the tick's input nor the game it left half changed, which every CONTINUE would meet again.
+TEST_F(SavedRunRestart, a_tick_that_throws_is_not_part_of_the_saved_run)
+{
+    builders->new_game = game::new_game;
+    builders->round_card
+        = [](modes::ModePtr game) -> modes::ModePtr { return std::make_unique<FaultyTicks>(std::move(game)); };
+    auto first
+        = std::make_unique<modes::Modes>(std::make_unique<ContinueChooser>(true), *builders, [] { return 0ull; });
+    first->enable_progress(file(), *fixture_rom());
+    first->tick(0, 0);
+    ASSERT_TRUE(current_game(*first));
+    int ticks = 0;
+    for (; ticks < 150; ++ticks)
+        first->tick(RIGHT, ticks == 0 ? RIGHT : 0);
+    first->checkpoint();
+    auto const position = game_of(*first).player().pixel_position();
+    for (; ticks + 1 < FaultyTicks::FAULT_AT; ++ticks)
+        first->tick(RIGHT, 0);
+    EXPECT_THROW(first->tick(RIGHT, 0), std::runtime_error);
+    first->checkpoint();
+
+    auto saved = read_save(file(), rom_identity(*fixture_rom()));
+    ASSERT_TRUE(saved && *saved && (*saved)->history) << (saved ? "no file" : saved.error());
+    auto const& actions = (*saved)->history->actions;
+    EXPECT_EQ(
+        std::ranges::count_if(actions, [](SaveAction const& a) { return std::holds_alternative<action::Input>(a); }),
+        150)
+        << "the saved run is the last checkpoint before the fault";
+
+    ContinueChooser* title = nullptr;
+    auto second = restarted(title);
+    ASSERT_TRUE(second->saved_run().save);
+    EXPECT_NO_THROW(second->tick(0, 0));
+    ASSERT_TRUE(current_game(*second)) << second->saved_run().notice;
+    EXPECT_EQ(game_of(*second).player().pixel_position(), position);
 }
 
 TEST_F(SavedRunRestart, a_file_from_another_image_offers_no_continue)

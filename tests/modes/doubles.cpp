@@ -4,6 +4,8 @@
 
 #include <fmt/format.h>
 
+#include <stdexcept>
+
 #include "support/system.h"
 
 namespace quillon::modes::test {
@@ -49,6 +51,13 @@ std::optional<Transition> ScriptedMode::update(std::uint16_t held, std::uint16_t
     auto next = std::move(script.front());
     script.pop_front();
     return next();
+}
+
+void ScriptedMode::menu_event(input::MenuEvent const& event)
+{
+    events.push_back(event);
+    if (faulty_events)
+        throw std::runtime_error("a fault in a menu event");
 }
 
 void ScriptedMode::draw(render::Frame&) { ++draws; }

@@ -76,7 +76,7 @@ public:
     std::optional<Transition> update(std::uint16_t held, std::uint16_t pressed) override;
     void draw(render::Frame& frame) override;
     std::string_view name() const override { return mode_name; }
-    void menu_event(input::MenuEvent const& event) override { events.push_back(event); }
+    void menu_event(input::MenuEvent const& event) override;
     void set_status(bool continue_available, std::string_view notice) override
     {
         statuses.emplace_back(continue_available, std::string(notice));
@@ -98,6 +98,8 @@ public:
     std::vector<std::uint8_t> sounds;
     std::optional<game_types::GameOptions> mode_options;
     bool checkpoint_wanted = false;
+    // Menu events throw once recorded.
+    bool faulty_events = false;
     int draws = 0;
 };
 

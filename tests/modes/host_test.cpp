@@ -7,6 +7,7 @@
 #include <filesystem>
 #include <fstream>
 #include <limits>
+#include <stdexcept>
 
 #include "platform/text.h"
 
@@ -377,6 +378,51 @@ TEST(Journal, ScreensWithoutAGameKeepNothingInIt)
     EXPECT_EQ(h.host.history()->header,
               (devtools::HistoryHeader {
                   .started_without_game = true, .start_stage = { 1, 1, 0 }, .effects = { true, false, true, false } }));
+}
+
+// A step that throws may leave the game half changed and the journal ending in what did it: the exit's checkpoint
+// after it saves the profile and leaves the saved run as the last good checkpoint made it.
+TEST_F(ProgressFolder, AStepThatThrowsLeavesTheLastGoodSavedRun)
+{
+    struct Case {
+        char const* step;
+        void (*fault)(Hosted&);
+    };
+    for (auto const& c : {
+             Case { "a tick",
+                    [](Hosted& h) {
+                        h.mode->script.push_back([game = h.mode->held_game.get()]() -> std::optional<Transition> {
+                            game->score_value = 500;
+                            throw std::runtime_error("a fault in the tick");
+                        });
+                        h.host.tick(2, 2);
+                    } },
+             Case { "a menu event",
+                    [](Hosted& h) {
+                        h.mode->faulty_events = true;
+                        h.host.menu_event(input::MenuClick { 1, 2, false });
+                    } },
+         }) {
+        SCOPED_TRACE(c.step);
+        std::filesystem::remove(continue_file());
+        Hosted h(game_mode("Game"));
+        h.host.enable_progress(continue_file(), {});
+        start_journal(h.host);
+        h.host.tick(1, 1);
+        h.host.checkpoint();
+        auto const bytes = [&] {
+            std::ifstream in(continue_file(), std::ios::binary);
+            return std::string(std::istreambuf_iterator<char>(in), {});
+        };
+        std::string const good = bytes();
+        ASSERT_FALSE(good.empty());
+        EXPECT_THROW(c.fault(h), std::runtime_error);
+        h.host.checkpoint();
+        ASSERT_TRUE(h.host.saved_run().save && h.host.saved_run().save->history);
+        EXPECT_EQ(h.host.saved_run().save->history->actions,
+                  (std::vector<devtools::SaveAction> { action::Input { 1, 1 } }));
+        EXPECT_TRUE(bytes() == good) << "the file is the last good checkpoint's";
+    }
 }
 
 TEST_F(ProgressFolder, AJournalPastWhatASaveHoldsStopsAndSaysWhyNothingIsSaved)
