@@ -144,7 +144,8 @@ bool cheats(modes::Modes& host, DevTools& tools)
 bool saves_tab(DevTabState& state, modes::Modes& host, DevTools& tools, uint64_t ticks)
 {
     wrapped(tools.disk_saves() ? "Eight slots, saved beside settings. F5 saves; F6 loads the selected slot."
-                               : "Eight memory slots. Set QUILLON_CONFIG to enable disk saves.");
+                               : "Eight slots, kept in memory only: this run has no settings folder it may write "
+                                 "to. F5 saves; F6 loads the selected slot.");
     ImGui::Columns(2, "Save browser", false);
     ImGui::SetColumnWidth(0, 280);
     slot_list(state, tools);

@@ -20,6 +20,7 @@ namespace {
 
 // A slot written in the background says a failure when the loop hears of it: the file, then why.
 constexpr std::string_view WRITE_FAILED = "saved in memory; disk write failed: ";
+constexpr std::string_view MEMORY_ONLY = " kept in memory only; this run writes no save files";
 
 modes::Modes& as_modes(loop::PlayHost& host)
 {
@@ -163,8 +164,13 @@ void DevTools::save(modes::Modes& host, std::uint64_t tick)
     state.tick = tick;
     state.history = host.history();
     std::string const what = fmt::format("slot {} ({})", number, stage_text(state.stage));
-    m_status = "saved " + what;
     m_slots[selected] = Slot { std::move(state), *game };
+    // A run without a folder (none set, or one another run holds) writes nothing: never said saved.
+    if (!m_saves_dir) {
+        m_status = what + std::string(MEMORY_ONLY);
+        return;
+    }
+    m_status = "saved " + what;
     // Said saved only once the file is: until then the slot is in memory and its file is being written.
     if (write_slot("saved " + what))
         m_status = "writing " + what;

@@ -414,6 +414,24 @@ TEST_F(SlotFolder, a_cancelled_replay_leaves_the_game_as_it_was)
     EXPECT_EQ(game_of(*host).player().pixel_position(), before);
 }
 
+// A run that writes no slot files (no settings folder, or one another run holds) never says a slot was saved.
+TEST(Save, without_a_slot_folder_the_slot_is_kept_in_memory_only)
+{
+    auto host = host_with(fresh_game());
+    DevTools tools(*fixture_rom(), bare_kit());
+    tools.enable_disk_saves(*host, ALL_EFFECTS, std::nullopt);
+    tools.selected = 2;
+    tools.save(*host, 1);
+    EXPECT_EQ(tools.status(), "slot 3 (1-1 part 0) kept in memory only; this run writes no save files");
+    ASSERT_TRUE(tools.slots()[2]);
+    tools.rename("Before the bridge");
+    EXPECT_EQ(tools.status(), "slot 3 (1-1 part 0) kept in memory only; this run writes no save files");
+    tools.load(*host);
+    EXPECT_EQ(tools.status(), "loaded slot 3 (1-1 part 0)");
+    tools.clear();
+    EXPECT_EQ(tools.status(), "cleared slot 3");
+}
+
 TEST(Save, needs_a_game)
 {
     auto host = host_with(std::nullopt);

@@ -137,9 +137,19 @@ class WindowNotices(window_test.FolderTest):
         # A volume change is saved at once, the profile every 300 ticks and at the end: none of it here.
         second.key("F9")
         second.key("F9")
+        # Nor a slot, and F5 says so rather than that it was saved.
+        kept_slot = "slot 1 (1-1 part 0) kept in memory only; this run writes no save files"
+        second.key("F5")
+        second.wait_for_error_text("slot 1 (1-1 part 0)")
+        second.presented()
+        title = second.names()
         second.ticks_later(SAVE_TICKS + 10)
         out, err = second.close()
         self.assertEqual(files(), kept)
+        self.assertFalse(os.path.exists(os.path.join(self.folder, "saves")))
+        self.assertIn(kept_slot, err)
+        self.assertNotIn("saved slot", err)
+        self.assertTrue(all(kept_slot in name for name in title), title)
         self.assertEqual(err.count("): this run saves nothing there"), 1, err)
         held = re.search(r"\((.*) is held by process (\d+) of [^)]+\)", err)
         self.assertIsNotNone(held, err)
