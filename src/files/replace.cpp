@@ -44,6 +44,12 @@ std::atomic<std::uint64_t>& temporary_serial()
 // How many taken names a write goes past before it gives up.
 constexpr int TEMPORARY_TRIES = 100;
 
+std::filesystem::path temporary_name(std::filesystem::path path, std::string_view extension, std::uint64_t serial)
+{
+    path.replace_extension(fmt::format("{}-{}{}", platform::process_id(), serial, extension));
+    return path;
+}
+
 } // namespace
 
 std::filesystem::path write_target(std::filesystem::path const& path) { return platform::link_end(path); }
@@ -128,10 +134,7 @@ Result<std::filesystem::path> prepare_target(std::filesystem::path const& link)
 std::filesystem::path next_temporary(std::filesystem::path const& path, std::string_view temporary_extension,
                                      std::uint64_t ahead)
 {
-    std::filesystem::path temporary = path;
-    temporary.replace_extension(
-        fmt::format("{}-{}{}", platform::process_id(), temporary_serial().load() + ahead, temporary_extension));
-    return temporary;
+    return temporary_name(path, temporary_extension, temporary_serial().load() + ahead);
 }
 
 Result<void> write_replacing(std::filesystem::path const& link, std::span<std::uint8_t const> bytes,
@@ -143,9 +146,7 @@ Result<void> write_replacing(std::filesystem::path const& link, std::span<std::u
     std::filesystem::path temporary;
     bool created = false;
     for (int tries = 0; tries < TEMPORARY_TRIES && !created; ++tries) {
-        temporary = path;
-        temporary.replace_extension(
-            fmt::format("{}-{}{}", platform::process_id(), temporary_serial().fetch_add(1), temporary_extension));
+        temporary = temporary_name(path, temporary_extension, temporary_serial().fetch_add(1));
         auto written = platform::write_new_file(temporary, bytes, flush);
         if (!written && !written.error().exists)
             return fail(written.error().message);
