@@ -128,7 +128,7 @@ Result<std::vector<FolderEntry>> list_rom_folder(fs::path const& folder)
         // A link is what it leads to; one that leads nowhere is left out.
         if (entry.kind != Kind::Folder && entry.kind != Kind::Regular) {
             auto const examined = platform::path_kind(path, platform::Links::Followed);
-            if (!examined)
+            if (!examined || *examined == platform::PathKind::Missing)
                 continue;
             folder_entry = *examined == platform::PathKind::Folder;
         }
