@@ -23,7 +23,13 @@ belongs to the nearest such folder above it. The check refuses:
   (.string(), .u8string() and their generic_ forms), which throw on Windows for
   a name that is not Unicode, and std::getenv, which reads the ANSI code page
   there: the platform layer's utf8() and environment_variable() say the same
-  on both systems.
+  on both systems;
+- outside src/platform, a std::filesystem call that reaches the disk (through
+  std::filesystem::, an alias of it, or a using-directive of it): on Windows
+  the standard library hands the system the plain path, which fails past 260
+  characters, so every path the program hands to Windows goes through the
+  platform layer, which gives the system its long form. What only works on a
+  path's text (path, its members, absolute) passes.
 Every file under src/ except CMakeLists.txt and layers.txt is read as source,
 whatever its suffix. Prints every problem and exits 1; exits 0 when clean.
 
@@ -268,9 +274,39 @@ PATH_TEXT_RE = re.compile(r"(?:\.|->)\s*((?:generic_)?(?:u8)?string)\s*\(\s*\)")
 GETENV_RE = re.compile(r"(?<![\w$])(?:std\s*::\s*|::\s*)?((?:secure_)?getenv)\s*\(")
 
 
-def system_text_problems(text, where):
-    """What turns a path or the environment into text without the platform layer."""
+# The std::filesystem names that ask the system about a path or change what is on the disk.
+DISK_CALLS = {
+    "canonical", "copy", "copy_file", "copy_symlink", "create_directories", "create_directory",
+    "create_directory_symlink", "create_hard_link", "create_symlink", "current_path", "directory_entry",
+    "directory_iterator", "equivalent", "exists", "file_size", "hard_link_count", "is_block_file",
+    "is_character_file", "is_directory", "is_empty", "is_fifo", "is_other", "is_regular_file", "is_socket",
+    "is_symlink", "last_write_time", "permissions", "proximate", "read_symlink", "recursive_directory_iterator",
+    "relative", "remove", "remove_all", "rename", "resize_file", "space", "status", "symlink_status",
+    "temp_directory_path", "weakly_canonical",
+}
+FILESYSTEM_ALIAS_RE = re.compile(r"\bnamespace\s+(\w+)\s*=\s*(?:::\s*)?std\s*::\s*filesystem\s*;")
+USING_FILESYSTEM_RE = re.compile(r"\busing\s+namespace\s+(?:::\s*)?std\s*::\s*filesystem\b")
+
+
+def disk_call_problems(code, where):
+    """std::filesystem calls that reach the disk, which on Windows get the path without its long form."""
     problems = []
+    prefixes = [r"std\s*::\s*filesystem"] + [re.escape(m.group(1)) for m in FILESYSTEM_ALIAS_RE.finditer(code)]
+    call_re = re.compile(r"(?<![\w:])(?:::\s*)?(?:" + "|".join(prefixes) + r")\s*::\s*(\w+)\b")
+    for number, line in enumerate(code.splitlines(), 1):
+        for m in call_re.finditer(line):
+            if m.group(1) in DISK_CALLS:
+                problems.append(f"{where}:{number}: std::filesystem::{m.group(1)} hands Windows the path without "
+                                "its long form: use the platform layer (platform/files.h)")
+        if USING_FILESYSTEM_RE.search(line):
+            problems.append(f"{where}:{number}: using namespace std::filesystem hides its calls that reach the "
+                            "disk: name them, through the platform layer")
+    return problems
+
+
+def system_text_problems(text, where):
+    """What turns a path or the environment into text, or reaches the disk, without the platform layer."""
+    problems = disk_call_problems(plain_code(text), where)
     for number, line in enumerate(plain_code(text).splitlines(), 1):
         for m in PATH_TEXT_RE.finditer(line):
             problems.append(f"{where}:{number}: .{m.group(1)}() throws on Windows for a name that is not Unicode: "

@@ -49,12 +49,7 @@ std::optional<CodePoint> decode_utf8(std::string const& text, std::size_t at)
     return CodePoint { value, length };
 }
 
-fs::path canonical_or_same(fs::path const& path)
-{
-    std::error_code error;
-    fs::path canonical = fs::canonical(path, error);
-    return error ? path : canonical;
-}
+fs::path canonical_or_same(fs::path const& path) { return platform::resolved_path(path).value_or(path); }
 
 // Unicode lower case through the system's tables (ASCII only where it has none); bytes that are not UTF-8
 // stay as they are.
@@ -91,8 +86,6 @@ std::string lower_case(std::string const& text)
 
 bool path_less(fs::path const& a, fs::path const& b) { return a.compare(b) < 0; }
 
-int64_t stamp_of(fs::file_time_type time) { return time.time_since_epoch().count(); }
-
 } // namespace
 
 std::string path_text(fs::path const& path) { return with_replacements(platform::utf8(path)); }
@@ -103,11 +96,9 @@ fs::path library_directory()
         fs::path const path = platform::path_from_utf8(*value);
         if (path.is_absolute())
             return path;
-        std::error_code error;
-        fs::path const here = fs::current_path(error);
-        return error ? path : here / path;
+        auto const here = platform::current_folder();
+        return here ? *here / path : path;
     }
-    std::error_code error;
     fs::path const executable = platform::executable_path().value_or("quillon-native");
     fs::path folder = executable.parent_path();
     if (folder.empty())
@@ -119,12 +110,12 @@ fs::path library_directory()
             folder = up;
     }
     fs::path const candidate = folder / "art-packs";
-    if (fs::is_directory(candidate, error))
+    if (platform::folder_at(candidate))
         return candidate;
-    if (fs::exists(folder / "release.json", error))
+    if (platform::anything_at(folder / "release.json"))
         return candidate;
 #ifdef QUILLON_DEV_ART_PACKS
-    if (fs::is_directory(DEV_FOLDER, error))
+    if (platform::folder_at(DEV_FOLDER))
         return DEV_FOLDER;
 #endif
     return candidate;
@@ -136,10 +127,9 @@ fs::path resolve_selection(fs::path const& library, std::string const& value)
     if (path.is_absolute())
         return path;
     fs::path const joined = library / path;
-    std::error_code error;
-    if (fs::exists(joined, error))
+    if (platform::anything_at(joined))
         return joined;
-    if (fs::exists(path, error))
+    if (platform::anything_at(path))
         return path;
     return joined;
 }
@@ -172,14 +162,10 @@ Result<PackEntry> pack_entry(fs::path const& path, std::string const& manifest_n
 {
     PackEntry entry;
     entry.name = entry_name(path, manifest_name);
-    std::error_code error;
     fs::path folder = path;
-    if (!fs::is_directory(path, error) && path.filename() == "pack.json")
+    if (!platform::folder_at(path) && path.filename() == "pack.json")
         folder = path.parent_path().empty() ? fs::path(".") : path.parent_path();
-    fs::path canonical = fs::canonical(folder, error);
-    if (error)
-        return fail(platform::error_text(error));
-    entry.path = std::move(canonical);
+    entry.path = TRY(platform::resolved_path(folder));
     return entry;
 }
 
@@ -211,10 +197,8 @@ bool PackLibrary::scan(std::stop_token stop)
         m_errors = std::move(errors);
         return changed;
     };
-    std::error_code error;
-    fs::create_directories(m_directory, error);
-    if (error)
-        return failed(platform::error_text(error));
+    if (auto made = platform::create_folders(m_directory, platform::FolderAccess::Inherited); !made)
+        return failed(made.error());
     std::vector<Read> reads;
     auto listing = platform::list_directory(m_directory);
     if (!listing)
@@ -229,21 +213,20 @@ bool PackLibrary::scan(std::stop_token stop)
         }
         fs::path stamped;
         bool folder = false;
-        if (fs::is_directory(path, error) && fs::is_regular_file(path / "pack.json", error)) {
+        if (platform::folder_at(path) && platform::regular_file_at(path / "pack.json")) {
             stamped = path / "pack.json";
             folder = true;
-        } else if (fs::is_regular_file(path, error) && has_zip_extension(path)) {
+        } else if (platform::regular_file_at(path) && has_zip_extension(path)) {
             stamped = path;
         } else {
             continue;
         }
         Read read { PackCandidate { path }, folder, fail(std::string()) };
-        read.candidate.size = fs::file_size(stamped, error);
-        if (error)
-            return failed(platform::error_text(error));
-        read.candidate.modified = stamp_of(fs::last_write_time(stamped, error));
-        if (error)
-            return failed(platform::error_text(error));
+        auto const stamp = platform::file_stamp(stamped);
+        if (!stamp)
+            return failed(stamp.error());
+        read.candidate.size = stamp->size;
+        read.candidate.modified = stamp->modified;
         reads.push_back(std::move(read));
     }
     std::sort(reads.begin(), reads.end(),

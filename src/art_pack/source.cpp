@@ -141,11 +141,10 @@ Result<PackSource> PackSource::open(fs::path const& path, std::stop_token stop)
     // A device name or a form Windows rewrites would open something else than the pack named.
     if (auto problem = platform::reserved_path_problem(path))
         return fail(*problem);
-    std::error_code error;
-    if (has_zip_extension(path) && !fs::is_directory(path, error))
+    if (has_zip_extension(path) && !platform::folder_at(path))
         return PackSource(TRY(open_zip(path, stop)), std::move(stop));
     Folder folder;
-    folder.manifest = fs::is_directory(path, error) ? path / "pack.json" : path;
+    folder.manifest = platform::folder_at(path) ? path / "pack.json" : path;
     fs::path parent = folder.manifest.parent_path();
     if (parent.empty())
         parent = ".";

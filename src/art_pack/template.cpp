@@ -3,6 +3,7 @@
 #include "art_pack/manifest.h"
 #include "art_pack/png.h"
 #include "platform/errors.h"
+#include "platform/files.h"
 #include "platform/text.h"
 #include "assets/stage_assets.h"
 #include "player_assets/assets.h"
@@ -242,6 +243,19 @@ Result<void> fill_folder(fs::path const& folder, assets::StageAssets const& stag
     return {};
 }
 
+// Takes away a folder the export made and what it wrote there; links in it are removed, not followed.
+void remove_made(fs::path const& folder)
+{
+    if (auto entries = platform::list_directory(folder))
+        for (platform::DirectoryEntry const& entry : *entries) {
+            if (entry.kind == platform::DirectoryEntry::Kind::Folder)
+                remove_made(folder / entry.name);
+            else
+                (void)platform::remove_path(folder / entry.name);
+        }
+    (void)platform::remove_path(folder);
+}
+
 } // namespace
 
 Result<void> export_template(rom::RomBytes rom, stage::StageId stage, fs::path const& folder, uint32_t scale)
@@ -250,15 +264,14 @@ Result<void> export_template(rom::RomBytes rom, stage::StageId stage, fs::path c
         return fail("template scale must be 1..10");
     auto const stage_assets = TRY(assets::StageAssets::load(rom, stage));
     auto const player = TRY(player_assets::PlayerAssets::load(rom));
-    std::error_code error;
-    if (!fs::create_directory(folder, error)) {
-        if (!error)
-            error = std::make_error_code(std::errc::file_exists);
-        return fail(fmt::format("choose a new export folder: {}", platform::error_text(error)));
+    if (auto made = platform::create_folder(folder, platform::FolderAccess::Inherited); !made) {
+        std::string const why = made.error().exists ? platform::error_text(std::make_error_code(std::errc::file_exists))
+                                                    : made.error().message;
+        return fail(fmt::format("choose a new export folder: {}", why));
     }
     auto filled = fill_folder(folder, stage_assets, player, stage, scale);
     if (!filled) {
-        fs::remove_all(folder, error);
+        remove_made(folder);
         return filled;
     }
     return {};

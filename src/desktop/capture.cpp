@@ -71,7 +71,6 @@ std::string errno_text(int error) { return std::error_code(error, std::generic_c
 Result<void> encode_into(std::FILE* file, std::filesystem::path const& path, uint32_t width, uint32_t height,
                          uint8_t const* rgb)
 {
-    std::error_code error;
     std::setvbuf(file, nullptr, _IOFBF, 8192);
     PngFailure failure {};
     bool encoded = encode_png(file, width, height, rgb, failure);
@@ -80,7 +79,7 @@ Result<void> encode_into(std::FILE* file, std::filesystem::path const& path, uin
     int closed = std::fclose(file);
     int close_error = errno;
     if (!encoded || flushed != 0 || closed != 0) {
-        std::filesystem::remove(path, error);
+        (void)platform::remove_path(path);
         if (!encoded)
             return fail(failure.message);
         return fail(errno_text(flushed != 0 ? flush_error : close_error));
@@ -93,10 +92,7 @@ Result<void> encode_into(std::FILE* file, std::filesystem::path const& path, uin
 Result<std::filesystem::path> write_screenshot(std::filesystem::path const& folder, uint32_t width, uint32_t height,
                                                std::vector<uint8_t> const& rgb, uint64_t time_ns, uint64_t pid)
 {
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error)
-        return fail(platform::error_text(error));
+    TRY(platform::create_folders(folder, platform::FolderAccess::Owner));
     if (rgb.size() != static_cast<size_t>(width) * height * 3)
         return fail("screenshot pixels do not match its size");
 

@@ -37,12 +37,7 @@ std::optional<fs::path> home_folder()
     return std::nullopt;
 }
 
-fs::path canonical_or_same(fs::path const& path)
-{
-    std::error_code error;
-    fs::path canonical = fs::canonical(path, error);
-    return error ? path : canonical;
-}
+fs::path canonical_or_same(fs::path const& path) { return platform::resolved_path(path).value_or(path); }
 
 } // namespace
 
@@ -132,10 +127,10 @@ Result<std::vector<FolderEntry>> list_rom_folder(fs::path const& folder)
         bool folder_entry = entry.kind == Kind::Folder;
         // A link is what it leads to; one that leads nowhere is left out.
         if (entry.kind != Kind::Folder && entry.kind != Kind::Regular) {
-            std::error_code examine;
-            folder_entry = fs::is_directory(path, examine);
-            if (examine)
+            auto const examined = platform::path_kind(path, platform::Links::Followed);
+            if (!examined || *examined == platform::PathKind::Missing)
                 continue;
+            folder_entry = *examined == platform::PathKind::Folder;
         }
         std::string extension = platform::utf8(path.extension());
         std::transform(extension.begin(), extension.end(), extension.begin(),
@@ -153,9 +148,8 @@ Result<std::vector<FolderEntry>> list_rom_folder(fs::path const& folder)
 
 fs::path picker_start(fs::path const& tried, std::optional<fs::path> const& home)
 {
-    std::error_code error;
     fs::path const parent = tried.parent_path();
-    fs::path start = !parent.empty() && fs::is_directory(parent, error) ? parent : home ? *home : fs::path(".");
+    fs::path start = !parent.empty() && platform::folder_at(parent) ? parent : home ? *home : fs::path(".");
     return canonical_or_same(start);
 }
 

@@ -9,6 +9,7 @@
 #include "desktop/window_loop.h"
 #include "render/frame.h"
 #include "platform/errors.h"
+#include "platform/files.h"
 #include "platform/text.h"
 
 namespace quillon::desktop {
@@ -241,11 +242,9 @@ Result<void> WindowLoop::carry_out_art(loop::ArtRequest const& request)
         m_art_loading.cancel();
         return install_art(std::nullopt);
     case Kind::Export: {
-        std::error_code error;
-        if (request.path.has_parent_path())
-            std::filesystem::create_directories(request.path.parent_path(), error);
-        auto exported
-            = error ? Result<void>(fail(platform::error_text(error))) : m_hooks.art->export_template(m_rom, request);
+        auto exported = platform::create_folders(request.path.parent_path(), platform::FolderAccess::Inherited);
+        if (exported)
+            exported = m_hooks.art->export_template(m_rom, request);
         if (!exported) {
             m_art_status = fmt::format("Could not export template: {}", exported.error());
             return {};

@@ -22,6 +22,7 @@
 #include "rom_source/rom_source.h"
 #include "settings/settings.h"
 #include "platform/errors.h"
+#include "platform/files.h"
 #include "platform/text.h"
 
 namespace quillon::desktop_benchmark {
@@ -346,10 +347,8 @@ Result<void> run(std::filesystem::path const& folder, uint64_t samples,
 {
     if (samples < 1 || samples > MAX_SAMPLES)
         return fail("Rendering benchmark requires 1..10000 samples");
-    std::error_code error;
-    std::filesystem::create_directories(folder, error);
-    if (error)
-        return fail(path_error(folder, error));
+    if (auto made = platform::create_folders(folder, platform::FolderAccess::Inherited); !made)
+        return fail(fmt::format("{}: {}", platform::utf8(folder), made.error()));
     auto const pack = TRY(hd_pack(folder));
     std::shared_ptr<rom::RomImage const> rom;
     if (rom_path)

@@ -9,6 +9,7 @@
 #include "desktop_benchmark/benchmark.h"
 #include "desktop_benchmark/metadata.h"
 #include "platform/errors.h"
+#include "platform/files.h"
 #include "platform/text.h"
 
 namespace quillon::desktop_benchmark {
@@ -85,10 +86,8 @@ Result<std::shared_ptr<art_pack::ArtPack const>> hd_pack(std::filesystem::path c
     constexpr uint32_t IMAGE_WIDTH = SHEET_WIDTH * SCALE;
 
     auto const pack_folder = folder / "procedural-hd10";
-    std::error_code error;
-    std::filesystem::create_directories(pack_folder, error);
-    if (error)
-        return fail(fmt::format("{}: {}", platform::utf8(pack_folder), platform::error_text(error)));
+    if (auto made = platform::create_folders(pack_folder, platform::FolderAccess::Inherited); !made)
+        return fail(fmt::format("{}: {}", platform::utf8(pack_folder), made.error()));
 
     Batch const native = fixture(render::WIDTH, 0);
     art_pack::Sheet sheet { .file = "tiles.png", .width = SHEET_WIDTH, .height = SHEET_HEIGHT };

@@ -24,6 +24,8 @@
 #include "entry/trace.h"
 #include "input_script/script.h"
 #include "loop/sound_tick.h"
+#include "platform/files.h"
+#include "platform/text.h"
 #include "render/frame.h"
 #include "rom/image.h"
 #include "rom_report/rom_report.h"
@@ -344,10 +346,8 @@ Result<void> prepare_outputs(Options const& options)
     if (options.dump_frames) {
         if (!options.headless)
             return fail("--dump-frames requires --headless");
-        std::error_code error;
-        std::filesystem::create_directories(*options.dump_frames, error);
-        if (error)
-            return fail(path_error(*options.dump_frames, error));
+        if (auto made = platform::create_folders(*options.dump_frames, platform::FolderAccess::Inherited); !made)
+            return fail(fmt::format("{}: {}", platform::utf8(*options.dump_frames), made.error()));
     }
     if (options.wav && !(options.headless && (options.sound || options.play)))
         return fail("--wav requires --headless with --sound or --play");

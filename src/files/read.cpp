@@ -15,8 +15,9 @@ Expected<std::string, ReadFailure> read_regular_file(std::filesystem::path const
             return Unexpected(ReadFailure { failure.message, true, false });
         if (failure.kind == Kind::NotRegular)
             return Unexpected(ReadFailure { failure.message });
-        std::error_code ignored;
-        return Unexpected(ReadFailure { failure.message, false, std::filesystem::is_regular_file(path, ignored) });
+        bool const regular = platform::path_kind(path, platform::Links::Followed).value_or(platform::PathKind::Other)
+            == platform::PathKind::Regular;
+        return Unexpected(ReadFailure { failure.message, false, regular });
     }
     platform::ReadFile& file = *opened;
     if (file.size() > limit)

@@ -12,7 +12,6 @@
 #include <charconv>
 #include <optional>
 #include <string>
-#include <system_error>
 
 namespace quillon::files {
 
@@ -33,6 +32,22 @@ std::optional<long> temporary_owner(std::string_view middle)
     if (error != std::errc() || pid <= 0)
         return std::nullopt;
     return pid;
+}
+
+// Names a write has not tried yet, for every file of the process.
+std::atomic<std::uint64_t>& temporary_serial()
+{
+    static std::atomic<std::uint64_t> serial { 0 };
+    return serial;
+}
+
+// How many taken names a write goes past before it gives up.
+constexpr int TEMPORARY_TRIES = 100;
+
+std::filesystem::path temporary_name(std::filesystem::path path, std::string_view extension, std::uint64_t serial)
+{
+    path.replace_extension(fmt::format("{}-{}{}", platform::process_id(), serial, extension));
+    return path;
 }
 
 } // namespace
@@ -66,15 +81,14 @@ void remove_stale_temporaries(std::filesystem::path const& path, std::string_vie
 
 Result<std::filesystem::path> set_aside(std::filesystem::path const& path)
 {
-    std::error_code error;
     for (int n = 1; n <= 100; ++n) {
         std::filesystem::path aside = path;
         aside += n == 1 ? std::string(".unreadable") : fmt::format(".unreadable-{}", n);
-        if (std::filesystem::exists(std::filesystem::symlink_status(aside, error)))
+        if (platform::path_kind(aside, platform::Links::Refused).value_or(platform::PathKind::Missing)
+            != platform::PathKind::Missing)
             continue;
-        std::filesystem::rename(path, aside, error);
-        if (error)
-            return fail(fmt::format("could not move it aside: {}", platform::error_text(error)));
+        if (auto moved = platform::move_replacing(path, aside); !moved)
+            return fail(fmt::format("could not move it aside: {}", moved.error()));
         return aside;
     }
     return fail("could not move it aside: too many earlier files");
@@ -88,10 +102,11 @@ Result<std::filesystem::path> prepare_target(std::filesystem::path const& link)
         return fail(*problem);
     std::filesystem::path const path = write_target(link);
     bool const linked = path != link;
-    std::error_code error;
-    auto const status = std::filesystem::symlink_status(path, error);
+    // What cannot be told (no access on the way) is left to the write, which says why.
+    auto const kind = platform::path_kind(path, platform::Links::Refused).value_or(platform::PathKind::Missing);
+    bool const exists = kind != platform::PathKind::Missing;
     // A device, FIFO or folder in the file's place (or at the end of its link) is the user's, not ours to replace.
-    if (std::filesystem::exists(status) && !std::filesystem::is_regular_file(status)) {
+    if (exists && kind != platform::PathKind::Regular) {
         if (linked)
             return fail(
                 fmt::format("it links to {}, which is not a regular file; left as it is", platform::utf8(path)));
@@ -100,38 +115,49 @@ Result<std::filesystem::path> prepare_target(std::filesystem::path const& link)
     if (!path.has_parent_path())
         return path;
     // The program makes its own folders, never the ones a dangling link names.
-    if (linked && !std::filesystem::exists(status)) {
-        if (!std::filesystem::is_directory(path.parent_path(), error))
+    if (linked && !exists) {
+        auto const folder = platform::path_kind(path.parent_path(), platform::Links::Followed);
+        if (!folder || *folder != platform::PathKind::Folder)
             return fail(fmt::format("it links to {}, whose folder does not exist", platform::utf8(path)));
         return path;
     }
     // A drive or share that is not there is named as such; making folders under it fails with texts that are not
     // about it (Windows).
-    if (path.has_root_path() && !std::filesystem::exists(path.root_path(), error))
+    auto const root = path.has_root_path() ? platform::path_kind(path.root_path(), platform::Links::Followed)
+                                           : Result<platform::PathKind>(platform::PathKind::Folder);
+    if (!root || *root == platform::PathKind::Missing)
         return fail(fmt::format("{} is not there (no such drive or share)", platform::utf8(path.root_path())));
-    std::filesystem::create_directories(path.parent_path(), error);
-    if (error)
-        return fail(platform::error_text(error));
+    TRY(platform::create_folders(path.parent_path(), platform::FolderAccess::Owner));
     return path;
+}
+
+std::filesystem::path next_temporary(std::filesystem::path const& path, std::string_view temporary_extension,
+                                     std::uint64_t ahead)
+{
+    return temporary_name(path, temporary_extension, temporary_serial().load() + ahead);
 }
 
 Result<void> write_replacing(std::filesystem::path const& link, std::span<std::uint8_t const> bytes,
                              std::string_view temporary_extension, Durability durability)
 {
     std::filesystem::path const path = TRY(prepare_target(link));
-    static std::atomic<std::uint64_t> serial { 0 };
-    std::filesystem::path temporary = path;
-    temporary.replace_extension(
-        fmt::format("{}-{}{}", platform::process_id(), serial.fetch_add(1), temporary_extension));
-
-    auto written = platform::write_file(
-        temporary, bytes, durability == Durability::Flushed ? platform::Flush::ToDisk : platform::Flush::Cached);
-    if (written)
-        written = platform::move_replacing(temporary, path);
-    if (!written) {
-        std::error_code ignored;
-        std::filesystem::remove(temporary, ignored);
-        return written;
+    auto const flush = durability == Durability::Flushed ? platform::Flush::ToDisk : platform::Flush::Cached;
+    // The names are easy to guess: what another put at one (a link, a FIFO, a file) is left alone for the next.
+    std::filesystem::path temporary;
+    bool created = false;
+    for (int tries = 0; tries < TEMPORARY_TRIES && !created; ++tries) {
+        temporary = temporary_name(path, temporary_extension, temporary_serial().fetch_add(1));
+        auto written = platform::write_new_file(temporary, bytes, flush);
+        if (!written && !written.error().exists)
+            return fail(written.error().message);
+        created = written.has_value();
+    }
+    if (!created)
+        return fail(fmt::format("could not make a temporary file beside it: {} and the {} names before it are taken",
+                                platform::utf8(temporary), TEMPORARY_TRIES - 1));
+    if (auto moved = platform::move_replacing(temporary, path); !moved) {
+        (void)platform::remove_path(temporary);
+        return moved;
     }
     // Until the folder reaches the disk, a power cut may bring back the old file, or no file for a new one.
     if (durability == Durability::Flushed) {

@@ -30,10 +30,16 @@ Result<std::filesystem::path> prepare_target(std::filesystem::path const& path);
 
 // Writes through prepare_target's path; refuses what it refuses. The temporary file's name is
 // `path` with its extension replaced by "<process>-<n>" and
-// `temporary_extension`, one of its own per process and write. A failure
+// `temporary_extension`, one of its own per process and write. It is created
+// exclusively: a name that is taken (by a file, link or FIFO, which stays as it
+// is) sends the write on to the next, a hundred at most. A failure
 // returns the system's text and removes the temporary file.
 Result<void> write_replacing(std::filesystem::path const& path, std::span<std::uint8_t const> bytes,
                              std::string_view temporary_extension, Durability durability);
+
+// The temporary file the `ahead`-th next try of a write_replacing of `path` in this process would take.
+std::filesystem::path next_temporary(std::filesystem::path const& path, std::string_view temporary_extension,
+                                     std::uint64_t ahead = 0);
 
 // Saves that were killed leave their temporary file behind: those named
 // `prefix` "<process>-<n>" `suffix` in `folder` whose process no longer runs

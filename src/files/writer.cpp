@@ -2,6 +2,7 @@
 
 #include "core/caught.h"
 #include "platform/errors.h"
+#include "platform/files.h"
 
 #include <algorithm>
 #include <array>
@@ -160,11 +161,7 @@ WriteOutcome outcome_of(std::filesystem::path path, Result<void> const& written,
 
 Result<void> remove_file(std::filesystem::path const& path, std::span<std::uint8_t const>)
 {
-    std::error_code error;
-    std::filesystem::remove(path, error);
-    if (error && error != std::errc::no_such_file_or_directory)
-        return fail(platform::error_text(error));
-    return {};
+    return platform::remove_path(path, platform::IfMissing::Passes);
 }
 
 void release_after_writes(std::shared_ptr<void> held) noexcept

@@ -112,10 +112,10 @@ Result<std::vector<input::Input>> read_input_script(std::filesystem::path const&
 {
     auto const path_failure
         = [&](std::string_view message) { return fail(fmt::format("{}: {}", platform::utf8(path), message)); };
-    std::error_code error;
-    auto const size = std::filesystem::file_size(path, error);
-    if (error)
-        return path_failure(platform::error_text(error));
+    auto const stamp = platform::file_stamp(path);
+    if (!stamp)
+        return path_failure(stamp.error());
+    uint64_t const size = stamp->size;
     if (size > MAX_SCRIPT_BYTES)
         return path_failure(fmt::format("input script is larger than {} MiB", MAX_SCRIPT_BYTES >> 20));
 

@@ -71,6 +71,16 @@ struct OpenFailure {
     std::string message;
 };
 
+enum class Creation : uint8_t {
+    New,     // fails with `exists` when something is at the path, a link (not followed) too
+    Replace, // truncates a file that is there
+};
+
+struct CreateFailure {
+    bool exists = false;
+    std::string message;
+};
+
 enum class Links : uint8_t {
     Refused, // a link (or junction) as the path's last part is refused
     Followed,
@@ -129,9 +139,67 @@ struct DirectoryEntry {
 // On Windows a folder deeper than 260 characters lists too (std::filesystem lists the current folder there).
 Result<std::vector<DirectoryEntry>> list_directory(std::filesystem::path const& folder);
 
+enum class IfMissing : uint8_t {
+    Fails,
+    Passes,
+};
+
 // Removes the file, link (not what it leads to) or empty folder at `path`, however deep; the system's text on
 // failure.
-Result<void> remove_path(std::filesystem::path const& path);
+Result<void> remove_path(std::filesystem::path const& path, IfMissing missing = IfMissing::Fails);
+
+enum class PathKind : uint8_t {
+    Missing, // nothing at the path, or a folder on the way is missing
+    Regular,
+    Folder,
+    Link, // a symbolic link or junction, when links are not followed
+    Other,
+};
+
+// What is at `path`; with Links::Refused a link as its last part is a Link rather than what it names. The
+// system's text when it cannot tell (no access to a folder on the way).
+Result<PathKind> path_kind(std::filesystem::path const& path, Links links);
+
+// What is at `path`, links followed; each false when the system cannot tell.
+inline bool anything_at(std::filesystem::path const& path)
+{
+    return path_kind(path, Links::Followed).value_or(PathKind::Missing) != PathKind::Missing;
+}
+inline bool folder_at(std::filesystem::path const& path)
+{
+    return path_kind(path, Links::Followed).value_or(PathKind::Missing) == PathKind::Folder;
+}
+inline bool regular_file_at(std::filesystem::path const& path)
+{
+    return path_kind(path, Links::Followed).value_or(PathKind::Missing) == PathKind::Regular;
+}
+
+// The identity of what is at `path` (links followed), file or folder: two paths with the same are one entry.
+Result<FileIdentity> path_identity(std::filesystem::path const& path);
+
+// A regular file's size and when it was last written (links followed), as the system keeps them: `modified`
+// only compares with another stamp of the same system.
+struct FileStamp {
+    uint64_t size = 0;
+    int64_t modified = 0;
+};
+// The system's text on failure, and for a folder or any other entry that is no regular file.
+Result<FileStamp> file_stamp(std::filesystem::path const& path);
+
+// The process's current folder.
+Result<std::filesystem::path> current_folder();
+
+enum class FolderAccess : uint8_t {
+    Owner,     // the program's own folders: mode 0700 on POSIX, so that no other user can open (or lock) them
+    Inherited, // a folder the user named for output: as the system makes it (POSIX: 0777 less the umask)
+};
+
+// Makes `folder` and the folders above it that are missing, each new one with `access`; those that are there
+// stay as they are. The system's text on failure (a file on the way).
+Result<void> create_folders(std::filesystem::path const& folder, FolderAccess access);
+
+// Makes the one folder `folder` in a folder that is there; anything at the name fails with `exists`.
+Expected<void, CreateFailure> create_folder(std::filesystem::path const& folder, FolderAccess access);
 
 // Where a write to `path` lands: through a link (or junction) that is the path's last part, and the links that
 // one names, to the first name that is no link, which may not exist yet (a dangling link); `path` itself when
@@ -146,22 +214,17 @@ enum class Flush : uint8_t {
 // Creates or truncates `path` and writes all of `bytes`; the system's text on failure.
 Result<void> write_file(std::filesystem::path const& path, std::span<uint8_t const> bytes, Flush flush);
 
+// Creates `path` exclusively and writes all of `bytes`: anything at the name (a file, a link, which is not
+// followed, a FIFO, which is never opened) fails with `exists`. A file it made and could not fill is removed.
+Expected<void, CreateFailure> write_new_file(std::filesystem::path const& path, std::span<uint8_t const> bytes,
+                                             Flush flush);
+
 // Moves `from` over `to` in one step: a reader sees the old file or the new one, never neither.
 Result<void> move_replacing(std::filesystem::path const& from, std::filesystem::path const& to);
 
 // Makes a rename or creation in `folder` reach the disk (POSIX: fsync of the folder); nothing to do on Windows,
 // where the move itself is written through.
 Result<void> flush_folder(std::filesystem::path const& folder);
-
-enum class Creation : uint8_t {
-    New,     // fails with `exists` when something is at the path
-    Replace, // truncates a file that is there
-};
-
-struct CreateFailure {
-    bool exists = false;
-    std::string message;
-};
 
 // An exclusive lock on a file, held until it is dropped or the process ends: the system lets go of it with the
 // process, so a crash never leaves it held. A second lock on the same file, from this process or another, is

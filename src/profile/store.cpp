@@ -3,6 +3,7 @@
 #include "core/utf8.h"
 #include "files/read.h"
 #include "files/replace.h"
+#include "platform/files.h"
 #include "platform/text.h"
 
 #include <algorithm>
@@ -55,8 +56,8 @@ enum class Loaded { Missing, Text, Failed };
 // The whole file as text; only a regular file, size-checked before it is read.
 Loaded read_text(std::filesystem::path const& path, std::string& text, std::string& error_text)
 {
-    std::error_code error;
-    if (std::filesystem::is_directory(path, error)) {
+    if (platform::path_kind(path, platform::Links::Followed).value_or(platform::PathKind::Missing)
+        == platform::PathKind::Folder) {
         error_text = std::make_error_code(std::errc::is_a_directory).message();
         return Loaded::Failed;
     }

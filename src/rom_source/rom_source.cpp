@@ -5,6 +5,7 @@
 #include "files/read.h"
 #include "files/replace.h"
 #include "platform/errors.h"
+#include "platform/files.h"
 #include "platform/process.h"
 #include "platform/text.h"
 #include "settings/settings.h"
@@ -56,11 +57,11 @@ std::string size_error(std::filesystem::path const& path, std::uintmax_t size)
 }
 
 // What is at the path, when it cannot be an image whatever its content.
-std::optional<std::string> kind_error(std::filesystem::path const& path, std::filesystem::file_status status)
+std::optional<std::string> kind_error(std::filesystem::path const& path, platform::PathKind kind)
 {
-    if (std::filesystem::is_directory(status))
+    if (kind == platform::PathKind::Folder)
         return fmt::format("{} is a folder, not a cartridge image. {}", platform::utf8(path), CHOOSE);
-    if (!std::filesystem::is_regular_file(status))
+    if (kind != platform::PathKind::Regular)
         return fmt::format("{} is not a regular file. {}", platform::utf8(path), CHOOSE);
     return std::nullopt;
 }
@@ -93,8 +94,9 @@ bool same_folder(std::filesystem::path const& a, std::filesystem::path const& b)
     if (a.lexically_normal() == b.lexically_normal())
         return true;
     // Through links, as the platform reports the executable's resolved path.
-    std::error_code error;
-    return std::filesystem::equivalent(a, b, error);
+    auto const first = platform::path_identity(a);
+    auto const second = platform::path_identity(b);
+    return first && second && *first == *second;
 }
 
 } // namespace
@@ -148,8 +150,7 @@ Located locate_rom(std::optional<std::filesystem::path> const& rom, Environment 
     }
     candidates.push_back(environment.fallback);
     for (auto const& candidate : candidates) {
-        std::error_code error;
-        if (std::filesystem::exists(candidate, error)) {
+        if (platform::anything_at(candidate)) {
             located.path = candidate;
             return located;
         }
@@ -175,17 +176,17 @@ Result<rom::RomImage> read(std::filesystem::path const& path, std::FILE* log)
 {
     if (auto problem = platform::reserved_path_problem(path))
         return fail(fmt::format("{} {}. {}", platform::utf8(path), *problem, CHOOSE));
-    std::error_code error;
-    auto status = std::filesystem::status(path, error);
-    if (error)
-        return fail(path_error(path, platform::error_text(error)));
-    if (auto wrong = kind_error(path, status))
+    auto const kind = platform::path_kind(path, platform::Links::Followed);
+    if (!kind)
+        return fail(path_error(path, kind.error()));
+    // Nothing there is said by the size's own failure.
+    if (auto wrong = kind_error(path, *kind); wrong && *kind != platform::PathKind::Missing)
         return fail(*wrong);
-    auto size = std::filesystem::file_size(path, error);
-    if (error)
-        return fail(path_error(path, platform::error_text(error)));
-    if (size != rom::ROM_SIZE)
-        return fail(size_error(path, size));
+    auto const stamp = platform::file_stamp(path);
+    if (!stamp)
+        return fail(path_error(path, stamp.error()));
+    if (stamp->size != rom::ROM_SIZE)
+        return fail(size_error(path, stamp->size));
 
     // Opened without blocking and checked again through the descriptor: the file may change meanwhile.
     auto bytes = files::read_regular_file(path, rom::ROM_SIZE, "larger than 1 MiB");
@@ -222,10 +223,10 @@ Result<void> remember_rom_path(std::filesystem::path const& path, std::optional<
     auto absolute = std::filesystem::absolute(path, error);
     if (error)
         return fail(platform::error_text(error));
-    auto canonical = std::filesystem::canonical(absolute, error);
-    if (error)
-        return fail(platform::error_text(error));
-    std::string text = platform::utf8(canonical);
+    auto const canonical = platform::resolved_path(absolute);
+    if (!canonical)
+        return fail(canonical.error());
+    std::string text = platform::utf8(*canonical);
     if (!valid_utf8(text))
         return fail("The ROM path cannot be saved as UTF-8.");
     // Written beside the target, then moved over it, so a crash never leaves half a path.

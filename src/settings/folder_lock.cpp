@@ -63,10 +63,9 @@ FolderClaim claim_folder(std::optional<std::filesystem::path> const& config)
         return claim;
     std::filesystem::path const folder = config->parent_path();
     std::filesystem::path const path = folder / LOCK_NAME;
-    // The lock needs its folder; a folder that cannot be made shows in the lock's own failure.
-    std::error_code ignored;
-    if (!folder.empty())
-        std::filesystem::create_directories(folder, ignored);
+    // The lock needs its folder; a folder that cannot be made shows in the lock's own failure. Only its owner may
+    // open it: another user who could would hold the folder's lock and refuse every run.
+    (void)platform::create_folders(folder, platform::FolderAccess::Owner);
     auto lock = platform::FileLock::take(path);
     if (lock) {
         claim.lock = std::make_shared<platform::FileLock const>(std::move(*lock));

@@ -125,10 +125,15 @@ TEST_F(Library, ScansAFolderDeeperThanTheOldPathLimit)
     EXPECT_TRUE(packs.errors().empty()) << packs.errors()[0];
 }
 
+// Sets a file's time to itself as the standard library reads and sets it (whole seconds on Windows, where the
+// system keeps finer ones), so that setting it back later gives the file the very time it had.
+void settle_time(fs::path const& file) { fs::last_write_time(file, fs::last_write_time(file)); }
+
 TEST_F(Library, RescansOnlyWhatChanged)
 {
     fs::path const library = m_dir / "lib";
     folder_pack(library / "p", "Aaaa");
+    settle_time(library / "p" / "pack.json");
     test::write_file(library / "q" / "pack.json", manifest_named("Keep"));
     PackLibrary packs(library);
     packs.scan();
@@ -154,6 +159,8 @@ TEST_F(Library, RescansOnlyWhatChanged)
     std::string const zip = test::zip_bytes({ { "pack.json", manifest_named("Zip") } });
     test::write_file(library / "r" / "pack.json", std::string(repaired.size(), ' '));
     test::write_file(library / "z.zip", std::string(zip.size(), ' '));
+    settle_time(library / "r" / "pack.json");
+    settle_time(library / "z.zip");
     EXPECT_TRUE(packs.scan());
     EXPECT_EQ(packs.errors().size(), 2u);
     for (auto const& [file, bytes] :

@@ -9,8 +9,12 @@
 
 #include <fmt/format.h>
 
+#include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
+#include <span>
+#include <string_view>
 
 namespace save_target_cases {
 
@@ -132,6 +136,116 @@ TEST(SaveTargets, OnlyARegularFileOrNothingIsReplaced)
     clear(root);
     if (!skipped.empty())
         GTEST_SKIP() << test::joined(skipped);
+}
+
+// The temporary names are easy to guess. What another user put at the next ones (a link to a file elsewhere, a
+// FIFO no one reads, a file of its own) stays as it is, and the save takes the next free name.
+struct Planted {
+    char const* name;
+    // Makes what stands at `at`; returns why it could not be made here, empty when it was.
+    std::string (*make)(fs::path const& at, fs::path const& elsewhere);
+};
+
+std::string plant_link(fs::path const& at, fs::path const& elsewhere) { return test::make_link(elsewhere, at); }
+std::string plant_fifo(fs::path const& at, fs::path const&) { return test::make_fifo(at); }
+std::string plant_file(fs::path const& at, fs::path const&)
+{
+    std::ofstream(at, std::ios::binary) << "theirs";
+    return "";
+}
+
+Planted const PLANTED[] = {
+    { "links to a file elsewhere", plant_link },
+    { "FIFOs", plant_fifo },
+    { "files of another", plant_file },
+};
+
+std::string read_all(fs::path const& path)
+{
+    std::ifstream file(path, std::ios::binary);
+    return std::string(std::istreambuf_iterator<char>(file), {});
+}
+
+std::span<uint8_t const> bytes_of(std::string_view text)
+{
+    return { reinterpret_cast<uint8_t const*>(text.data()), text.size() };
+}
+
+TEST(SaveTargets, WhatStandsAtTheNextTemporaryNamesIsLeftAsItIs)
+{
+    fs::path const root = test::temp_path("quillon-taken-temporaries");
+    std::vector<std::string> skipped;
+    for (Planted const& planted : PLANTED) {
+        clear(root);
+        fs::create_directories(root / "saves");
+        fs::path const elsewhere = root / "elsewhere.txt";
+        std::ofstream(elsewhere, std::ios::binary) << "not the player's";
+        fs::path const path = root / "saves" / "settings.ini";
+        std::ofstream(path, std::ios::binary) << "old";
+        std::vector<fs::path> taken;
+        std::string cannot;
+        for (uint64_t ahead = 0; ahead < 5 && cannot.empty(); ++ahead) {
+            taken.push_back(files::next_temporary(path, ".tmp", ahead));
+            cannot = planted.make(taken.back(), elsewhere);
+        }
+        if (!cannot.empty()) {
+            skipped.push_back(fmt::format("{}: {}", planted.name, cannot));
+            for (fs::path const& at : taken)
+                test::remove_link(at);
+            continue;
+        }
+
+        auto saving = std::async(std::launch::async, [&] {
+            return files::write_replacing(path, bytes_of("new"), ".tmp", files::Durability::Flushed);
+        });
+        if (saving.wait_for(std::chrono::seconds(20)) != std::future_status::ready) {
+            ADD_FAILURE() << planted.name << ": the save still waits after 20 s (opened a FIFO at its temporary name?)";
+            // A reader lets the blocked write go on: it took the first name.
+            std::ifstream(taken.front(), std::ios::binary).get();
+        }
+        auto const saved = saving.get();
+        ASSERT_TRUE(saved) << planted.name << ": " << saved.error();
+        EXPECT_FALSE(test::is_link(path)) << planted.name;
+        EXPECT_TRUE(fs::is_regular_file(fs::symlink_status(path))) << planted.name;
+        EXPECT_EQ(read_all(path), "new") << planted.name;
+        EXPECT_EQ(read_all(elsewhere), "not the player's") << planted.name;
+        for (fs::path const& at : taken) {
+            if (planted.make == plant_link)
+                EXPECT_TRUE(test::is_link(at)) << planted.name << ": " << at;
+            else if (planted.make == plant_fifo)
+                EXPECT_EQ(fs::symlink_status(at).type(), fs::file_type::fifo) << planted.name << ": " << at;
+            else
+                EXPECT_EQ(read_all(at), "theirs") << planted.name << ": " << at;
+        }
+        for (fs::path const& at : taken)
+            test::remove_link(at);
+    }
+    clear(root);
+    if (!skipped.empty())
+        GTEST_SKIP() << test::joined(skipped);
+}
+
+// So many taken names in a row are no chance: the save gives up on them, names the last, and the file stays.
+TEST(SaveTargets, ASaveGivesUpAfterAHundredTakenNames)
+{
+    fs::path const root = test::temp_path("quillon-taken-temporaries");
+    clear(root);
+    fs::create_directories(root);
+    fs::path const path = root / "profile.json";
+    std::ofstream(path, std::ios::binary) << "old";
+    for (uint64_t ahead = 0; ahead < 100; ++ahead)
+        std::ofstream(files::next_temporary(path, ".tmp", ahead), std::ios::binary) << "theirs";
+    std::string const last = test::utf8(files::next_temporary(path, ".tmp", 99));
+
+    auto const refused = files::write_replacing(path, bytes_of("new"), ".tmp", files::Durability::Cached);
+    ASSERT_FALSE(refused);
+    EXPECT_NE(refused.error().find(last), std::string::npos) << refused.error();
+    EXPECT_EQ(read_all(path), "old");
+    // The next save starts past them.
+    auto const saved = files::write_replacing(path, bytes_of("new"), ".tmp", files::Durability::Cached);
+    ASSERT_TRUE(saved) << saved.error();
+    EXPECT_EQ(read_all(path), "new");
+    clear(root);
 }
 
 } // namespace save_target_cases

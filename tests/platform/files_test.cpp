@@ -238,6 +238,39 @@ TEST_F(PlatformFiles, EveryCallTakesAPathDeeperThanTheOldLimit)
     auto const lock = platform::FileLock::take(deep / "run.lock");
     ASSERT_TRUE(lock) << lock.error().message;
     EXPECT_EQ(names_in(deep), (std::vector<std::string> { "cart.bin", "packs", "run.lock", "saved.qls", "shot.png" }));
+
+    // What the player's files are saved through, and what asks what is at a path.
+    auto const made = platform::create_folders(deep / "quillon" / "saves", platform::FolderAccess::Owner);
+    ASSERT_TRUE(made) << made.error();
+    auto const one = platform::create_folder(deep / "quillon" / "screenshots", platform::FolderAccess::Owner);
+    ASSERT_TRUE(one) << one.error().message;
+    auto const twice = platform::create_folder(deep / "quillon" / "screenshots", platform::FolderAccess::Owner);
+    ASSERT_FALSE(twice);
+    EXPECT_TRUE(twice.error().exists) << twice.error().message;
+    fs::path const slot = deep / "quillon" / "saves" / "slot1.qls";
+    auto const written = platform::write_new_file(slot, bytes_of("slot"), platform::Flush::ToDisk);
+    ASSERT_TRUE(written) << written.error().message;
+    auto const again = platform::write_new_file(slot, bytes_of("again"), platform::Flush::Cached);
+    ASSERT_FALSE(again);
+    EXPECT_TRUE(again.error().exists) << again.error().message;
+    EXPECT_EQ(read_back(slot), "slot");
+    using Kind = platform::PathKind;
+    for (auto [path, kind] : { std::pair { slot, Kind::Regular }, std::pair { deep / "quillon", Kind::Folder },
+                               std::pair { deep / "quillon" / "missing", Kind::Missing } })
+        for (auto links : { platform::Links::Refused, platform::Links::Followed })
+            EXPECT_EQ(platform::path_kind(path, links).value_or(Kind::Other), kind) << platform::utf8(path);
+    EXPECT_EQ(platform::file_stamp(slot).value_or(platform::FileStamp {}).size, 4u);
+    EXPECT_EQ(platform::path_identity(slot).value_or(platform::FileIdentity {}),
+              platform::regular_file_identity(slot).value_or(platform::FileIdentity { 1, 1 }));
+    auto const replaced = files::write_replacing(deep / "quillon" / "new" / "profile.json", bytes_of("{}"), ".tmp",
+                                                 files::Durability::Flushed);
+    ASSERT_TRUE(replaced) << replaced.error();
+    auto const aside = files::set_aside(deep / "quillon" / "new" / "profile.json");
+    ASSERT_TRUE(aside) << aside.error();
+    EXPECT_EQ(read_back(*aside), "{}");
+    EXPECT_TRUE(platform::remove_path(slot));
+    EXPECT_TRUE(platform::remove_path(slot, platform::IfMissing::Passes)) << "nothing there passes when asked to";
+    EXPECT_EQ(names_in(deep / "quillon"), (std::vector<std::string> { "new", "saves", "screenshots" }));
 }
 
 TEST_F(PlatformFiles, RemovesFilesLinksAndEmptyFoldersHoweverDeep)

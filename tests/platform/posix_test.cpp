@@ -5,6 +5,7 @@
 #include "platform/files.h"
 #include "platform/process.h"
 #include "platform/text.h"
+#include "settings/folder_lock.h"
 #include "support/system.h"
 
 #include <gtest/gtest.h>
@@ -15,6 +16,8 @@
 #include <csignal>
 #include <filesystem>
 #include <fstream>
+#include <functional>
+#include <span>
 
 #include <sys/resource.h>
 #include <sys/stat.h>
@@ -111,6 +114,52 @@ TEST(PosixFiles, TheFolderLockIsReadableByItsOwnerOnly)
     auto lock = platform::FileLock::take(left);
     ASSERT_TRUE(lock) << lock.error().message;
     EXPECT_EQ(mode(left), 0600u);
+}
+
+// Another user who could open the settings folder could hold its lock and refuse every run: the folders the
+// program makes for itself are its owner's only, those already there keep their mode, and a folder the user
+// names for output is made as any other.
+TEST(PosixFiles, TheProgramsOwnFoldersAreItsOwnersOnly)
+{
+    Folder folder;
+    auto mode = [](fs::path const& path) {
+        struct stat info { };
+        EXPECT_EQ(::stat(path.c_str(), &info), 0) << path;
+        return info.st_mode & 0777;
+    };
+    ::umask(0022);
+    fs::path const kept = folder.path / "kept";
+    ASSERT_EQ(::mkdir(kept.c_str(), 0755), 0);
+    struct Case {
+        char const* name;
+        std::function<void(fs::path const&)> make; // makes the folders up to `deepest`
+        fs::path deepest;
+        mode_t made;
+    };
+    auto const bytes = std::span<uint8_t const>(reinterpret_cast<uint8_t const*>("x"), 1);
+    Case const cases[] = {
+        { "the settings folder",
+          [](fs::path const& deepest) { (void)settings::claim_folder(deepest / "settings.ini"); },
+          kept / "config" / "quillon", 0700 },
+        { "a save's folder",
+          [&](fs::path const& deepest) {
+              auto const saved
+                  = files::write_replacing(deepest / "slot1.qls", bytes, ".tmp", files::Durability::Cached);
+              EXPECT_TRUE(saved) << saved.error();
+          },
+          kept / "data" / "saves", 0700 },
+        { "an output folder the user names",
+          [](fs::path const& deepest) {
+              EXPECT_TRUE(platform::create_folders(deepest, platform::FolderAccess::Inherited));
+          },
+          kept / "frames" / "dump", 0755 },
+    };
+    for (Case const& c : cases) {
+        c.make(c.deepest);
+        EXPECT_EQ(mode(c.deepest), c.made) << c.name;
+        EXPECT_EQ(mode(c.deepest.parent_path()), c.made) << c.name << ": the folder above, made too";
+    }
+    EXPECT_EQ(mode(kept), 0755u) << "a folder that was there keeps its mode";
 }
 
 std::atomic<int> terminations { 0 };

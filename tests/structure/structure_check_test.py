@@ -106,6 +106,20 @@ class StructureCheck(unittest.TestCase):
              "src/low/low.cpp:2: .u8string() throws on Windows"),
             ("std::getenv", "src/low/low.h", '#pragma once\nchar const* vsync = std::getenv("QUILLON_VSYNC");\n',
              "src/low/low.h:2: getenv reads the ANSI code page on Windows"),
+            # Each hands Windows the path without its long form.
+            ("std::filesystem::create_directories", "src/low/low.cpp",
+             "void make(std::filesystem::path const& folder)\n{\n    std::error_code e;\n"
+             "    std::filesystem::create_directories(folder, e);\n}\n",
+             "src/low/low.cpp:4: std::filesystem::create_directories hands Windows the path"),
+            ("a call through an alias", "src/low/low.cpp",
+             "namespace fs = std::filesystem;\nbool gone(fs::path const& p) { return !fs::exists(p); }\n",
+             "src/low/low.cpp:2: std::filesystem::exists hands Windows the path"),
+            ("an iterator of a folder", "src/low/low.h",
+             "#pragma once\nauto first(std::filesystem::path const& p) { return *std::filesystem::directory_iterator(p); }\n",
+             "src/low/low.h:2: std::filesystem::directory_iterator hands Windows the path"),
+            ("a using-directive", "src/low/low.cpp",
+             "using namespace std::filesystem;\nvoid drop(path const& p) { remove(p); }\n",
+             "src/low/low.cpp:1: using namespace std::filesystem hides its calls"),
         ]
         for name, path, text, expected in cases:
             with self.subTest(name):
@@ -122,15 +136,20 @@ class StructureCheck(unittest.TestCase):
         code, out = run(dict(CLEAN, **{"src/low/low.h": text}))
         self.assertEqual(code, 0, out)
 
-    def test_the_platform_layer_and_mere_mentions_may_turn_paths_into_text(self):
+    def test_the_platform_layer_and_mere_mentions_may_turn_paths_into_text_and_reach_the_disk(self):
         files = dict(CLEAN)
         files["src/platform/CMakeLists.txt"] = "add_library(q_platform posix.cpp)\n"
         files["src/platform/posix.cpp"] = ("std::string utf8(path const& p) { return p.string(); }\n"
-                                           'char const* home() { return std::getenv("HOME"); }\n')
+                                           'char const* home() { return std::getenv("HOME"); }\n'
+                                           "void make(path const& p) { std::filesystem::create_directories(p); }\n")
         files["src/layers.txt"] += "q_platform\n"
         files["src/low/low.cpp"] = ('// path.string() throws on Windows; std::getenv("X") reads the code page\n'
                                     'std::string text = std::string() + "p.string()" + to_string(1);\n'
-                                    "auto value = platform::environment_variable(\"QUILLON_VSYNC\");\n")
+                                    "auto value = platform::environment_variable(\"QUILLON_VSYNC\");\n"
+                                    "// std::filesystem::remove(path) would not reach long paths\n"
+                                    "namespace fs = std::filesystem;\n"
+                                    "fs::path whole = std::filesystem::absolute(fs::path(\"a\")) / \"fs::exists(\";\n"
+                                    "bool exists(fs::path const& p);\nbool there = exists(whole);\n")
         code, out = run(files)
         self.assertEqual(code, 0, out)
 

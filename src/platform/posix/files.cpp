@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <system_error>
 #include <utility>
 
 #include <dirent.h>
@@ -73,11 +74,11 @@ Result<FileIdentity> regular_file_identity(std::filesystem::path const& path)
     return identity_of(info);
 }
 
-Result<void> write_file(std::filesystem::path const& path, std::span<uint8_t const> bytes, Flush flush)
+namespace {
+
+// Writes all of `bytes` to the open file and closes it.
+Result<void> fill(SystemHandle handle, std::span<uint8_t const> bytes, Flush flush)
 {
-    SystemHandle handle(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
-    if (!handle.valid())
-        return fail(errno_text(errno));
     while (!bytes.empty()) {
         ssize_t const wrote = ::write(posix::descriptor(handle), bytes.data(), bytes.size());
         if (wrote < 0 && errno == EINTR)
@@ -91,6 +92,32 @@ Result<void> write_file(std::filesystem::path const& path, std::span<uint8_t con
     // Closing reports what the writes left pending.
     if (!handle.close())
         return fail(errno_text(errno));
+    return {};
+}
+
+} // namespace
+
+Result<void> write_file(std::filesystem::path const& path, std::span<uint8_t const> bytes, Flush flush)
+{
+    SystemHandle handle(::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0666));
+    if (!handle.valid())
+        return fail(errno_text(errno));
+    return fill(std::move(handle), bytes, flush);
+}
+
+Expected<void, CreateFailure> write_new_file(std::filesystem::path const& path, std::span<uint8_t const> bytes,
+                                             Flush flush)
+{
+    SystemHandle handle(::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0666));
+    if (!handle.valid()) {
+        int const code = errno;
+        return Unexpected(CreateFailure { code == EEXIST, errno_text(code) });
+    }
+    auto filled = fill(std::move(handle), bytes, flush);
+    if (!filled) {
+        ::unlink(path.c_str());
+        return Unexpected(CreateFailure { false, filled.error() });
+    }
     return {};
 }
 
@@ -124,7 +151,7 @@ std::FILE* open_stdio(std::filesystem::path const& path, char const* mode) { ret
 
 Expected<std::FILE*, CreateFailure> create_file(std::filesystem::path const& path, Creation creation)
 {
-    int const flags = O_WRONLY | O_CREAT | O_CLOEXEC | (creation == Creation::New ? O_EXCL : O_TRUNC);
+    int const flags = O_WRONLY | O_CREAT | O_CLOEXEC | (creation == Creation::New ? O_EXCL | O_NOFOLLOW : O_TRUNC);
     int const fd = ::open(path.c_str(), flags, 0644);
     if (fd < 0)
         return Unexpected(CreateFailure { errno == EEXIST, errno_text(errno) });
@@ -132,8 +159,7 @@ Expected<std::FILE*, CreateFailure> create_file(std::filesystem::path const& pat
     if (!file) {
         int const saved = errno;
         ::close(fd);
-        std::error_code ignored;
-        std::filesystem::remove(path, ignored);
+        ::unlink(path.c_str());
         return Unexpected(CreateFailure { false, errno_text(saved) });
     }
     return file;
@@ -179,11 +205,91 @@ Result<std::vector<DirectoryEntry>> list_directory(std::filesystem::path const& 
     }
 }
 
-Result<void> remove_path(std::filesystem::path const& path)
+Result<void> remove_path(std::filesystem::path const& path, IfMissing missing)
 {
-    if (std::remove(path.c_str()) != 0)
+    if (std::remove(path.c_str()) != 0 && !(errno == ENOENT && missing == IfMissing::Passes))
         return fail(errno_text(errno));
     return {};
+}
+
+Result<PathKind> path_kind(std::filesystem::path const& path, Links links)
+{
+    struct stat info { };
+    int const result = links == Links::Refused ? ::lstat(path.c_str(), &info) : ::stat(path.c_str(), &info);
+    if (result != 0) {
+        if (errno == ENOENT || errno == ENOTDIR)
+            return PathKind::Missing;
+        return fail(errno_text(errno));
+    }
+    return S_ISREG(info.st_mode) ? PathKind::Regular
+        : S_ISDIR(info.st_mode)  ? PathKind::Folder
+        : S_ISLNK(info.st_mode)  ? PathKind::Link
+                                 : PathKind::Other;
+}
+
+Result<void> create_folders(std::filesystem::path const& folder, FolderAccess access)
+{
+    // A folder, or a link to one, that is there is used as it is.
+    auto folder_at = [](std::filesystem::path const& path) {
+        struct stat info { };
+        return ::stat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode);
+    };
+    if (folder.empty() || folder_at(folder))
+        return {};
+    mode_t const mode = access == FolderAccess::Owner ? 0700 : 0777;
+    std::filesystem::path made = folder.root_path();
+    for (std::filesystem::path const& part : folder.relative_path()) {
+        if (part.empty())
+            continue;
+        made /= part;
+        if (::mkdir(made.c_str(), mode) == 0)
+            continue;
+        int const code = errno;
+        if (code != EEXIST)
+            return fail(errno_text(code));
+        if (!folder_at(made))
+            return fail(errno_text(ENOTDIR));
+    }
+    return {};
+}
+
+Expected<void, CreateFailure> create_folder(std::filesystem::path const& folder, FolderAccess access)
+{
+    if (::mkdir(folder.c_str(), access == FolderAccess::Owner ? 0700 : 0777) != 0) {
+        int const code = errno;
+        return Unexpected(CreateFailure { code == EEXIST, errno_text(code) });
+    }
+    return {};
+}
+
+Result<FileIdentity> path_identity(std::filesystem::path const& path)
+{
+    struct stat info { };
+    if (::stat(path.c_str(), &info) != 0)
+        return fail(errno_text(errno));
+    return identity_of(info);
+}
+
+Result<FileStamp> file_stamp(std::filesystem::path const& path)
+{
+    struct stat info { };
+    if (::stat(path.c_str(), &info) != 0)
+        return fail(errno_text(errno));
+    if (S_ISDIR(info.st_mode))
+        return fail(errno_text(EISDIR));
+    if (!S_ISREG(info.st_mode))
+        return fail(errno_text(ENOTSUP));
+    return FileStamp { uint64_t(std::max<off_t>(info.st_size, 0)),
+                       int64_t(info.st_mtim.tv_sec) * 1'000'000'000 + info.st_mtim.tv_nsec };
+}
+
+Result<std::filesystem::path> current_folder()
+{
+    std::error_code error;
+    std::filesystem::path here = std::filesystem::current_path(error);
+    if (error)
+        return fail(error.message());
+    return here;
 }
 
 } // namespace quillon::platform

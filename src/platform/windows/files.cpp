@@ -2,11 +2,13 @@
 
 #include "platform/windows/system.h"
 
+#include "platform/errors.h"
 #include "platform/text.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <system_error>
 #include <utility>
 
 #include <fcntl.h>
@@ -109,15 +111,11 @@ Result<FileIdentity> regular_file_identity(std::filesystem::path const& path)
     return identity_of(*info);
 }
 
-Result<void> write_file(std::filesystem::path const& path, std::span<uint8_t const> bytes, Flush flush)
+namespace {
+
+// Writes all of `bytes` to the open file and closes it.
+Result<void> fill(SystemHandle handle, std::span<uint8_t const> bytes, Flush flush)
 {
-    if (auto problem = reserved_path_problem(path))
-        return fail(*problem);
-    SystemHandle handle
-        = windows::owned(::CreateFileW(long_path(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
-                                       nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
-    if (!handle.valid())
-        return fail(system_text(::GetLastError()));
     if (::GetFileType(handle_of(handle)) != FILE_TYPE_DISK)
         return fail("not a regular file");
     while (!bytes.empty()) {
@@ -131,6 +129,43 @@ Result<void> write_file(std::filesystem::path const& path, std::span<uint8_t con
         return fail(system_text(::GetLastError()));
     if (!handle.close())
         return fail(system_text(::GetLastError()));
+    return {};
+}
+
+} // namespace
+
+Result<void> write_file(std::filesystem::path const& path, std::span<uint8_t const> bytes, Flush flush)
+{
+    if (auto problem = reserved_path_problem(path))
+        return fail(*problem);
+    SystemHandle handle
+        = windows::owned(::CreateFileW(long_path(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE,
+                                       nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+    if (!handle.valid())
+        return fail(system_text(::GetLastError()));
+    return fill(std::move(handle), bytes, flush);
+}
+
+Expected<void, CreateFailure> write_new_file(std::filesystem::path const& path, std::span<uint8_t const> bytes,
+                                             Flush flush)
+{
+    if (auto problem = reserved_path_problem(path))
+        return Unexpected(CreateFailure { false, *problem });
+    std::wstring const whole = long_path(path);
+    // CREATE_NEW fails for any name that is taken; a reparse point there is not followed.
+    SystemHandle handle
+        = windows::owned(::CreateFileW(whole.c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
+                                       CREATE_NEW, FILE_ATTRIBUTE_NORMAL | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
+    if (!handle.valid()) {
+        DWORD const code = ::GetLastError();
+        return Unexpected(
+            CreateFailure { code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS, system_text(code) });
+    }
+    auto filled = fill(std::move(handle), bytes, flush);
+    if (!filled) {
+        ::DeleteFileW(whole.c_str());
+        return Unexpected(CreateFailure { false, filled.error() });
+    }
     return {};
 }
 
@@ -173,7 +208,8 @@ Expected<std::FILE*, CreateFailure> create_file(std::filesystem::path const& pat
         return Unexpected(CreateFailure { false, *problem });
     SystemHandle handle = windows::owned(
         ::CreateFileW(long_path(path).c_str(), GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_DELETE, nullptr,
-                      creation == Creation::New ? CREATE_NEW : CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
+                      creation == Creation::New ? CREATE_NEW : CREATE_ALWAYS,
+                      FILE_ATTRIBUTE_NORMAL | (creation == Creation::New ? FILE_FLAG_OPEN_REPARSE_POINT : 0), nullptr));
     if (!handle.valid()) {
         DWORD const code = ::GetLastError();
         return Unexpected(
@@ -256,20 +292,136 @@ Result<void> flush_folder(std::filesystem::path const& folder)
     return {};
 }
 
-Result<void> remove_path(std::filesystem::path const& path)
+Result<void> remove_path(std::filesystem::path const& path, IfMissing missing)
 {
     if (auto problem = reserved_path_problem(path))
         return fail(*problem);
     std::wstring const whole = long_path(path);
+    auto failed = [missing](DWORD code) -> Result<void> {
+        if (missing == IfMissing::Passes && (code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND))
+            return {};
+        return fail(system_text(code));
+    };
     DWORD const attributes = ::GetFileAttributesW(whole.c_str());
     if (attributes == INVALID_FILE_ATTRIBUTES)
-        return fail(system_text(::GetLastError()));
+        return failed(::GetLastError());
     // A link to a folder is removed as a folder, which leaves what it leads to.
     bool const removed
         = attributes & FILE_ATTRIBUTE_DIRECTORY ? ::RemoveDirectoryW(whole.c_str()) : ::DeleteFileW(whole.c_str());
     if (!removed)
-        return fail(system_text(::GetLastError()));
+        return failed(::GetLastError());
     return {};
+}
+
+Result<PathKind> path_kind(std::filesystem::path const& path, Links links)
+{
+    if (reserved_path_problem(path))
+        return PathKind::Other;
+    DWORD const flags = FILE_FLAG_BACKUP_SEMANTICS | (links == Links::Refused ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
+    SystemHandle handle = windows::owned(::CreateFileW(long_path(path).c_str(), FILE_READ_ATTRIBUTES, SHARE_ALL,
+                                                       nullptr, OPEN_EXISTING, flags, nullptr));
+    if (!handle.valid()) {
+        DWORD const code = ::GetLastError();
+        if (missing(code))
+            return PathKind::Missing;
+        return fail(system_text(code));
+    }
+    if (::GetFileType(handle_of(handle)) != FILE_TYPE_DISK)
+        return PathKind::Other;
+    FILE_ATTRIBUTE_TAG_INFO info {};
+    if (!::GetFileInformationByHandleEx(handle_of(handle), FileAttributeTagInfo, &info, sizeof info))
+        return fail(system_text(::GetLastError()));
+    // Other reparse points (cloud placeholders, deduplicated files) are the files and folders they stand for.
+    if ((info.FileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        && (info.ReparseTag == IO_REPARSE_TAG_SYMLINK || info.ReparseTag == IO_REPARSE_TAG_MOUNT_POINT))
+        return PathKind::Link;
+    if (info.FileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        return PathKind::Folder;
+    return info.FileAttributes & FILE_ATTRIBUTE_DEVICE ? PathKind::Other : PathKind::Regular;
+}
+
+Result<void> create_folders(std::filesystem::path const& folder, FolderAccess)
+{
+    if (auto problem = reserved_path_problem(folder))
+        return fail(*problem);
+    // A folder, or a link to one, that is there is used as it is. New folders take the access of the one they are
+    // made in, which in the user's profile is the user's.
+    auto folder_at = [](std::wstring const& whole) {
+        DWORD const attributes = ::GetFileAttributesW(whole.c_str());
+        return attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_DIRECTORY);
+    };
+    if (folder.empty() || folder_at(long_path(folder)))
+        return {};
+    std::filesystem::path made = folder.root_path();
+    for (std::filesystem::path const& part : folder.relative_path()) {
+        if (part.empty())
+            continue;
+        made /= part;
+        std::wstring const whole = long_path(made);
+        if (::CreateDirectoryW(whole.c_str(), nullptr))
+            continue;
+        DWORD const code = ::GetLastError();
+        if (code != ERROR_ALREADY_EXISTS && code != ERROR_ACCESS_DENIED)
+            return fail(system_text(code));
+        // A drive's or share's root refuses to be made with access denied.
+        if (!folder_at(whole))
+            return fail(system_text(code == ERROR_ALREADY_EXISTS ? ERROR_DIRECTORY : code));
+    }
+    return {};
+}
+
+Expected<void, CreateFailure> create_folder(std::filesystem::path const& folder, FolderAccess)
+{
+    if (auto problem = reserved_path_problem(folder))
+        return Unexpected(CreateFailure { false, *problem });
+    if (!::CreateDirectoryW(long_path(folder).c_str(), nullptr)) {
+        DWORD const code = ::GetLastError();
+        return Unexpected(
+            CreateFailure { code == ERROR_ALREADY_EXISTS || code == ERROR_FILE_EXISTS, system_text(code) });
+    }
+    return {};
+}
+
+namespace {
+
+// What the system keeps of the entry at `path` (links followed).
+Result<BY_HANDLE_FILE_INFORMATION> information(std::filesystem::path const& path)
+{
+    if (auto problem = reserved_path_problem(path))
+        return fail(*problem);
+    SystemHandle handle = windows::owned(::CreateFileW(long_path(path).c_str(), FILE_READ_ATTRIBUTES, SHARE_ALL,
+                                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
+    if (!handle.valid())
+        return fail(system_text(::GetLastError()));
+    BY_HANDLE_FILE_INFORMATION info {};
+    if (!::GetFileInformationByHandle(handle_of(handle), &info))
+        return fail(system_text(::GetLastError()));
+    return info;
+}
+
+} // namespace
+
+Result<FileIdentity> path_identity(std::filesystem::path const& path) { return identity_of(TRY(information(path))); }
+
+Result<FileStamp> file_stamp(std::filesystem::path const& path)
+{
+    BY_HANDLE_FILE_INFORMATION const info = TRY(information(path));
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DIRECTORY)
+        return fail(std::make_error_code(std::errc::is_a_directory).message());
+    if (info.dwFileAttributes & FILE_ATTRIBUTE_DEVICE)
+        return fail("not a regular file");
+    return FileStamp { (uint64_t(info.nFileSizeHigh) << 32) | info.nFileSizeLow,
+                       int64_t((uint64_t(info.ftLastWriteTime.dwHighDateTime) << 32)
+                               | info.ftLastWriteTime.dwLowDateTime) };
+}
+
+Result<std::filesystem::path> current_folder()
+{
+    std::error_code error;
+    std::filesystem::path here = std::filesystem::current_path(error);
+    if (error)
+        return fail(error_text(error));
+    return here;
 }
 
 } // namespace quillon::platform
