@@ -14,12 +14,17 @@
 
 namespace quillon::desktop {
 
-files::Writer& keeping_folder(files::Writer& writer, std::shared_ptr<platform::FileLock const> lock)
+files::Writer& keeping_folder(files::Writer& writer, std::shared_ptr<platform::FileLock const> lock,
+                              std::shared_ptr<std::atomic<bool>> lost)
 {
     if (lock)
-        writer.check_each_write([lock = std::move(lock)]() -> Result<void> {
-            if (!lock->still_held())
+        writer.check_each_write([lock = std::move(lock), lost = std::move(lost)]() -> Result<void> {
+            if (!lock->still_held()) {
+                // Before the refusal's outcome, so the loop knows why when it reads it.
+                if (lost)
+                    lost->store(true, std::memory_order_release);
                 return fail(settings::lost_reason(*lock));
+            }
             return {};
         });
     return writer;
@@ -125,7 +130,8 @@ void WindowLoop::collect_screenshot()
 void WindowLoop::watch_folder()
 {
     auto const& lock = m_config.folder_lock;
-    if (m_folder_lost || !lock || m_config.saving == settings::Saving::Off || lock->still_held())
+    if (m_folder_lost || !lock || m_config.saving == settings::Saving::Off
+        || !m_lock_lost->load(std::memory_order_acquire))
         return;
     m_folder_lost = true;
     // As a run that found the folder held: the settings and the panel's layout stay in memory. The host's and
@@ -183,7 +189,10 @@ void WindowLoop::watch_profile()
     m_profile_notice = play->profile_notice();
     if (m_profile_notice.empty())
         return;
-    std::string message = fmt::format("profile: {}; progress is kept and saving is retried", m_profile_notice);
+    // Once the folder's lock is lost nothing is saved again in this run.
+    std::string message = fmt::format("profile: {}; {}", m_profile_notice,
+                                      m_folder_lost ? "progress is kept in memory for this run only"
+                                                    : "progress is kept and saving is retried");
     say(message);
     set_toast(std::move(message));
     m_repaint = true;
@@ -212,6 +221,12 @@ void WindowLoop::collect_writes()
 // that carries it is done.
 std::optional<std::string> WindowLoop::settings_written(files::WriteOutcome const& outcome)
 {
+    // Refused since the folder's lock is lost: the notice of the loss says it, once, for every file.
+    if (auto const& lock = m_config.folder_lock; lock && outcome.error == settings::lost_reason(*lock)) {
+        watch_folder();
+        if (m_folder_lost)
+            return std::nullopt;
+    }
     auto news = m_write_reports.news(outcome);
     if (!m_config_path || outcome.path != *m_config_path || !m_setting_job || outcome.job < *m_setting_job)
         return news;

@@ -4,6 +4,7 @@
 // presentation). Only desktop::run uses it.
 
 #include <array>
+#include <atomic>
 #include <chrono>
 #include <cstddef>
 #include <cstdint>
@@ -91,8 +92,9 @@ inline float ms_between(Clock::time_point a, Clock::time_point b)
 
 // Makes the writer refuse each write once the folder's lock has been removed or replaced since it was taken:
 // checked just before the write, on whichever thread writes it, so no save lands after another run may have
-// locked the folder.
-files::Writer& keeping_folder(files::Writer& writer, std::shared_ptr<platform::FileLock const> lock);
+// locked the folder. A refusal sets `lost`, where the window loop learns of it without a look at the disk.
+files::Writer& keeping_folder(files::Writer& writer, std::shared_ptr<platform::FileLock const> lock,
+                              std::shared_ptr<std::atomic<bool>> lost);
 
 // Where a host saves once the loop is gone, after the folder's lock was lost: nowhere. (Without the loop's writer
 // a host writes at once, and a save the writer refused is made again when it ends.)
@@ -111,7 +113,7 @@ public:
         , m_soundtrack(soundtrack)
         , m_hooks(hooks)
         , m_own_writer(hooks.writer ? nullptr : std::make_unique<files::Writer>())
-        , m_writer(keeping_folder(hooks.writer ? *hooks.writer : *m_own_writer, config.folder_lock))
+        , m_writer(keeping_folder(hooks.writer ? *hooks.writer : *m_own_writer, config.folder_lock, m_lock_lost))
     {
     }
     // The host outlives the loop: however the run ended, it stops writing through the loop's writer.
@@ -148,7 +150,7 @@ private:
     Result<void> iteration(bool& running);
     void begin_iteration();
     void collect_screenshot();
-    // Whether the folder's lock is still the file at its path; once it is not, this run saves nothing there.
+    // Whether the writer found the folder's lock removed or replaced; once it did, this run saves nothing there.
     void watch_folder();
     void show_folder_notice();
     void show_title_notice();
@@ -239,6 +241,9 @@ private:
     render::Frame& m_frame;
     loop::TickSound* m_soundtrack;
     loop::Hooks const& m_hooks;
+    // Set by the writer's check when the folder's lock is no longer the file at its path. The window thread only
+    // reads it: a look at the disk there could stop the window on a share that does not answer.
+    std::shared_ptr<std::atomic<bool>> m_lock_lost = std::make_shared<std::atomic<bool>>(false);
     // Everything that writes through it (the host, the tools) is detached or gone before it ends.
     std::unique_ptr<files::Writer> m_own_writer;
     files::Writer& m_writer;

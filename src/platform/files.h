@@ -135,6 +135,27 @@ struct DirectoryEntry {
     Kind kind = Kind::Other;
 };
 
+// What a Windows file is, from its attributes and, for a reparse point, its reparse tag: one rule for listing a
+// folder and for opening a file. A symbolic link or a junction is a link; any other reparse point (a file kept by
+// cloud sync or deduplication) is the file or folder it stands for. On every system, for the tests.
+namespace windows_values {
+inline constexpr uint32_t DIRECTORY = 0x10;         // FILE_ATTRIBUTE_DIRECTORY
+inline constexpr uint32_t DEVICE = 0x40;            // FILE_ATTRIBUTE_DEVICE
+inline constexpr uint32_t REPARSE_POINT = 0x400;    // FILE_ATTRIBUTE_REPARSE_POINT
+inline constexpr uint32_t SYMLINK = 0xA000000C;     // IO_REPARSE_TAG_SYMLINK
+inline constexpr uint32_t MOUNT_POINT = 0xA0000003; // IO_REPARSE_TAG_MOUNT_POINT
+} // namespace windows_values
+
+constexpr DirectoryEntry::Kind windows_file_kind(uint32_t attributes, uint32_t reparse_tag)
+{
+    using namespace windows_values;
+    bool const link = (attributes & REPARSE_POINT) && (reparse_tag == SYMLINK || reparse_tag == MOUNT_POINT);
+    return link                    ? DirectoryEntry::Kind::Link
+        : (attributes & DIRECTORY) ? DirectoryEntry::Kind::Folder
+        : (attributes & DEVICE)    ? DirectoryEntry::Kind::Other
+                                   : DirectoryEntry::Kind::Regular;
+}
+
 // What `folder` holds, without "." and "..", in the order the system gives; the system's text on failure.
 // On Windows a folder deeper than 260 characters lists too (std::filesystem lists the current folder there).
 Result<std::vector<DirectoryEntry>> list_directory(std::filesystem::path const& folder);
@@ -234,9 +255,27 @@ struct LockFailure {
     std::string message;
     // What the holder wrote in the file about itself (see FileLock::take), as read; empty when nothing could be.
     std::string note;
-    // The file's owner, named only when it is another user than this process's (POSIX).
+    // The file's owner (the folder's, when the folder is held), named only when it is another user than this
+    // process's (POSIX).
     std::string owner;
+    // POSIX: what is held is the lock on the file's folder, not the file's own (another run whose file was
+    // removed, or a program of any user who may open the folder).
+    bool folder = false;
 };
+
+// What one look at a lock's file found: the file, with its identity and its number of names (0 once removed);
+// nothing at the path (Gone); or an error that tells nothing about it (a failing disk, a share's time-out).
+struct LockSighting {
+    enum class Kind : uint8_t { File, Gone, Unknown };
+    Kind kind = Kind::Unknown;
+    FileIdentity identity;
+    uint64_t links = 1;
+};
+
+// Whether a lock is still the file at its path, from a look at the held handle and one at the path (not
+// followed): lost only when the path names another file or none, or the held file has no name left; a look that
+// tells nothing leaves the lock held. The rule of FileLock::still_held on every system, for the tests.
+bool lock_still_held(LockSighting const& held, LockSighting const& named);
 
 class FileLock {
 public:
@@ -253,7 +292,8 @@ public:
     ~FileLock() = default;
 
     // Whether the path still names the locked file. Once it was removed, renamed or replaced, another run can
-    // lock a new file there while this one still holds its own. Safe from any thread.
+    // lock a new file there while this one still holds its own. A look that tells nothing (a failing disk, a share
+    // that does not answer) leaves it held: the next look asks again. Safe from any thread.
     bool still_held() const;
     std::filesystem::path const& path() const { return m_path; }
 

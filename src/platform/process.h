@@ -34,8 +34,12 @@ long process_id();
 // Whether a process of that id may still run (an id that cannot be asked about counts as running).
 bool process_runs(long pid);
 
-// Text written to the console arrives as UTF-8, its lines ending in "\n" alone.
+// Text written to the console arrives as UTF-8, its lines ending in "\n" alone. On Windows the console's code
+// pages are set for that and put back when the program ends (a return from main, exit(), the console's close or
+// an unhandled Ctrl-C): the console outlives the program.
 void set_up_console();
+// Puts back now what set_up_console changed in the console (nothing on POSIX systems).
+void restore_console();
 // Window titles and other text handed to system libraries are read as UTF-8.
 void use_utf8_locale();
 // Names the calling thread for debuggers and process lists.

@@ -56,6 +56,18 @@ std::string held_text(std::filesystem::path const& path, platform::LockFailure c
 
 } // namespace
 
+std::string held_notice(std::filesystem::path const& lock, platform::LockFailure const& failure)
+{
+    std::string const folder = platform::utf8(shown_folder(lock));
+    // Whoever may open the folder can lock it: the holder need not be a Quillon, nor this user's.
+    if (failure.folder)
+        return fmt::format("Another program holds the lock on the folder {}{} (another Quillon, or a program of any "
+                           "user who can open the folder): this run saves nothing there; {}",
+                           folder, failure.owner.empty() ? "" : fmt::format(", owned by {}", failure.owner), LASTS);
+    return fmt::format("Another Quillon is using {} ({}): this run saves nothing there; {}", folder,
+                       held_text(lock, failure), LASTS);
+}
+
 FolderClaim claim_folder(std::optional<std::filesystem::path> const& config)
 {
     FolderClaim claim;
@@ -74,8 +86,7 @@ FolderClaim claim_folder(std::optional<std::filesystem::path> const& config)
     // Without the lock this run cannot tell whether another keeps the folder: it writes nothing there.
     claim.saving = Saving::Off;
     if (lock.error().held) {
-        claim.notice = fmt::format("Another Quillon is using {} ({}): this run saves nothing there; {}",
-                                   platform::utf8(shown_folder(path)), held_text(path, lock.error()), LASTS);
+        claim.notice = held_notice(path, lock.error());
         return claim;
     }
     claim.notice

@@ -35,6 +35,9 @@ struct FolderClaim {
 // this run cannot be sure it alone keeps the folder, and the notice says why and, where it can, who holds it.
 FolderClaim claim_folder(std::optional<std::filesystem::path> const& config);
 
+// What a run refused by `lock`'s holder says: who holds it where that is known, and that it saves nothing there.
+std::string held_notice(std::filesystem::path const& lock, platform::LockFailure const& failure);
+
 // What a run says when the lock it took is no longer the file at its path, so another run may lock the folder
 // anew: from then on it saves nothing there.
 std::string lost_notice(platform::FileLock const& lock);

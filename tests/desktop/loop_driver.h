@@ -72,6 +72,13 @@ public:
         return m_text;
     }
 
+    // What was written so far.
+    std::string text() const
+    {
+        std::lock_guard lock(m_mutex);
+        return m_text;
+    }
+
     uint64_t ticks() const
     {
         std::lock_guard lock(m_mutex);

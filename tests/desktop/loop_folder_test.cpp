@@ -2,6 +2,7 @@
 // holds it turns saving off before the next save, and an exception at the loop's edge still runs the exit saves.
 #include "loop_driver.h"
 
+#include <atomic>
 #include <chrono>
 #include <stdexcept>
 #include <string>
@@ -26,18 +27,51 @@ Result<void> write_plain(fs::path const& path, std::span<uint8_t const> bytes)
     return platform::write_file(path, bytes, platform::Flush::Cached);
 }
 
+// A host that saves its profile through the writer it was given when a menu goes back, and keeps the failure as
+// its notice, as the program's host does.
+struct ProfileHost : RecordingHost {
+    fs::path profile;
+    files::Writer* writer = nullptr;
+    std::string failure;
+    void set_writer(files::Writer* given) override
+    {
+        RecordingHost::set_writer(given);
+        writer = given;
+    }
+    void menu_event(loop::MenuEvent const& event) override
+    {
+        RecordingHost::menu_event(event);
+        if (writer)
+            writer->submit({ .path = profile, .bytes = { '{', '}' }, .write = write_plain, .failure = {} });
+    }
+    bool file_written(files::WriteOutcome const& outcome) override
+    {
+        if (outcome.path != profile)
+            return false;
+        failure = outcome.error.empty() ? "" : "PROFILE SAVE ERROR: " + outcome.error;
+        return true;
+    }
+    std::string_view profile_notice() const override { return failure; }
+};
+
 // A removed lock lets a second run lock the folder anew: from then on this one's saves would land on that run's.
+// The window thread never looks at the lock itself (a share that stops answering would stop the window): the writer
+// finds the loss at the next write, and the loop hears it from there.
 TEST_F(Loop, ALockRemovedWhileHeldStopsEverySaveAndIsSaidOnce)
 {
     auto lock = platform::FileLock::take(folder / "quillon.lock");
     ASSERT_TRUE(lock) << lock.error().message;
-    RecordingHost host;
+    ProfileHost host;
+    host.mode = "Title";
+    host.profile = folder / "profile.json";
     loop::Hooks hooks;
     hooks.play = &host;
     loop::WindowConfig options;
     options.mode = loop::RunMode::Play;
     options.folder_lock = std::make_shared<platform::FileLock const>(std::move(*lock));
+    std::string const notice = settings::lost_notice(*options.folder_lock);
     std::error_code refused;
+    std::string idle;
     auto outcome = run_demo(
         [&](ErrorStream const& stream) {
             tap(SDL_SCANCODE_F9); // 90, saved
@@ -45,9 +79,16 @@ TEST_F(Loop, ALockRemovedWhileHeldStopsEverySaveAndIsSaidOnce)
             fs::remove(folder / "quillon.lock", refused);
             if (refused)
                 return;
+            // Idle: nothing is written, and the loop does not look.
+            ASSERT_TRUE(stream.wait_for_tick(stream.ticks() + 30));
+            ASSERT_TRUE(stream.handled());
+            idle = stream.text();
             tap(SDL_SCANCODE_F9); // 80: not saved any more
             ASSERT_TRUE(stream.handled());
             tap(SDL_SCANCODE_F9); // 70, neither
+            ASSERT_TRUE(stream.handled());
+            tap(SDL_SCANCODE_ESCAPE); // the profile, refused
+            ASSERT_TRUE(stream.handled());
             ASSERT_TRUE(stream.handled());
             quit();
         },
@@ -55,7 +96,7 @@ TEST_F(Loop, ALockRemovedWhileHeldStopsEverySaveAndIsSaidOnce)
     if (refused)
         GTEST_SKIP() << "the system keeps a locked file from being removed: " << refused.message();
     ASSERT_TRUE(outcome.ticks.has_value()) << outcome.ticks.error();
-    std::string const notice = settings::lost_notice(*options.folder_lock);
+    EXPECT_EQ(idle.find(notice), std::string::npos) << "found by the window thread: " << idle;
     EXPECT_EQ(occurrences(outcome.errors, notice + "\n"), 1u) << outcome.errors;
     EXPECT_EQ(outcome.errors.find("could not save"), std::string::npos) << outcome.errors;
     auto saved = settings::Settings::load(folder / "settings.ini");
@@ -63,9 +104,15 @@ TEST_F(Loop, ALockRemovedWhileHeldStopsEverySaveAndIsSaidOnce)
     EXPECT_EQ(int(saved->settings.volume), 90) << "the save made while the lock was held, and none after";
     // Once the loop is gone the host saves through a writer that refuses, not on its own.
     EXPECT_EQ(host.writers, (std::vector<bool> { true, true }));
+    // Nothing is retried in this run: the profile's toast says what is true.
+    std::string const profile = "profile: PROFILE SAVE ERROR: " + settings::lost_reason(*options.folder_lock)
+        + "; progress is kept in memory for this run only\n";
+    EXPECT_EQ(occurrences(outcome.errors, profile), 1u) << outcome.errors;
+    EXPECT_EQ(outcome.errors.find("saving is retried"), std::string::npos) << outcome.errors;
+    EXPECT_FALSE(fs::exists(folder / "profile.json"));
 
     // The host's and the tools' saves pass the writer, the program's own (made before the loop) too: it refuses
-    // each once the lock is gone, on its own thread.
+    // each once the lock is gone, on its own thread, and says so where a loop can read it.
     std::vector<uint8_t> const bytes { 'x' };
     auto write_profile = [&](files::Writer& writer) {
         writer.submit({ .path = folder / "profile.json", .bytes = bytes, .write = write_plain, .failure = {} });
@@ -74,11 +121,14 @@ TEST_F(Loop, ALockRemovedWhileHeldStopsEverySaveAndIsSaidOnce)
         return outcomes.size() == 1 ? outcomes[0].error : std::string("outcomes: ") + std::to_string(outcomes.size());
     };
     files::Writer programs;
-    EXPECT_EQ(write_profile(desktop::keeping_folder(programs, options.folder_lock)),
+    auto const lost = std::make_shared<std::atomic<bool>>(false);
+    EXPECT_EQ(write_profile(desktop::keeping_folder(programs, options.folder_lock, lost)),
               settings::lost_reason(*options.folder_lock));
+    EXPECT_TRUE(lost->load());
     EXPECT_FALSE(fs::exists(folder / "profile.json"));
     files::Writer unlocked;
-    EXPECT_EQ(write_profile(desktop::keeping_folder(unlocked, nullptr)), "") << "a run without a lock writes as before";
+    EXPECT_EQ(write_profile(desktop::keeping_folder(unlocked, nullptr, nullptr)), "")
+        << "a run without a lock writes as before";
 }
 
 // What the loop throws ends the run with its error, after the exit saves: the last checkpoint, the settings and

@@ -192,8 +192,10 @@ class WindowNotices(window_test.FolderTest):
         with open(lock) as file:
             self.assertRegex(file.read(), r"^process \d+ of ", "the holder names itself")
         kept = files()
-        # Another program of this user removes the lock while the first run holds it.
+        # Another program of this user removes the lock while the first run holds it. The run does not look at the
+        # lock each frame: its next write (a volume change) finds it gone.
         os.remove(lock)
+        first.key("F9")
         lost = "quillon.lock was removed or replaced while this run held it: another Quillon may now use "
         first.wait_for_error_text(lost)
         first.presented()
@@ -202,14 +204,15 @@ class WindowNotices(window_test.FolderTest):
         only_in_the_bottom_left(self, before, toasted)
 
         if not window_test.is_windows_program(PROGRAM):
-            # The folder itself is still held: a second run saves nothing, as when the file was there.
+            # The folder itself is still held: a second run saves nothing, as when the file was there, and says that
+            # it is the folder that is held.
             second = window_test.WindowProgram(PROGRAM, self.folder, ["--play", "--rom", rom])
             self.addCleanup(second.process.kill)
             second.find_window()
             second.key("F9")
             second.ticks_later(SAVE_TICKS + 10)
             out, err = second.close()
-            self.assertEqual(err.count("is held): this run saves nothing there"), 1, err)
+            self.assertEqual(err.count("Another program holds the lock on the folder "), 1, err)
 
         # Nor does the first any more: a volume change, the profile on unpausing and at the end.
         subprocess.run(["xdotool", "windowfocus", "--sync", first_window], capture_output=True)

@@ -1,8 +1,8 @@
 // Tells a test what it was started with: each argument on the output, ended by a line break (or, when
 // QUILLON_ECHO_PRINT is set, that text instead, as a stand-in for another program's answer); its working folder
 // and the variable QUILLON_ECHO on the error stream, and the system's text for the error code QUILLON_ECHO_ERROR
-// names. It exits with the code QUILLON_ECHO_EXIT holds (0 without it), or waits to be killed when
-// QUILLON_ECHO_WAIT is set.
+// names. It exits with the code QUILLON_ECHO_EXIT holds (0 without it), returning from main or, when
+// QUILLON_ECHO_CALL_EXIT is set, through exit(); or it waits to be killed when QUILLON_ECHO_WAIT is set.
 
 #include "platform/errors.h"
 #include "platform/process.h"
@@ -42,5 +42,8 @@ int main(int argc, char** argv)
         for (;;)
             std::this_thread::sleep_for(std::chrono::hours(1));
     auto const code = platform::environment_variable("QUILLON_ECHO_EXIT");
-    return code ? std::atoi(code->c_str()) : 0;
+    int const status = code ? std::atoi(code->c_str()) : 0;
+    if (platform::environment_variable("QUILLON_ECHO_CALL_EXIT"))
+        std::exit(status);
+    return status;
 }

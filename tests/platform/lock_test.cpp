@@ -160,6 +160,37 @@ TEST_F(FileLocks, AFileRemovedOrReplacedWhileLockedIsNoLongerHeld)
     }
 }
 
+// A look that tells nothing (a failing disk, a share's time-out) leaves the lock held, to be checked again: only
+// another file at the path, none, or a held file without a name loses it.
+TEST(LockSightings, OnlyAnotherFileOrNoneAtThePathLosesTheLock)
+{
+    using Kind = platform::LockSighting::Kind;
+    platform::FileIdentity const mine { 1, 10 };
+    platform::FileIdentity const other { 1, 11 };
+    platform::LockSighting const file { Kind::File, mine, 1 };
+    platform::LockSighting const unknown { Kind::Unknown, {}, 0 };
+    struct Case {
+        char const* name;
+        platform::LockSighting held;
+        platform::LockSighting named;
+        bool still_held;
+    };
+    Case const cases[] = {
+        { "the same file", file, file, true },
+        { "another file at the path", file, { Kind::File, other, 1 }, false },
+        { "the same number on another device", file, { Kind::File, { 2, 10 }, 1 }, false },
+        { "nothing at the path", file, { Kind::Gone, {}, 0 }, false },
+        { "the held file has no name left", { Kind::File, mine, 0 }, file, false },
+        { "the path cannot be looked at", file, unknown, true },
+        { "the held file cannot be looked at", unknown, file, true },
+        { "neither can", unknown, unknown, true },
+        { "the held file cannot be looked at, nothing at the path", unknown, { Kind::Gone, {}, 0 }, false },
+        { "the held file has no name, the path cannot be looked at", { Kind::File, mine, 0 }, unknown, false },
+    };
+    for (Case const& c : cases)
+        EXPECT_EQ(platform::lock_still_held(c.held, c.named), c.still_held) << c.name;
+}
+
 // A refused run can name who holds the lock: the holder writes its process, user and host into the file.
 TEST_F(FileLocks, TheHolderNamesItselfInTheFile)
 {

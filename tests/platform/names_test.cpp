@@ -1,5 +1,6 @@
 // Names Windows keeps for devices, and the forms it rewrites: refused by name, on every system the check runs on.
 
+#include "platform/files.h"
 #include "platform/process.h"
 #include "platform/text.h"
 #include "core/utf8.h"
@@ -190,6 +191,39 @@ TEST(WindowsNames, ASaveThatCannotBeMadeNamesThePlayersFileAndWhy)
         EXPECT_EQ(saved.error().find(".tmp"), std::string::npos) << c.name << ": " << saved.error();
     }
     fs::remove_all(folder);
+}
+
+// One rule for listing a folder and for opening a file: a file that cloud sync or deduplication keeps as a reparse
+// point is listed and opened as the file it stands for; only links and junctions are links.
+TEST(WindowsNames, OnlyLinksAndJunctionsAmongReparsePointsAreLinks)
+{
+    using Kind = platform::DirectoryEntry::Kind;
+    using namespace platform::windows_values;
+    constexpr uint32_t ARCHIVE = 0x20;
+    constexpr uint32_t CLOUD = 0x9000001A;    // a cloud placeholder (IO_REPARSE_TAG_CLOUD_1)
+    constexpr uint32_t DEDUP = 0x80000013;    // IO_REPARSE_TAG_DEDUP
+    constexpr uint32_t APP_LINK = 0x8000001B; // IO_REPARSE_TAG_APPEXECLINK: no link the system follows
+    struct Case {
+        char const* name;
+        uint32_t attributes;
+        uint32_t tag;
+        Kind kind;
+    };
+    Case const cases[] = {
+        { "a file", ARCHIVE, 0, Kind::Regular },
+        { "a folder", DIRECTORY, 0, Kind::Folder },
+        { "a device", DEVICE, 0, Kind::Other },
+        { "a symbolic link to a file", REPARSE_POINT | ARCHIVE, SYMLINK, Kind::Link },
+        { "a symbolic link to a folder", REPARSE_POINT | DIRECTORY, SYMLINK, Kind::Link },
+        { "a junction", REPARSE_POINT | DIRECTORY, MOUNT_POINT, Kind::Link },
+        { "a cloud placeholder of a file", REPARSE_POINT | ARCHIVE, CLOUD, Kind::Regular },
+        { "a cloud placeholder of a folder", REPARSE_POINT | DIRECTORY, CLOUD, Kind::Folder },
+        { "a deduplicated file", REPARSE_POINT | ARCHIVE, DEDUP, Kind::Regular },
+        { "an application alias", REPARSE_POINT | ARCHIVE, APP_LINK, Kind::Regular },
+        { "a link's tag on a file that is no reparse point", ARCHIVE, SYMLINK, Kind::Regular },
+    };
+    for (Case const& c : cases)
+        EXPECT_EQ(platform::windows_file_kind(c.attributes, c.tag), c.kind) << c.name;
 }
 
 TEST(PathText, NonAsciiNamesRoundTripThroughTheSystem)

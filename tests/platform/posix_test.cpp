@@ -19,6 +19,9 @@
 #include <functional>
 #include <span>
 
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/file.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -160,6 +163,54 @@ TEST(PosixFiles, TheProgramsOwnFoldersAreItsOwnersOnly)
         EXPECT_EQ(mode(c.deepest.parent_path()), c.made) << c.name << ": the folder above, made too";
     }
     EXPECT_EQ(mode(kept), 0755u) << "a folder that was there keeps its mode";
+}
+
+// Whoever may open the settings folder can lock it, and so refuse every run: the refused run says it is the folder
+// that is held, not its lock file, and names the folder's owner when that is another user.
+TEST(PosixFiles, ARunRefusedByTheFoldersLockSaysSo)
+{
+    Folder folder;
+    fs::path const config = folder.path / "quillon" / "settings.ini";
+    fs::create_directories(config.parent_path());
+    int const held = ::open(config.parent_path().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_GE(held, 0);
+    ASSERT_EQ(::flock(held, LOCK_EX | LOCK_NB), 0);
+    std::string const start = "Another program holds the lock on the folder " + test::utf8(config.parent_path());
+    std::string const end = " (another Quillon, or a program of any user who can open the folder): this run saves "
+                            "nothing there; its settings, progress and saves last only until it closes";
+    auto const claim = settings::claim_folder(config);
+    EXPECT_FALSE(claim.lock);
+    EXPECT_EQ(claim.saving, settings::Saving::Off);
+    EXPECT_EQ(claim.notice, start + end);
+
+    // Another user's folder (made so as root): its owner is named.
+    struct passwd const* other = ::getpwnam("nobody");
+    if (::geteuid() == 0 && other && ::chown(config.parent_path().c_str(), other->pw_uid, other->pw_gid) == 0) {
+        auto const owned = settings::claim_folder(config);
+        EXPECT_EQ(owned.notice, start + ", owned by nobody" + end);
+    }
+    ::close(held);
+    auto const free = settings::claim_folder(config);
+    EXPECT_TRUE(free.lock) << free.notice;
+}
+
+// A look at the lock that tells nothing (here the folder's search right is taken away; a failing disk or a share
+// that stops answering give errors too) leaves it held, to be looked at again; a removed file is lost.
+TEST(PosixFiles, ALockThatCannotBeLookedAtIsStillHeld)
+{
+    if (::geteuid() == 0)
+        GTEST_SKIP() << "root looks into any folder";
+    Folder folder;
+    fs::path const locked = folder.path / "locked";
+    fs::create_directories(locked);
+    auto lock = platform::FileLock::take(locked / "quillon.lock");
+    ASSERT_TRUE(lock) << lock.error().message;
+    ASSERT_EQ(::chmod(locked.c_str(), 0), 0);
+    EXPECT_TRUE(lock->still_held());
+    ASSERT_EQ(::chmod(locked.c_str(), 0700), 0);
+    EXPECT_TRUE(lock->still_held());
+    fs::remove(locked / "quillon.lock");
+    EXPECT_FALSE(lock->still_held());
 }
 
 std::atomic<int> terminations { 0 };

@@ -111,6 +111,51 @@ TEST(WindowsProcess, TheEnvironmentAndSettingsFolderAreReadInUtf16)
     EXPECT_TRUE(fs::is_regular_file(*found));
 }
 
+// Started on this process's console, as from the cmd window a player starts the program from, the program ends
+// (as `how` says) and this one looks at the console's code pages: 0 when they are back as they were, 1 when not,
+// 77 when there is no console to share.
+void console_after_program(std::string const& how, test::ChildChannel&)
+{
+    if (::GetConsoleOutputCP() == 0 && !::AllocConsole())
+        ::ExitProcess(77);
+    // Pages that are not UTF-8, so that the program's change shows.
+    constexpr UINT OUTPUT = 850;
+    constexpr UINT INPUT = 437;
+    if (!::SetConsoleOutputCP(OUTPUT) || !::SetConsoleCP(INPUT) || ::GetConsoleOutputCP() != OUTPUT)
+        ::ExitProcess(77);
+    if (how == "exit")
+        ::SetEnvironmentVariableW(L"QUILLON_ECHO_CALL_EXIT", L"1");
+    ::SetEnvironmentVariableW(L"QUILLON_ECHO_EXIT", how == "error" ? L"1" : L"0");
+    std::wstring const program = platform::path_from_utf8(QUILLON_TEST_ECHO).wstring();
+    std::wstring command = L"\"" + program + L"\"";
+    STARTUPINFOW startup {};
+    startup.cb = sizeof startup;
+    PROCESS_INFORMATION started {};
+    // No flags: the program shares this console.
+    if (!::CreateProcessW(program.c_str(), command.data(), nullptr, nullptr, FALSE, 0, nullptr, nullptr, &startup,
+                          &started))
+        ::ExitProcess(2);
+    ::WaitForSingleObject(started.hProcess, INFINITE);
+    ::CloseHandle(started.hThread);
+    ::CloseHandle(started.hProcess);
+    ::ExitProcess(::GetConsoleOutputCP() == OUTPUT && ::GetConsoleCP() == INPUT ? 0 : 1);
+}
+
+test::ChildEntry const CONSOLE_AFTER_PROGRAM("console: after the program", console_after_program);
+
+// The program sets the console to UTF-8; the console outlives it, so its code pages come back however it ends.
+TEST(WindowsProcess, TheConsoleCodePagesComeBackWhenTheProgramEnds)
+{
+    for (char const* how : { "return", "error", "exit" }) {
+        test::ChildProcess child("console: after the program", how);
+        ASSERT_TRUE(child.started()) << how;
+        auto const end = child.wait();
+        if (end.code == 77)
+            GTEST_SKIP() << "no console whose code pages stay set here";
+        EXPECT_EQ(end.code, 0) << how << ": 1 is a code page left changed";
+    }
+}
+
 std::atomic<int> terminations { 0 };
 void count_termination(int)
 {

@@ -12,6 +12,8 @@ namespace quillon::platform {
 
 void set_up_console() { }
 
+void restore_console() { }
+
 void use_utf8_locale()
 {
     if (std::setlocale(LC_CTYPE, "") && std::string_view(nl_langinfo(CODESET)) == "UTF-8")

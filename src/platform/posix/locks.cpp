@@ -80,6 +80,18 @@ LockFailure held_by(int fd, struct stat const& info)
     return failure;
 }
 
+// The folder's lock is held: by a run whose file was removed, or by any program of a user who may open the
+// folder. Its holder wrote no note; the folder's owner is named when it is another user.
+LockFailure folder_held(int folder)
+{
+    LockFailure failure { true, "the folder is locked", {}, {} };
+    failure.folder = true;
+    struct stat info { };
+    if (::fstat(folder, &info) == 0 && info.st_uid != ::geteuid())
+        failure.owner = user_name(info.st_uid);
+    return failure;
+}
+
 } // namespace
 
 Expected<FileLock, LockFailure> FileLock::take(std::filesystem::path const& path)
@@ -107,7 +119,7 @@ Expected<FileLock, LockFailure> FileLock::take(std::filesystem::path const& path
     SystemHandle folder(::open(parent.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY));
     while (folder.valid() && ::flock(posix::descriptor(folder), LOCK_EX | LOCK_NB) != 0) {
         if (errno == EWOULDBLOCK)
-            return Unexpected(held_by(fd, info));
+            return Unexpected(folder_held(posix::descriptor(folder)));
         if (errno != EINTR) {
             folder = SystemHandle();
             break;
@@ -124,14 +136,18 @@ bool FileLock::still_held() const
 {
     if (!m_handle.valid())
         return false;
-    struct stat held { };
-    struct stat named { };
-    if (::fstat(posix::descriptor(m_handle), &held) != 0 || held.st_nlink == 0)
-        return false;
+    using Kind = LockSighting::Kind;
+    LockSighting held;
+    LockSighting named;
+    struct stat info { };
+    if (::fstat(posix::descriptor(m_handle), &info) == 0)
+        held = { Kind::File, posix::identity_of(info), uint64_t(info.st_nlink) };
     // Not followed: a link put in the file's place is not the file, even when it leads to it.
-    if (::lstat(m_path.c_str(), &named) != 0)
-        return false;
-    return posix::identity_of(held) == posix::identity_of(named);
+    if (::lstat(m_path.c_str(), &info) == 0)
+        named = { Kind::File, posix::identity_of(info), uint64_t(info.st_nlink) };
+    else if (errno == ENOENT || errno == ENOTDIR)
+        named.kind = Kind::Gone;
+    return lock_still_held(held, named);
 }
 
 } // namespace quillon::platform

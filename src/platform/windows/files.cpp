@@ -261,16 +261,9 @@ Result<std::vector<DirectoryEntry>> list_directory(std::filesystem::path const& 
         std::wstring_view const name = found.cFileName;
         if (name == L"." || name == L"..")
             continue;
-        DWORD const kind = found.dwFileAttributes;
-        // Other reparse points (cloud placeholders, deduplicated files) are the files and folders they stand for.
-        bool const link = (kind & FILE_ATTRIBUTE_REPARSE_POINT)
-            && (found.dwReserved0 == IO_REPARSE_TAG_SYMLINK || found.dwReserved0 == IO_REPARSE_TAG_MOUNT_POINT);
-        using Kind = DirectoryEntry::Kind;
-        entries.push_back({ std::filesystem::path(name),
-                            link                                    ? Kind::Link
-                                : (kind & FILE_ATTRIBUTE_DIRECTORY) ? Kind::Folder
-                                : (kind & FILE_ATTRIBUTE_DEVICE)    ? Kind::Other
-                                                                    : Kind::Regular });
+        // dwReserved0 holds a reparse point's tag.
+        entries.push_back(
+            { std::filesystem::path(name), windows_file_kind(found.dwFileAttributes, found.dwReserved0) });
     } while (::FindNextFileW(search, &found));
     if (DWORD const code = ::GetLastError(); code != ERROR_NO_MORE_FILES)
         return fail(system_text(code));

@@ -107,16 +107,24 @@ bool FileLock::still_held() const
 {
     if (!m_handle.valid())
         return false;
-    auto const held = regular(handle_of(m_handle));
-    if (!held || held->nNumberOfLinks == 0)
-        return false;
+    using Kind = LockSighting::Kind;
+    auto sighting = [](HANDLE handle) {
+        BY_HANDLE_FILE_INFORMATION info {};
+        if (!::GetFileInformationByHandle(handle, &info))
+            return LockSighting {};
+        return LockSighting { Kind::File, identity_of(info), info.nNumberOfLinks };
+    };
+    LockSighting const held = sighting(handle_of(m_handle));
+    // Not followed: a link put in the file's place is not the file, even when it leads to it.
     SystemHandle named = windows::owned(
         ::CreateFileW(windows::long_path(m_path).c_str(), FILE_READ_ATTRIBUTES, SHARE_ALL, nullptr, OPEN_EXISTING,
                       FILE_FLAG_BACKUP_SEMANTICS | FILE_FLAG_OPEN_REPARSE_POINT, nullptr));
-    if (!named.valid())
-        return false;
-    auto const found = regular(handle_of(named));
-    return found && identity_of(*found) == identity_of(*held);
+    if (!named.valid()) {
+        DWORD const code = ::GetLastError();
+        bool const gone = code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND || code == ERROR_DELETE_PENDING;
+        return lock_still_held(held, { gone ? Kind::Gone : Kind::Unknown, {}, 0 });
+    }
+    return lock_still_held(held, sighting(handle_of(named)));
 }
 
 } // namespace quillon::platform

@@ -49,7 +49,13 @@ inline FileIdentity identity_of(BY_HANDLE_FILE_INFORMATION const& info)
     return { uint64_t(info.dwVolumeSerialNumber), (uint64_t(info.nFileIndexHigh) << 32) | info.nFileIndexLow };
 }
 
-// Whether the open handle is a file on a disk, not a folder, device, pipe or link; its details when it is.
+static_assert(windows_values::DIRECTORY == FILE_ATTRIBUTE_DIRECTORY && windows_values::DEVICE == FILE_ATTRIBUTE_DEVICE
+              && windows_values::REPARSE_POINT == FILE_ATTRIBUTE_REPARSE_POINT
+              && windows_values::SYMLINK == IO_REPARSE_TAG_SYMLINK
+              && windows_values::MOUNT_POINT == IO_REPARSE_TAG_MOUNT_POINT);
+
+// Whether the open handle is a file on a disk, not a folder, device, pipe or link (windows_file_kind); its details
+// when it is.
 inline std::optional<BY_HANDLE_FILE_INFORMATION> regular(HANDLE handle)
 {
     if (::GetFileType(handle) != FILE_TYPE_DISK)
@@ -57,7 +63,11 @@ inline std::optional<BY_HANDLE_FILE_INFORMATION> regular(HANDLE handle)
     BY_HANDLE_FILE_INFORMATION info {};
     if (!::GetFileInformationByHandle(handle, &info))
         return std::nullopt;
-    if (info.dwFileAttributes & (FILE_ATTRIBUTE_DIRECTORY | FILE_ATTRIBUTE_REPARSE_POINT | FILE_ATTRIBUTE_DEVICE))
+    FILE_ATTRIBUTE_TAG_INFO tagged {};
+    if ((info.dwFileAttributes & FILE_ATTRIBUTE_REPARSE_POINT)
+        && !::GetFileInformationByHandleEx(handle, FileAttributeTagInfo, &tagged, sizeof tagged))
+        return std::nullopt;
+    if (windows_file_kind(info.dwFileAttributes, tagged.ReparseTag) != DirectoryEntry::Kind::Regular)
         return std::nullopt;
     return info;
 }
