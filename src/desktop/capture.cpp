@@ -128,16 +128,22 @@ Result<void> write_png(std::filesystem::path const& path, uint32_t width, uint32
 
 namespace {
 
-// The writer thread's work: what it throws becomes its message too.
 Result<std::filesystem::path> save_screenshot(std::filesystem::path const& folder, uint32_t width, uint32_t height,
-                                              std::vector<uint8_t> const& rgb) noexcept
+                                              std::vector<uint8_t> const& rgb)
+{
+    auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
+    auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count();
+    return write_screenshot(folder, width, height, rgb, ns < 0 ? 0 : static_cast<uint64_t>(ns),
+                            static_cast<uint64_t>(platform::process_id()));
+}
+
+// The writer thread's work: what it throws becomes its message too.
+Result<std::filesystem::path> save_caught(Capture::Save const& save, std::filesystem::path const& folder,
+                                          uint32_t width, uint32_t height, std::vector<uint8_t> const& rgb) noexcept
 {
     try {
         try {
-            auto since_epoch = std::chrono::system_clock::now().time_since_epoch();
-            auto ns = std::chrono::duration_cast<std::chrono::nanoseconds>(since_epoch).count();
-            auto written = write_screenshot(folder, width, height, rgb, ns < 0 ? 0 : static_cast<uint64_t>(ns),
-                                            static_cast<uint64_t>(platform::process_id()));
+            auto written = save(folder, width, height, rgb);
             if (!written)
                 return fail(
                     fmt::format("Could not save screenshot in {}: {}", platform::utf8(folder), written.error()));
@@ -151,6 +157,11 @@ Result<std::filesystem::path> save_screenshot(std::filesystem::path const& folde
 }
 
 } // namespace
+
+Capture::Capture(Save save)
+    : m_save(save ? std::move(save) : save_screenshot)
+{
+}
 
 Result<void> Capture::request(SDL_Renderer* renderer, SDL_Rect rect, std::filesystem::path folder)
 {
@@ -170,15 +181,16 @@ Result<void> Capture::start(std::filesystem::path folder, uint32_t width, uint32
     auto receiver = sender.get_future();
     try {
         std::thread writer(
-            [sender = std::move(sender), folder = std::move(folder), width, height, rgb = std::move(rgb)]() mutable {
+            [sender = std::move(sender), save = m_save, folder, width, height, rgb = std::move(rgb)]() mutable {
                 platform::name_thread("screenshot");
-                sender.set_value(save_screenshot(folder, width, height, rgb));
+                sender.set_value(save_caught(save, folder, width, height, rgb));
             });
         writer.detach();
     } catch (std::system_error const& error) {
         return fail(platform::error_text(error.code()));
     }
     m_channel = std::move(receiver);
+    m_folder = std::move(folder);
     return {};
 }
 
@@ -197,10 +209,18 @@ std::optional<std::string> Capture::poll()
     return message;
 }
 
-void Capture::finish()
+void Capture::finish(std::chrono::steady_clock::time_point deadline)
 {
     if (!m_channel)
         return;
+    // A folder on a share that stopped answering must not keep the program from ending.
+    if (m_channel->wait_until(deadline) != std::future_status::ready) {
+        std::cerr << fmt::format("still writing a screenshot in {} at exit; it may not be saved",
+                                 platform::utf8(m_folder))
+                  << '\n';
+        m_channel.reset();
+        return;
+    }
     try {
         auto outcome = m_channel->get();
         std::cerr << (outcome ? fmt::format("Screenshot saved: {}", platform::utf8(*outcome)) : outcome.error())

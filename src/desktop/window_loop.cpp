@@ -2,6 +2,7 @@
 
 #include "desktop/window_loop.h"
 
+#include <algorithm>
 #include <thread>
 #include <variant>
 
@@ -42,12 +43,20 @@ files::Writer& refusing_writer()
 
 Result<uint64_t> WindowLoop::run()
 {
+    // However the loop ended, by its own end or an error, the exit saves are made (desktop::run makes them after
+    // a throw).
+    Result<uint64_t> ran = run_loop();
+    wind_up();
+    return ran;
+}
+
+Result<uint64_t> WindowLoop::run_loop()
+{
     if (!TRY(set_up()))
         return uint64_t(0);
     bool running = true;
     while (running)
         TRY(iteration(running));
-    wind_up();
     return m_tick.ticks;
 }
 
@@ -55,15 +64,23 @@ void WindowLoop::wind_up()
 {
     if (std::exchange(m_wound_up, true))
         return;
+    // The player is done with the window: it goes now, though the last files may take seconds to reach the disk.
+    if (m_window)
+        SDL_HideWindow(m_window.get());
+    // One bound for everything the close waits for; the writes queued from here on are the close's own.
+    Clock::time_point const deadline = Clock::now() + files::Writer::EXIT_WAIT;
+    m_writer.closing();
     // A pack still loading is not wanted any more: it stops while the run is wound up.
     m_art_loading.cancel();
-    m_screenshots.finish();
     // A change whose save an exception cut short.
     if (m_settings_changed)
         save_settings();
-    if (loop::PlayHost* play = host())
+    // Only a run that got to play has a run to save.
+    if (loop::PlayHost* play = host(); play && m_play_enabled)
         play->checkpoint();
-    finish_writes();
+    // A screenshot still being written is waited for beside the last saves, not before they are queued.
+    m_screenshots.finish(deadline);
+    finish_writes(deadline);
 }
 
 Result<void> WindowLoop::iteration(bool& running)
@@ -241,7 +258,7 @@ std::optional<std::string> WindowLoop::settings_written(files::WriteOutcome cons
 
 // The host saves without the writer from now on when the writer is the loop's own (the host outlives it); what is
 // queued gets a bounded wait, and a file still blocked after it is named: it may not be saved.
-void WindowLoop::finish_writes()
+void WindowLoop::finish_writes(Clock::time_point deadline)
 {
     if (std::exchange(m_writes_finished, true))
         return;
@@ -252,7 +269,8 @@ void WindowLoop::finish_writes()
         play->set_writer(&refusing_writer());
     else if (play && m_own_writer)
         play->set_writer(nullptr);
-    auto const blocked = m_writer.finish(files::Writer::EXIT_WAIT);
+    auto const left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - Clock::now());
+    auto const blocked = m_writer.finish(std::max(left, std::chrono::milliseconds(0)));
     for (files::WriteOutcome const& outcome : m_writer.take_outcomes()) {
         if (play && play->file_written(outcome))
             continue;

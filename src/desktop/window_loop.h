@@ -117,16 +117,18 @@ public:
     {
     }
     // The host outlives the loop: however the run ended, it stops writing through the loop's writer.
-    ~WindowLoop() override { finish_writes(); }
+    ~WindowLoop() override { finish_writes(Clock::now() + files::Writer::EXIT_WAIT); }
     WindowLoop(WindowLoop const&) = delete;
     WindowLoop& operator=(WindowLoop const&) = delete;
 
     Result<uint64_t> run();
     // The run's exit saves (the last checkpoint, the settings, the writer's last writes), once, however the run
-    // ended.
+    // ended; the window is hidden while they are waited for.
     void wind_up();
 
 private:
+    // Set-up and the iterations, to the end or the first error.
+    Result<uint64_t> run_loop();
     // Set-up (window_setup.cpp).
     Result<bool> set_up(); // false: the run ended during calibration
     void load_settings();
@@ -158,8 +160,8 @@ private:
     void watch_profile();
     void collect_writes();
     std::optional<std::string> settings_written(files::WriteOutcome const& outcome);
-    // The player's files reach the disk before the run ends, as far as they can; once.
-    void finish_writes();
+    // The player's files reach the disk before the run ends, as far as they can by `deadline`; once.
+    void finish_writes(Clock::time_point deadline);
     void expire_toast();
     // A replay's report (window_present.cpp): events pumped, a bar over the last frame; Escape cancels.
     bool replay_progress(uint64_t done, uint64_t total);
@@ -253,6 +255,8 @@ private:
     std::string m_setting_report;
     std::optional<std::uint64_t> m_setting_job;
     bool m_wound_up = false;
+    // The host was handed its writer and its saved run: from then on the close checkpoints it.
+    bool m_play_enabled = false;
     // The folder's lock was found removed or replaced: saving went off mid-run.
     bool m_folder_lost = false;
 

@@ -301,6 +301,7 @@ void WindowLoop::enable_play()
     if (m_config_path)
         progress = m_config_path->parent_path() / "continue.qls";
     play->enable_progress(progress, m_rom, m_config.saved_run);
+    m_play_enabled = true;
     // A saved run that cannot be continued is the title's notice; a toast would cover it there.
     m_saved_run_notice = play->saved_run_notice();
     if (!m_saved_run_notice.empty())

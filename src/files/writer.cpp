@@ -74,6 +74,8 @@ struct Writer::State {
     std::vector<WriteOutcome> outcomes;
     std::uint64_t submitted = 0;
     bool finished = false;
+    // When the end began (Writer::closing).
+    std::optional<std::chrono::steady_clock::time_point> closing;
     // Replaced whole under the mutex; a write uses the one it took with its job.
     std::shared_ptr<Perform const> perform;
 
@@ -208,17 +210,38 @@ Writer::~Writer()
     }
 }
 
+void Writer::closing()
+{
+    std::lock_guard lock(m_state->mutex);
+    if (!m_state->closing)
+        m_state->closing = std::chrono::steady_clock::now();
+}
+
 std::vector<std::filesystem::path> Writer::finish(std::chrono::milliseconds limit)
 {
+    using Clock = std::chrono::steady_clock;
     std::unique_lock lock(m_state->mutex);
     m_state->finished = true;
-    // A write that was already blocked well before the end is not waited for: it has shown it does not finish
-    // soon, and the writes behind it cannot start before it does.
-    auto const stuck_before = std::chrono::steady_clock::now() - STUCK;
-    m_state->changed.wait_for(lock, limit, [&] {
-        return std::ranges::all_of(
-            m_state->lanes, [&](auto const& lane) { return lane.second.writing && lane.second.since < stuck_before; });
-    });
+    Clock::time_point const deadline = Clock::now() + limit;
+    Clock::time_point const began = m_state->closing.value_or(Clock::now());
+    for (;;) {
+        // A write from before the end with nothing behind it is waited for only until it has gone on STUCK; its
+        // lane is looked at again then. The others are waited for to the deadline.
+        Clock::time_point const now = Clock::now();
+        Clock::time_point until = deadline;
+        bool waited = false;
+        for (auto const& [path, lane] : m_state->lanes) {
+            bool const older = lane.writing && !lane.waiting && lane.since < began;
+            if (older && lane.since + STUCK <= now)
+                continue;
+            waited = true;
+            if (older)
+                until = std::min(until, lane.since + STUCK);
+        }
+        if (!waited || now >= deadline)
+            break;
+        m_state->changed.wait_until(lock, until);
+    }
     std::vector<std::filesystem::path> busy;
     for (auto const& lane : m_state->lanes)
         busy.push_back(lane.first);

@@ -53,9 +53,10 @@ class Writer {
 public:
     // Does one write on a lane's thread; tests put a slow or failing double in its place.
     using Perform = std::function<Result<void>(WriteJob const& job)>;
-    // How long the end of the program waits for writes still going: longer than a held file keeps one waiting.
+    // How long the end of the program waits at most for the writes it can still bring to the disk.
     static constexpr std::chrono::milliseconds EXIT_WAIT { 10'000 };
-    // A write going on this long when the end comes is taken as blocked: the end does not wait for its file.
+    // A write from before the end that has gone on this long, with nothing newer of its file behind it, is taken
+    // as blocked: the end stops waiting for it then.
     static constexpr std::chrono::milliseconds STUCK { 1'000 };
 
     // By default each job's own function does the write.
@@ -75,11 +76,17 @@ public:
     std::vector<WriteOutcome> take_outcomes();
     // Waits until nothing is queued or being written, at most `limit`; the paths still being written then.
     std::vector<std::filesystem::path> wait_idle(std::chrono::milliseconds limit);
-    // Waits at most `limit` for what is queued, but not for a file whose write was already going STUCK before:
-    // the paths still being written then. Their lanes go on in the
-    // background, to finish or to end with the process (a temporary file left is removed at the next start). From
-    // now on a write of a file whose lane still goes on waits behind it, so that an older write cannot land over
-    // it; one of another file is done at once, on the caller's thread.
+    // The end begins: the writes queued from now on are its own (the last saves). Taken before they are queued;
+    // without it the end begins at finish.
+    void closing();
+    // Waits at most `limit` for every write the end can still bring to the disk: its own, and each one waiting
+    // behind another of its file. A write that began before the end and has nothing newer behind it is waited
+    // for until it has gone on STUCK (however long before the end it began): a file that is only slow still
+    // gets the end's newest content, and a blocked one holds the end up a second at most unless the end has
+    // something for it. Answers the paths still being written then. Their lanes go on in the background, to
+    // finish or to end with the process (a temporary file left is removed at the next start). From now on a write
+    // of a file whose lane still goes on waits behind it, so that an older write cannot land over it; one of
+    // another file is done at once, on the caller's thread.
     std::vector<std::filesystem::path> finish(std::chrono::milliseconds limit);
 
 private:

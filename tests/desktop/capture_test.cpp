@@ -1,6 +1,7 @@
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <future>
 #include <thread>
 
 #include <gtest/gtest.h>
@@ -127,10 +128,30 @@ TEST(Capture, OneAtATimeAndReportedOnce)
     std::ofstream(dir.path / "blocker") << "x";
     ASSERT_TRUE(capture.start(dir.path / "blocker", 2, 2, gradient(2, 2)).has_value());
     testing::internal::CaptureStderr();
-    capture.finish();
+    capture.finish(std::chrono::steady_clock::now() + std::chrono::minutes(1));
     std::string printed = testing::internal::GetCapturedStderr();
     EXPECT_EQ(printed.rfind("Could not save screenshot in " + (dir.path / "blocker").string() + ": ", 0), 0u)
         << printed;
+    EXPECT_FALSE(capture.busy());
+}
+
+// At the close a screenshot still being written by its deadline (a share that stopped answering) is named and left
+// to its thread.
+TEST(Capture, TheCloseNamesAScreenshotStillBeingWrittenAndLeavesIt)
+{
+    std::promise<void> gate;
+    std::shared_future<void> opened = gate.get_future().share();
+    Capture capture(
+        [opened](fs::path const& folder, uint32_t, uint32_t, std::vector<uint8_t> const&) -> quillon::Result<fs::path> {
+            opened.wait();
+            return folder / "shot.png";
+        });
+    ASSERT_TRUE(capture.start("shots", 2, 2, gradient(2, 2)).has_value());
+    testing::internal::CaptureStderr();
+    capture.finish(std::chrono::steady_clock::now());
+    std::string const printed = testing::internal::GetCapturedStderr();
+    gate.set_value();
+    EXPECT_EQ(printed, "still writing a screenshot in shots at exit; it may not be saved\n");
     EXPECT_FALSE(capture.busy());
 }
 

@@ -2,6 +2,7 @@
 // holds it turns saving off before the next save, and an exception at the loop's edge still runs the exit saves.
 #include "loop_driver.h"
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <stdexcept>
@@ -131,37 +132,71 @@ TEST_F(Loop, ALockRemovedWhileHeldStopsEverySaveAndIsSaidOnce)
         << "a run without a lock writes as before";
 }
 
-// What the loop throws ends the run with its error, after the exit saves: the last checkpoint, the settings and
-// the writer's last writes.
+// What the loop throws or returns as an error ends the run with that error, after the exit saves: the last
+// checkpoint, the settings and the writer's last writes.
 struct ThrowingHost : RecordingHost {
+    bool throws = true;
     mutable int asked = 0;
     std::optional<game_types::GameOptions> options() const override
     {
-        if (++asked == 30)
+        if (++asked == 30 && throws)
             throw std::runtime_error("the game's options went missing");
         return current;
     }
 };
 
-TEST_F(Loop, AnExceptionInTheLoopEndsTheRunAfterItsExitSaves)
+// A sound engine whose 30th tick fails.
+struct FailingSound final : loop::TickSound {
+    bool fails = true;
+    int rendered = 0;
+    void stop_all() override { }
+    Result<void> start_music(uint8_t) override { return {}; }
+    Result<void> start_sfx(uint8_t) override { return {}; }
+    void set_volume(double) override { }
+    void queue_command(uint8_t) override { }
+    Result<void> render(std::span<int16_t> samples) override
+    {
+        if (++rendered == 30 && fails)
+            return fail("the sound engine stopped");
+        std::ranges::fill(samples, int16_t { 0 });
+        return {};
+    }
+    uint8_t take_status() override { return 0; }
+    std::optional<uint8_t> current_music() const override { return std::nullopt; }
+};
+
+TEST_F(Loop, AnExceptionOrAnErrorInTheLoopEndsTheRunAfterItsExitSaves)
 {
-    ThrowingHost host;
-    game_types::GameOptions chosen;
-    chosen.level = 2;
-    host.current = chosen;
-    loop::Hooks hooks;
-    hooks.play = &host;
-    loop::WindowConfig options;
-    options.mode = loop::RunMode::Play;
-    options.frames = 600;
-    auto outcome = run_demo([](ErrorStream const&) {}, options, hooks);
-    ASSERT_FALSE(outcome.ticks.has_value());
-    EXPECT_EQ(outcome.ticks.error(), "the window loop stopped: the game's options went missing");
-    EXPECT_EQ(host.checkpoints, 1) << "the exit's";
-    EXPECT_EQ(host.writers, (std::vector<bool> { true, false })) << "the writer finished";
-    auto saved = settings::Settings::load(folder / "settings.ini");
-    ASSERT_TRUE(saved.has_value()) << saved.error();
-    EXPECT_EQ(saved->settings.game.level, 2);
+    struct Case {
+        char const* ending;
+        bool throws;
+        std::string error;
+    };
+    for (Case const& ending : { Case { "a throw", true, "the window loop stopped: the game's options went missing" },
+                                Case { "an error", false, "the sound engine stopped" } }) {
+        SCOPED_TRACE(ending.ending);
+        fs::remove(folder / "settings.ini");
+        ThrowingHost host;
+        host.throws = ending.throws;
+        FailingSound sound;
+        sound.fails = !ending.throws;
+        game_types::GameOptions chosen;
+        chosen.level = 2;
+        host.current = chosen;
+        loop::Hooks hooks;
+        hooks.play = &host;
+        loop::WindowConfig options;
+        options.mode = loop::RunMode::Play;
+        options.frames = 600;
+        auto outcome = run_demo([](ErrorStream const&) {}, options, hooks, &sound);
+        ASSERT_FALSE(outcome.ticks.has_value());
+        EXPECT_EQ(outcome.ticks.error(), ending.error);
+        EXPECT_EQ(host.checkpoints, 1) << "the exit's";
+        EXPECT_EQ(host.writers, (std::vector<bool> { true, false })) << "the writer finished";
+        auto saved = settings::Settings::load(folder / "settings.ini");
+        ASSERT_TRUE(saved.has_value()) << saved.error();
+        EXPECT_EQ(saved->settings.game.level, 2);
+    }
 }
 
 } // namespace

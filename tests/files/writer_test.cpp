@@ -1,7 +1,8 @@
 // The background writer: each file's writes wait only behind that file's, the newest content of a file wins over
 // what still waits (also after the exit wait gave up on a blocked write), nothing queued is lost when the writer
 // ends, each write's failure comes back with the file's name, and the folder's lock outlives every write. The file
-// system is a double whose writes block until the test opens a gate, so nothing here waits on the clock.
+// system is a double whose writes block until the test opens a gate; only the end's wait for a write that has gone
+// on a second is timed, as it is in the writer.
 
 #include "files/replace.h"
 #include "files/writer.h"
@@ -169,6 +170,54 @@ TEST(Writer, AfterTheExitWaitAnOlderWriteNeverLandsOverANewerOne)
     while (files.finished().size() < 3 && std::chrono::steady_clock::now() < deadline)
         std::this_thread::yield();
     EXPECT_EQ(files.finished(), (Started { "continue.qls=run", "settings.ini=volume=80", "settings.ini=volume=90" }));
+}
+
+using std::chrono::steady_clock;
+
+// A file blocked just before the end holds the end up until its write has gone on STUCK, not for the whole wait;
+// the end's own writes of other files are done meanwhile.
+TEST(Writer, AWriteBlockedJustBeforeTheEndHoldsItUpOnlyUntilItHasGoneOnStuck)
+{
+    GatedFiles files;
+    files.hold("settings.ini");
+    files::Writer writer(files.perform());
+    auto const submitted = steady_clock::now();
+    writer.submit(job("settings.ini", "volume=80"));
+    ASSERT_TRUE(files.wait_started(1));
+    writer.closing();
+    writer.submit(job("continue.qls", "run at exit"));
+    auto const blocked = writer.finish(files::Writer::EXIT_WAIT);
+    auto const waited = steady_clock::now() - submitted;
+    files.open();
+    EXPECT_EQ(blocked, (std::vector<fs::path> { "settings.ini" }));
+    EXPECT_GE(waited, files::Writer::STUCK) << "given up while it might still have been only slow";
+    EXPECT_LT(waited, files::Writer::EXIT_WAIT / 2)
+        << "waited " << std::chrono::duration_cast<std::chrono::milliseconds>(waited).count()
+        << " ms for a write blocked since just before the end";
+    EXPECT_EQ(files.finished().front(), "continue.qls=run at exit");
+}
+
+// A write that is only slow (going on past STUCK when the end comes) still gets the end's newest content of its
+// file after it.
+TEST(Writer, TheEndWaitsForASlowFileThatHasItsNewestContentBehind)
+{
+    GatedFiles files;
+    files.hold("continue.qls", 1);
+    files::Writer writer(files.perform());
+    writer.submit(job("continue.qls", "run at tick 300"));
+    ASSERT_TRUE(files.wait_started(1));
+    // A slow disk: the checkpoint's flush is still going when the end comes, and goes on a while after.
+    std::this_thread::sleep_for(files::Writer::STUCK + std::chrono::milliseconds(500));
+    writer.closing();
+    writer.submit(job("continue.qls", "run at exit"));
+    std::thread disk([&] {
+        std::this_thread::sleep_for(files::Writer::STUCK + std::chrono::milliseconds(300));
+        files.open();
+    });
+    auto const blocked = writer.finish(files::Writer::EXIT_WAIT);
+    disk.join();
+    EXPECT_TRUE(blocked.empty()) << blocked.front();
+    EXPECT_EQ(files.finished(), (Started { "continue.qls=run at tick 300", "continue.qls=run at exit" }));
 }
 
 // Tells when it is let go.
