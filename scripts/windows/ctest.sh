@@ -28,8 +28,17 @@ rm -rf "$WINEPREFIX"/drive_c/users/*/Temp/quillon-*
 mkdir -p "$WINEPREFIX"
 /usr/lib/wine/wineserver -p </dev/null >/dev/null 2>&1
 export QUILLON_WINE_SERVER=running
-# Makes the prefix if needed and starts its system programs and desktop on this display.
-"$QUILLON_EMULATOR" cmd /c exit 0 >/dev/null 2>&1
+# Makes the prefix if needed and starts its services.
+"$QUILLON_EMULATOR" cmd /c exit 0 </dev/null >/dev/null 2>&1
+# Wine's desktop (explorer.exe /desktop) starts with the first window a server's programs open, takes that
+# program's error stream as its own, and ends a second after the last program on it. Started here, on this display
+# and with streams of its own, and kept in use by a program that waits till the server ends, no test program
+# starts it: its copy of a test program's stream would outlive that program.
+echo_program=build-windows/tests/platform/quillon-test-echo.exe
+if [ -f "$echo_program" ]; then
+  QUILLON_ECHO_WAIT=1 "$QUILLON_EMULATOR" "$echo_program" </dev/null >/dev/null 2>&1 &
+fi
+"$QUILLON_EMULATOR" rundll32 user32.dll,GetDesktopWindow </dev/null >/dev/null 2>&1
 windows='(_window(_run|_tests|_close)?|^desktop_benchmark_run)$'
 ctest --test-dir build-windows -E "$windows" "$@"
 status=$?

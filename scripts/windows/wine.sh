@@ -54,24 +54,41 @@ if ! $test_program; then
 fi
 
 # A test program is waited for, so that when it ends before its test ran (GoogleTest writes its report only once it
-# has run) the run says how it ended. The report goes to a file of its own, and the error stream through a copy.
+# has run) the run says how it ended. The report goes to a file of its own.
+# Its error stream goes to a file too, copied out as it grows and once more when the program ended. Never a pipe:
+# whatever the program starts inherits its streams, and so do the programs Wine starts for it (the desktop its
+# first window starts, a service), which outlive it; a pipe ends only once the last of them lets go.
 work=$(mktemp -d)
 trap 'rm -rf "$work"' EXIT
 export GTEST_OUTPUT="json:Z:${work//\//\\}\\report.json"
 trace() { [ -z "${QUILLON_WINE_TRACE:-}" ] || echo "$(date +%T.%N | cut -c1-12) $$ $*" >>"$QUILLON_WINE_TRACE"; }
 trace "start ${*: -2:1}"
-exec 3> >(tee "$work/errors" >&2)
-copier=$!
-"${wine64[@]}" "$@" 2>&3 <&0 &
+: >"$work/errors"
+"${wine64[@]}" "$@" 2>"$work/errors" <&0 &
 program=$!
-exec 3>&-
 trace "runs ${*: -2:1} as $program"
+# Each cat copies what was written since the last one (they share the file's position). The copier ends with the
+# program, also when CTest killed this script; told that the program ended, it makes its last copy at once.
+exec 4<"$work/errors"
+(
+  trap 'cat <&4; exit 0' USR1
+  while kill -0 "$program" 2>/dev/null; do
+    cat <&4
+    sleep 0.2 </dev/null >/dev/null 2>&1 &
+    wait $!
+  done
+  cat <&4
+) >&2 &
+copier=$!
 # CTest ends a test that runs too long with SIGKILL, which reaches only this script: the program goes with it at the
 # end of the run (scripts/windows/ctest.sh ends the server). Gentler signals are passed on.
 trap 'kill -TERM "$program" 2>/dev/null' TERM INT HUP
 status=0
 wait "$program" || status=$?
-wait "$copier" 2>/dev/null || true
+kill -USR1 "$copier" 2>/dev/null
+# A copier that the signal ended before it could take it copied nothing.
+wait "$copier" 2>/dev/null || cat <&4 >&2
+exec 4<&-
 trace "end ${*: -2:1} status $status"
 if ((status != 0)) && [ ! -s "$work/report.json" ]; then
   {
