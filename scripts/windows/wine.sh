@@ -85,8 +85,8 @@ copier=$!
 trap 'kill -TERM "$program" 2>/dev/null' TERM INT HUP
 status=0
 wait "$program" || status=$?
-kill -USR1 "$copier" 2>/dev/null
-# A copier that the signal ended before it could take it copied nothing.
+# A copier that saw the end itself is gone already; one the signal ended before it could take it copied nothing.
+kill -USR1 "$copier" 2>/dev/null || true
 wait "$copier" 2>/dev/null || cat <&4 >&2
 exec 4<&-
 trace "end ${*: -2:1} status $status"
