@@ -85,9 +85,9 @@ copier=$!
 trap 'kill -TERM "$program" 2>/dev/null' TERM INT HUP
 status=0
 wait "$program" || status=$?
-kill -USR1 "$copier" 2>/dev/null
-# A copier that the signal ended before it could take it copied nothing.
-wait "$copier" 2>/dev/null || cat <&4 >&2
+# A copier that saw the end itself is gone already; one the signal ended before it could take it copied nothing.
+kill -USR1 "$copier" 2>/dev/null || true
+wait "$copier" 2>/dev/null || cat <&4 >&2 || true
 exec 4<&-
 trace "end ${*: -2:1} status $status"
 if ((status != 0)) && [ ! -s "$work/report.json" ]; then
