@@ -28,7 +28,13 @@ namespace {
 
 namespace fs = std::filesystem;
 
+// Each kill starts a writer program, which costs about a second under Wine: there fewer kills keep the test to
+// about a minute on two cores, and still land some inside a write.
+#ifdef _WIN32
+constexpr int KILLS = 50;
+#else
 constexpr int KILLS = 200;
+#endif
 
 std::string contents(fs::path const& path)
 {
