@@ -50,11 +50,11 @@ int main(int argc, char** argv)
         auto const self = platform::executable_path();
         if (!self)
             return 4;
-        auto child = platform::Process::start(*self, {},
-                                              { .changes = { { "QUILLON_ECHO_OUTLIVED_BY", std::nullopt },
-                                                             { "QUILLON_ECHO_AWAIT", *file } },
-                                                .output = platform::Stream::Null,
-                                                .errors = platform::Stream::Inherited });
+        auto child = platform::Process::start(
+            *self, {},
+            { .changes = { { "QUILLON_ECHO_OUTLIVED_BY", std::nullopt }, { "QUILLON_ECHO_AWAIT", *file } },
+              .output = platform::Stream::Null,
+              .errors = platform::Stream::Inherited });
         if (!child) {
             std::fprintf(stderr, "%s\n", child.error().c_str());
             return 4;
