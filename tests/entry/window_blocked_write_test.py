@@ -1,7 +1,7 @@
 #!/usr/bin/env python3
-"""A settings file whose write never ends keeps no other file from the disk: with a FIFO in the place of every
-temporary file the settings are written through, so that a settings save waits for ever, a slot saved with F5 and
-the checkpoint the close takes still reach the disk, and the close does not wait for the settings."""
+"""A settings file whose write never ends keeps no other file from the disk: with the flushes of the settings held
+by a preloaded library (as on a share that stopped answering), so that a settings save waits for ever, a slot saved
+with F5 and the checkpoint the close takes still reach the disk, and the close does not wait for the settings."""
 
 import os
 import subprocess
@@ -14,11 +14,11 @@ import window_test  # noqa: E402
 
 PROGRAM = os.path.abspath(sys.argv.pop(1))
 FIXTURE_TOOL = os.path.abspath(sys.argv.pop(1))
-# More temporary names than the run writes settings.
-FIFOS = 40
+HELD_FLUSH = os.environ.pop("QUILLON_HELD_FLUSH", None)
 
 
-@unittest.skipUnless(hasattr(os, "mkfifo") and not window_test.is_windows_program(PROGRAM), "FIFOs are POSIX")
+@unittest.skipUnless(HELD_FLUSH and not window_test.is_windows_program(PROGRAM),
+                     "the flushes of a file are held by a preloaded library, on Linux only")
 @window_test.needs_display("xdotool", "xprop")
 class BlockedSettingsWrite(window_test.FolderTest):
     folder_prefix = "quillon-blocked-"
@@ -34,19 +34,26 @@ class BlockedSettingsWrite(window_test.FolderTest):
     def test_a_blocked_settings_write_keeps_neither_the_slot_nor_the_saved_run_from_the_disk(self):
         rom = os.path.join(self.folder, "fixture.bin")
         subprocess.run([FIXTURE_TOOL, rom], check=True)
-        program = window_test.WindowProgram(PROGRAM, self.folder, ["--rom", rom])
+        gate = os.path.join(self.folder, "gate")
+        note = os.path.join(self.folder, "held")
+        environment = {"LD_PRELOAD": HELD_FLUSH, "QUILLON_TEST_HOLD_NAME": "settings", "QUILLON_TEST_HOLD_WHILE": gate,
+                       "QUILLON_TEST_HOLD_NOTE": note}
+        program = window_test.WindowProgram(PROGRAM, self.folder, ["--rom", rom], env=environment)
         self.addCleanup(program.process.kill)
+        self.addCleanup(lambda: os.path.exists(gate) and os.remove(gate))
         program.find_window()
         # From the title into a new game, which the close then keeps as the saved run.
         for _ in range(6):
             program.key("Return")
             program.ticks_later(60)
         settings = os.path.join(self.folder, "settings.ini")
-        # Opening a FIFO no program reads waits for ever: so does every settings write from now on.
-        temporary = os.path.join(self.folder, "settings")
-        for serial in range(FIFOS):
-            os.mkfifo(f"{temporary}.{program.process.pid}-{serial}.tmp")
+        # While the gate is there every settings write waits for ever in its flush.
+        open(gate, "w").close()
         program.key("F9")  # a changed volume: its write blocks
+        deadline = time.monotonic() + program.guard
+        while not os.path.exists(note):
+            self.assertLess(time.monotonic(), deadline, "the settings write never began to wait")
+            time.sleep(0.02)
         # Ticks never run ahead of the clock: the write has gone on for over a second, and the end does not wait
         # for it.
         program.ticks_later(90)
