@@ -29,12 +29,13 @@ namespace {
 namespace fs = std::filesystem;
 
 // Each kill starts a writer program, which costs about a second under Wine: there fewer kills keep the test to
-// about a minute on two cores, and still land some inside a write.
+// about a minute on two cores. Either way the kills go on until one has come inside a write.
 #ifdef _WIN32
 constexpr int KILLS = 50;
 #else
 constexpr int KILLS = 200;
 #endif
+constexpr int MOST_KILLS = 400;
 
 std::string contents(fs::path const& path)
 {
@@ -145,7 +146,7 @@ TEST_F(KilledWrites, LeaveWholeFilesAndNoTemporariesAfterTheNextStart)
     std::mt19937 random(20261215);
     std::uint64_t settings_seen = 0, profile_seen = 0, continue_seen = 0, slot_seen = 0, next = 1;
     std::size_t cut_short = 0;
-    for (int kill = 0; kill < KILLS; ++kill) {
+    for (int kill = 0; kill < KILLS || (cut_short == 0 && kill < MOST_KILLS); ++kill) {
         test::ChildProcess writer("killed writes: writer", fmt::format("{} {} {}", next, identity, test::utf8(folder)));
         ASSERT_TRUE(writer.started());
         // Some whole rounds, then a moment inside the next one.
