@@ -97,7 +97,10 @@ void close_descriptor(int descriptor)
         ::_close(descriptor);
 }
 
-Result<FileIdentity> regular_file_identity(std::filesystem::path const& path)
+namespace {
+
+// The entry at `path` (links followed), open only to read what the system keeps of it.
+Result<SystemHandle> open_attributes(std::filesystem::path const& path)
 {
     if (auto problem = reserved_path_problem(path))
         return fail(*problem);
@@ -105,6 +108,14 @@ Result<FileIdentity> regular_file_identity(std::filesystem::path const& path)
                                                        nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
     if (!handle.valid())
         return fail(system_text(::GetLastError()));
+    return handle;
+}
+
+} // namespace
+
+Result<FileIdentity> regular_file_identity(std::filesystem::path const& path)
+{
+    SystemHandle const handle = TRY(open_attributes(path));
     auto info = regular(handle_of(handle));
     if (!info)
         return fail("not a regular file");
@@ -380,12 +391,7 @@ namespace {
 // What the system keeps of the entry at `path` (links followed).
 Result<BY_HANDLE_FILE_INFORMATION> information(std::filesystem::path const& path)
 {
-    if (auto problem = reserved_path_problem(path))
-        return fail(*problem);
-    SystemHandle handle = windows::owned(::CreateFileW(long_path(path).c_str(), FILE_READ_ATTRIBUTES, SHARE_ALL,
-                                                       nullptr, OPEN_EXISTING, FILE_FLAG_BACKUP_SEMANTICS, nullptr));
-    if (!handle.valid())
-        return fail(system_text(::GetLastError()));
+    SystemHandle const handle = TRY(open_attributes(path));
     BY_HANDLE_FILE_INFORMATION info {};
     if (!::GetFileInformationByHandle(handle_of(handle), &info))
         return fail(system_text(::GetLastError()));
