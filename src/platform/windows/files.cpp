@@ -319,8 +319,8 @@ Result<void> remove_path(std::filesystem::path const& path, IfMissing missing)
 
 Result<PathKind> path_kind(std::filesystem::path const& path, Links links)
 {
-    if (reserved_path_problem(path))
-        return PathKind::Other;
+    // The long form names no device and folds nothing away: the system says what stands under the name as written,
+    // and a name it refuses (a control character) has nothing there.
     DWORD const flags = FILE_FLAG_BACKUP_SEMANTICS | (links == Links::Refused ? FILE_FLAG_OPEN_REPARSE_POINT : 0);
     SystemHandle handle = windows::owned(::CreateFileW(long_path(path).c_str(), FILE_READ_ATTRIBUTES, SHARE_ALL,
                                                        nullptr, OPEN_EXISTING, flags, nullptr));
