@@ -194,8 +194,8 @@ class PanelWindow(window_test.FolderTest):
         # Rebinding Up on the keyboard to K goes to the settings file.
         program.click(UP_KEYBOARD)
         program.key("k")
-        with open(os.path.join(self.folder, "settings.ini")) as settings:
-            self.assertRegex(settings.read(), re.compile(r"^up\s*=\s*K\s*$", re.M))
+        rebound = re.compile(r"^up\s*=\s*K\s*$", re.M)
+        program.wait_for_file(os.path.join(self.folder, "settings.ini"), rebound.search, "Up bound to K")
         program.close()
 
     def test_saves_tab_save_then_load_restores_the_position(self):
@@ -210,7 +210,7 @@ class PanelWindow(window_test.FolderTest):
         program.key("Right", action="keyup")
         program.key("F1")
         program.click(LOAD)
-        self.assertTrue(os.path.exists(os.path.join(self.folder, "saves", "slot-1.qls")))
+        program.wait_for_file(os.path.join(self.folder, "saves", "slot-1.qls"))
         loaded = program.summary(self)
         self.assertEqual(loaded.group(6, 7), idle.group(6, 7))
 
@@ -243,9 +243,8 @@ class PanelWindow(window_test.FolderTest):
         loaded_picture = program.picture("art_pack_loaded")
         self.assertGreater(painted_share(loaded_picture), 0.5, "the loaded pack paints the stage")
         settings_path = os.path.join(self.folder, "settings.ini")
-        with open(settings_path) as settings:
-            chosen = settings.read()
-        self.assertRegex(chosen, re.compile(r"^\[art\]\n(?:[^[].*\n)*?pack\s*=.*" + re.escape(exported), re.M))
+        choice = re.compile(r"^\[art\]\n(?:[^[].*\n)*?pack\s*=.*" + re.escape(exported), re.M)
+        chosen = program.wait_for_file(settings_path, choice.search, "the chosen pack")
 
         # A pack that fails to load, chosen or reloaded, leaves the active one drawn, named and chosen.
         program.choose_artwork(ARTWORK_SECOND_PACK, "Could not load pack: ", 1)

@@ -124,11 +124,7 @@ class WindowNotices(window_test.FolderTest):
         self.addCleanup(first.process.kill)
         first_window = first.find_window()
         # Direct play registers its run in the profile at once, written on the writer's thread.
-        for _ in range(120):
-            if "profile.json" in files():
-                break
-            first.ticks_later(1)
-        self.assertIn("profile.json", files())
+        first.wait_for_file(os.path.join(self.folder, "profile.json"))
         kept = files()
 
         second = window_test.WindowProgram(PROGRAM, self.folder, ["--play", "--rom", rom])
@@ -163,13 +159,7 @@ class WindowNotices(window_test.FolderTest):
         subprocess.run(["xdotool", "windowfocus", "--sync", first_window], capture_output=True)
         first.presented()
         first.key("F9")
-        # Written on the writer's thread: it may land a few ticks after the key.
-        for _ in range(SAVE_TICKS):
-            if os.path.isfile(settings):
-                break
-            first.ticks_later(1)
-        with open(settings) as file:
-            self.assertIn("volume = 90\n", file.read())
+        first.wait_for_file(settings, lambda text: "volume = 90\n" in text, "the volume F9 set")
         out, err = first.close()
         self.assertNotIn("Another Quillon", err)
 

@@ -84,7 +84,7 @@ class WindowSaves(window_test.FolderTest):
             program.ticks_later(120)
             program.key("F5")
             self.wait_for_title(program, "saved slot 1 (1-1 part 0)")
-            self.assertTrue(os.path.exists(slot))
+            program.wait_for_file(slot)
             saved_checksum, saved_inputs = read_slot(slot)
             program.ticks_later(90)
             program.key("Right", action="keyup")

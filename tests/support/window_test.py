@@ -228,6 +228,25 @@ class WindowProgram:
         """Waits until the program has written `text` on its error stream."""
         self._wait(lambda: text in "".join(self._err), repr(text))
 
+    def wait_for_file(self, path, holds=lambda text: True, what=None):
+        """Waits until the file at `path` is there and holds(its text), and answers that text. The program writes its
+        files on a thread of their own, beside the window, so one can land any number of ticks after the input that
+        asked for it; each replaces the last whole, so a look never finds half a file."""
+        deadline = time.monotonic() + self.guard
+        while True:
+            try:
+                with open(path, encoding="utf-8", errors="replace") as file:
+                    text = file.read()
+            except FileNotFoundError:
+                text = None
+            if text is not None and holds(text):
+                return text
+            if self.process.poll() is not None or time.monotonic() > deadline:
+                ended = "the program ended" if self.process.poll() is not None else f"{self.guard} s went by"
+                seen = "no file there" if text is None else f"the file held {text[:2000]!r}"
+                raise AssertionError(f"{ended} before {what or path} was written ({seen}): " + self.error_text())
+            time.sleep(0.02)
+
     def error_text(self):
         """What the program has written on its error stream so far, its presentation log left out."""
         with self._changed:
