@@ -29,7 +29,9 @@ belongs to the nearest such folder above it. The check refuses:
   the standard library hands the system the plain path, which fails past 260
   characters, so every path the program hands to Windows goes through the
   platform layer, which gives the system its long form. What only works on a
-  path's text (path, its members, absolute) passes.
+  path's text (path, its members, absolute) passes. A file stream made on a
+  path and the C library's fopen are refused the same way: the platform
+  layer's open_output and open_stdio open those.
 Every file under src/ except CMakeLists.txt and layers.txt is read as source,
 whatever its suffix. Prints every problem and exits 1; exits 0 when clean.
 
@@ -284,6 +286,9 @@ DISK_CALLS = {
     "relative", "remove", "remove_all", "rename", "resize_file", "space", "status", "symlink_status",
     "temp_directory_path", "weakly_canonical",
 }
+# A file stream made or opened on a path, and the C library's own opening of a path.
+FILE_STREAM_RE = re.compile(r"(?<![\w:])(?:::\s*)?std\s*::\s*((?:basic_)?[io]?fstream)\b(?:\s*<[^<>]*>)?\s*(?:\w+\s*)?[({]")
+FOPEN_RE = re.compile(r"(?<![\w$])(?:std\s*::\s*|::\s*)?(_?w?fopen|_wfopen_s|fopen_s|freopen)\s*\(")
 FILESYSTEM_ALIAS_RE = re.compile(r"\bnamespace\s+(\w+)\s*=\s*(?:::\s*)?std\s*::\s*filesystem\s*;")
 USING_FILESYSTEM_RE = re.compile(r"\busing\s+namespace\s+(?:::\s*)?std\s*::\s*filesystem\b")
 
@@ -298,6 +303,12 @@ def disk_call_problems(code, where):
             if m.group(1) in DISK_CALLS:
                 problems.append(f"{where}:{number}: std::filesystem::{m.group(1)} hands Windows the path without "
                                 "its long form: use the platform layer (platform/files.h)")
+        for m in FILE_STREAM_RE.finditer(line):
+            problems.append(f"{where}:{number}: std::{m.group(1)} made on a path hands Windows the path "
+                            "without its long form: use platform::open_output (platform/output.h)")
+        for m in FOPEN_RE.finditer(line):
+            problems.append(f"{where}:{number}: {m.group(1)} hands Windows the path without its long form: use "
+                            "platform::open_stdio (platform/files.h)")
         if USING_FILESYSTEM_RE.search(line):
             problems.append(f"{where}:{number}: using namespace std::filesystem hides its calls that reach the "
                             "disk: name them, through the platform layer")

@@ -4,6 +4,7 @@
 #include "art_pack/png.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/output.h"
 #include "platform/text.h"
 #include "assets/stage_assets.h"
 #include "player_assets/assets.h"
@@ -151,7 +152,7 @@ Bounds bounds_of(player_assets::PlayerFrame const& frame)
 
 Result<void> write_text(fs::path const& path, std::string const& text)
 {
-    std::ofstream out(path, std::ios::binary);
+    std::ofstream out = platform::open_output(path);
     out << text;
     out.close();
     if (!out)

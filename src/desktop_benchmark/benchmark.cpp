@@ -23,6 +23,7 @@
 #include "settings/settings.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/output.h"
 #include "platform/text.h"
 
 namespace quillon::desktop_benchmark {
@@ -367,7 +368,7 @@ Result<void> run(std::filesystem::path const& folder, uint64_t samples,
     }
 
     auto const csv_path = folder / "frames.csv";
-    std::ofstream csv(csv_path, std::ios::binary | std::ios::trunc);
+    std::ofstream csv = platform::open_output(csv_path);
     if (!csv)
         return fail(path_error(csv_path, std::error_code(errno, std::generic_category())));
     csv << "scene,viewport_width,viewport_height,view,art,path,sample,compose_ms,resolve_ms,upload_ms,submit_ms,"

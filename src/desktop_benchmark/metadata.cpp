@@ -13,6 +13,7 @@
 
 #include "desktop_benchmark/benchmark.h"
 #include "json/writer.h"
+#include "platform/output.h"
 #include "platform/process.h"
 #include "platform/text.h"
 #include "rom/crc32.h"
@@ -121,7 +122,7 @@ Result<Metadata> collect_metadata(std::vector<std::string> const& command, std::
 
 Result<void> write_text(std::filesystem::path const& path, std::string_view text)
 {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    std::ofstream file = platform::open_output(path);
     if (!file)
         return fail(
             fmt::format("{}: {}", platform::utf8(path), std::error_code(errno, std::generic_category()).message()));

@@ -1,5 +1,6 @@
 #include "entry/headless.h"
 #include "platform/errors.h"
+#include "platform/output.h"
 #include "platform/text.h"
 
 #include "entry/scene.h"
@@ -93,7 +94,7 @@ std::string path_error(std::filesystem::path const& path, std::error_code error)
 Result<void> write_frame_file(render::Frame& frame, std::filesystem::path const& path)
 {
     errno = 0;
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    std::ofstream file = platform::open_output(path);
     if (!file)
         return fail(path_error(path, std::error_code(errno ? errno : EIO, std::generic_category())));
     // The game's own picture: an art pack changes what the window shows, never captures and frame dumps.

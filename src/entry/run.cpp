@@ -25,6 +25,7 @@
 #include "input_script/script.h"
 #include "loop/sound_tick.h"
 #include "platform/files.h"
+#include "platform/output.h"
 #include "platform/text.h"
 #include "render/frame.h"
 #include "rom/image.h"
@@ -115,7 +116,7 @@ Result<Cartridge> cartridge_image(Options const& options, Desktop const& desktop
 // An --asset-report file: a file that cannot be created or written gives path_error.
 Result<void> write_report(std::filesystem::path const& path, std::string const& text)
 {
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    std::ofstream file = platform::open_output(path);
     if (!file)
         return fail(path_error(path, std::error_code(errno, std::generic_category())));
     file << text;

@@ -2,6 +2,7 @@
 
 #include "core/sample_rate.h"
 #include "entry/headless.h"
+#include "platform/output.h"
 #include "sound/cue.h"
 
 #include <cerrno>
@@ -32,7 +33,7 @@ Result<void> write_wav_output(std::filesystem::path const& path, std::span<int16
 {
     // Refused before the file is opened.
     TRY(sound::check_wav_size(samples.size()));
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    std::ofstream file = platform::open_output(path);
     if (!file)
         return fail(path_error(path, std::error_code(errno ? errno : EIO, std::generic_category())));
     TRY(sound::write_wav(file, samples, SAMPLE_RATE));

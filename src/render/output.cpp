@@ -2,6 +2,7 @@
 
 #include "render/checksum.h"
 #include "render/wide.h"
+#include "platform/output.h"
 #include "platform/text.h"
 
 #include <fmt/core.h>
@@ -318,7 +319,7 @@ Result<void> Frame::write_ppm(std::ostream& output, Picture picture)
 Result<void> Frame::write_ppm_file(std::filesystem::path const& path)
 {
     errno = 0;
-    std::ofstream file(path, std::ios::binary | std::ios::trunc);
+    std::ofstream file = platform::open_output(path);
     if (!file)
         return fail(fmt::format("{}: {}", platform::utf8(path), system_message(errno)));
     TRY(write_ppm(file));

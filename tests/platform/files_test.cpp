@@ -5,6 +5,7 @@
 #include "files/replace.h"
 #include "platform/errors.h"
 #include "platform/files.h"
+#include "platform/output.h"
 #include "platform/process.h"
 #include "platform/text.h"
 #include "support/system.h"
@@ -234,6 +235,12 @@ TEST_F(PlatformFiles, EveryCallTakesAPathDeeperThanTheOldLimit)
     EXPECT_EQ(std::fread(text, 1, 3, opened), 3u);
     std::fclose(opened);
     EXPECT_STREQ(text, "png");
+    std::ofstream dump = platform::open_output(deep / "shot.png");
+    ASSERT_TRUE(dump) << "open_output";
+    dump << "ppm";
+    dump.close();
+    EXPECT_TRUE(dump);
+    EXPECT_EQ(read_back(deep / "shot.png"), "ppm");
 
     auto const lock = platform::FileLock::take(deep / "run.lock");
     ASSERT_TRUE(lock) << lock.error().message;

@@ -4,6 +4,7 @@
 #include "files/read.h"
 #include "files/replace.h"
 #include "platform/files.h"
+#include "platform/output.h"
 #include "platform/process.h"
 #include "platform/text.h"
 #include "rom_source/rom_source.h"
@@ -15,6 +16,7 @@
 #include <fmt/format.h>
 
 #include <atomic>
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <filesystem>
@@ -71,6 +73,10 @@ TEST(WindowsFiles, ReservedNamesGetMessagesNamingThePath)
         ASSERT_FALSE(loaded) << name;
         EXPECT_NE(loaded.error().find("Windows"), std::string::npos) << loaded.error();
         EXPECT_FALSE(settings::Settings {}.save(path)) << name;
+        // In its long form "aux.bin" would be made a file that Windows' own tools cannot remove.
+        errno = 0;
+        EXPECT_FALSE(platform::open_output(path)) << name;
+        EXPECT_EQ(errno, EINVAL) << name;
     }
 }
 

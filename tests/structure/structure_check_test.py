@@ -120,6 +120,13 @@ class StructureCheck(unittest.TestCase):
             ("a using-directive", "src/low/low.cpp",
              "using namespace std::filesystem;\nvoid drop(path const& p) { remove(p); }\n",
              "src/low/low.cpp:1: using namespace std::filesystem hides its calls"),
+            ("a file stream made on a path", "src/low/low.cpp",
+             "void save(std::filesystem::path const& p)\n{\n    std::ofstream out(p, std::ios::binary);\n}\n",
+             "src/low/low.cpp:3: std::ofstream made on a path hands Windows the path"),
+            ("a temporary stream", "src/low/low.cpp", "auto n = count(std::ifstream{p});\n",
+             "src/low/low.cpp:1: std::ifstream made on a path"),
+            ("fopen", "src/low/low.cpp", 'std::FILE* f = std::fopen(name, "rb");\n',
+             "src/low/low.cpp:1: fopen hands Windows the path"),
         ]
         for name, path, text, expected in cases:
             with self.subTest(name):
@@ -149,7 +156,9 @@ class StructureCheck(unittest.TestCase):
                                     "// std::filesystem::remove(path) would not reach long paths\n"
                                     "namespace fs = std::filesystem;\n"
                                     "fs::path whole = std::filesystem::absolute(fs::path(\"a\")) / \"fs::exists(\";\n"
-                                    "bool exists(fs::path const& p);\nbool there = exists(whole);\n")
+                                    "bool exists(fs::path const& p);\nbool there = exists(whole);\n"
+                                    "std::ofstream out = platform::open_output(whole);\nvoid write(std::ofstream& to);\n"
+                                    "std::FILE* in = platform::open_stdio(whole, \"rb\");\n")
         code, out = run(files)
         self.assertEqual(code, 0, out)
 

@@ -2,6 +2,8 @@
 
 #include "platform/posix/system.h"
 
+#include "platform/output.h"
+
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
@@ -148,6 +150,11 @@ Result<void> flush_folder(std::filesystem::path const& folder)
 }
 
 std::FILE* open_stdio(std::filesystem::path const& path, char const* mode) { return std::fopen(path.c_str(), mode); }
+
+std::ofstream open_output(std::filesystem::path const& path)
+{
+    return std::ofstream(path, std::ios::binary | std::ios::trunc);
+}
 
 Expected<std::FILE*, CreateFailure> create_file(std::filesystem::path const& path, Creation creation)
 {

@@ -3,6 +3,7 @@
 #include "platform/windows/system.h"
 
 #include "platform/errors.h"
+#include "platform/output.h"
 #include "platform/text.h"
 
 #include <algorithm>
@@ -211,6 +212,18 @@ std::FILE* open_stdio(std::filesystem::path const& path, char const* mode)
         return nullptr;
     }
     return ::_wfopen(long_path(path).c_str(), wide(mode).c_str());
+}
+
+std::ofstream open_output(std::filesystem::path const& path)
+{
+    std::ofstream file;
+    if (reserved_path_problem(path)) {
+        errno = EINVAL;
+        file.setstate(std::ios::failbit);
+        return file;
+    }
+    file.open(std::filesystem::path(long_path(path)), std::ios::binary | std::ios::trunc);
+    return file;
 }
 
 Expected<std::FILE*, CreateFailure> create_file(std::filesystem::path const& path, Creation creation)
