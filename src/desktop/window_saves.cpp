@@ -67,11 +67,13 @@ void WindowLoop::watch_folder()
         || !m_lock_lost->load(std::memory_order_acquire))
         return;
     m_folder_lost = true;
-    // As a run that found the folder held: the settings and the panel's layout stay in memory. The host's and
-    // the tools' writes are refused by the writer, and their own notices say so.
+    // As a run that found the folder held: the settings, the panel's layout and the slots stay in memory. The
+    // host's writes are refused by the writer, and its own notices say so.
     m_config_path.reset();
     if (m_gui)
         m_gui->forget_layout();
+    if (m_tools)
+        m_tools->keep_slots_in_memory();
     std::string notice = settings::lost_notice(*lock);
     say(notice);
     m_folder_notice = std::move(notice);

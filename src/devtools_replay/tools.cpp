@@ -165,8 +165,8 @@ void DevTools::save(modes::Modes& host, std::uint64_t tick)
     state.history = host.history();
     std::string const what = fmt::format("slot {} ({})", number, stage_text(state.stage));
     m_slots[selected] = Slot { std::move(state), *game };
-    // A run without a folder (none set, or one another run holds) writes nothing: never said saved.
-    if (!m_saves_dir) {
+    // A run without a folder (none set, one another run holds, or one it lost) writes nothing: never said saved.
+    if (!disk_saves()) {
         m_status = what + std::string(MEMORY_ONLY);
         return;
     }
@@ -180,7 +180,7 @@ void DevTools::write_slot() { write_slot(fmt::format("saved slot {}", selected +
 
 bool DevTools::write_slot(std::string written)
 {
-    if (!m_saves_dir || !m_slots[selected])
+    if (!disk_saves() || !m_slots[selected])
         return false;
     std::filesystem::path const file = slot_file(*m_saves_dir, selected + 1);
     std::string const shown = platform::utf8(file);
@@ -270,7 +270,7 @@ void DevTools::load(modes::Modes& host)
 void DevTools::clear()
 {
     std::size_t const number = selected + 1;
-    if (m_saves_dir) {
+    if (disk_saves()) {
         std::filesystem::path const file = slot_file(*m_saves_dir, number);
         // Queued behind the slot's own writes, which would otherwise bring the file back.
         if (m_writer) {

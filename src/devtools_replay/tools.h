@@ -73,6 +73,7 @@ public:
     bool paused() const override { return m_paused; }
     std::string const& status() const override { return m_status; }
     void watch_replays(loop::ReplayProgress progress) override { m_replay_progress = std::move(progress); }
+    void keep_slots_in_memory() override { m_memory_only = true; }
     bool file_written(files::WriteOutcome const& outcome) override;
 
     std::vector<std::pair<stage::StageId, std::uint8_t>> const& stages() const { return m_stages; }
@@ -80,7 +81,7 @@ public:
     // Why a slot's file could not be read at start; empty for a usable or missing file.
     std::array<std::string, SLOTS> const& damage() const { return m_damage; }
     std::uint32_t identity() const { return m_identity; }
-    bool disk_saves() const { return m_saves_dir.has_value(); }
+    bool disk_saves() const { return m_saves_dir && !m_memory_only; }
 
     // What the panel sets directly.
     std::size_t selected = 0;
@@ -101,6 +102,8 @@ private:
     std::array<std::optional<Slot>, SLOTS> m_slots;
     std::array<std::string, SLOTS> m_damage;
     std::optional<std::filesystem::path> m_saves_dir;
+    // The folder was lost while the run went on: its slot files are still told apart, but none is written.
+    bool m_memory_only = false;
     // The host's writer, when slots are written in the background.
     files::Writer* m_writer = nullptr;
     // A slot's newest write still under way: what to say once it is done.

@@ -99,6 +99,9 @@ public:
     virtual void watch_replays(ReplayProgress progress) = 0;
     // A write the writer finished; true when it was of a slot's file, whose status then says what became of it.
     virtual bool file_written(files::WriteOutcome const& /*outcome*/) { return false; }
+    // The slot folder is no longer this run's to write (the settings folder's lock was lost): from now on the slots
+    // are kept in memory, and saying so.
+    virtual void keep_slots_in_memory() { }
 };
 
 // A loaded art pack, attached to the frame.

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <memory>
 #include <stdexcept>
 #include <string>
 
@@ -55,6 +56,28 @@ struct ProfileHost : RecordingHost {
     std::string_view profile_notice() const override { return failure; }
 };
 
+// Slots that count when they are told to stay in memory; the count outlives the loop that owns them.
+struct SlotTools : loop::Tools {
+    std::shared_ptr<std::atomic<int>> kept_in_memory;
+    explicit SlotTools(std::shared_ptr<std::atomic<int>> count)
+        : kept_in_memory(std::move(count))
+    {
+    }
+    std::string none;
+    void enable_disk_saves(loop::PlayHost&, std::array<bool, 4>, std::optional<std::filesystem::path> const&) override
+    {
+    }
+    uint64_t scale_ticks(uint64_t ticks) override { return ticks; }
+    void before_tick(loop::PlayHost&) override { }
+    void after_tick(loop::PlayHost&) override { }
+    void save(loop::PlayHost&, uint64_t) override { }
+    void load(loop::PlayHost&) override { }
+    bool paused() const override { return false; }
+    std::string const& status() const override { return none; }
+    void watch_replays(loop::ReplayProgress) override { }
+    void keep_slots_in_memory() override { ++*kept_in_memory; }
+};
+
 // A removed lock lets a second run lock the folder anew: from then on this one's saves would land on that run's.
 // The window thread never looks at the lock itself (a share that stops answering would stop the window): the writer
 // finds the loss at the next write, and the loop hears it from there.
@@ -67,16 +90,22 @@ TEST_F(Loop, ALockRemovedWhileHeldStopsEverySaveAndIsSaidOnce)
     host.profile = folder / "profile.json";
     loop::Hooks hooks;
     hooks.play = &host;
+    auto const kept_in_memory = std::make_shared<std::atomic<int>>(0);
+    hooks.make_tools = [&](std::span<uint8_t const>) -> std::unique_ptr<loop::Tools> {
+        return std::make_unique<SlotTools>(kept_in_memory);
+    };
     loop::WindowConfig options;
     options.mode = loop::RunMode::Play;
     options.folder_lock = std::make_shared<platform::FileLock const>(std::move(*lock));
     std::string const notice = settings::lost_notice(*options.folder_lock);
+    int kept_before_the_loss = -1;
     std::error_code refused;
     std::string idle;
     auto outcome = run_demo(
         [&](ErrorStream const& stream) {
             tap(SDL_SCANCODE_F9); // 90, saved
             ASSERT_TRUE(stream.handled());
+            kept_before_the_loss = kept_in_memory->load();
             fs::remove(folder / "quillon.lock", refused);
             if (refused)
                 return;
@@ -99,6 +128,8 @@ TEST_F(Loop, ALockRemovedWhileHeldStopsEverySaveAndIsSaidOnce)
     ASSERT_TRUE(outcome.ticks.has_value()) << outcome.ticks.error();
     EXPECT_EQ(idle.find(notice), std::string::npos) << "found by the window thread: " << idle;
     EXPECT_EQ(occurrences(outcome.errors, notice + "\n"), 1u) << outcome.errors;
+    EXPECT_EQ(kept_before_the_loss, 0);
+    EXPECT_EQ(kept_in_memory->load(), 1) << "the slots are told once that they stay in memory";
     EXPECT_EQ(outcome.errors.find("could not save"), std::string::npos) << outcome.errors;
     auto saved = settings::Settings::load(folder / "settings.ini");
     ASSERT_TRUE(saved.has_value()) << saved.error();

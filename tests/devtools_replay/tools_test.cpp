@@ -415,21 +415,45 @@ TEST_F(SlotFolder, a_cancelled_replay_leaves_the_game_as_it_was)
 }
 
 // A run that writes no slot files (no settings folder, or one another run holds) never says a slot was saved.
-TEST(Save, without_a_slot_folder_the_slot_is_kept_in_memory_only)
+// A run without a slot folder, and one whose folder another run may hold now, write no slot file and never say
+// saved; the slots still work in memory.
+TEST_F(SlotFolder, without_its_folder_a_slot_is_kept_in_memory_only)
 {
-    auto host = host_with(fresh_game());
-    DevTools tools(*fixture_rom(), bare_kit());
-    tools.enable_disk_saves(*host, ALL_EFFECTS, std::nullopt);
-    tools.selected = 2;
-    tools.save(*host, 1);
-    EXPECT_EQ(tools.status(), "slot 3 (1-1 part 0) kept in memory only; this run writes no save files");
-    ASSERT_TRUE(tools.slots()[2]);
-    tools.rename("Before the bridge");
-    EXPECT_EQ(tools.status(), "slot 3 (1-1 part 0) kept in memory only; this run writes no save files");
-    tools.load(*host);
-    EXPECT_EQ(tools.status(), "loaded slot 3 (1-1 part 0)");
-    tools.clear();
-    EXPECT_EQ(tools.status(), "cleared slot 3");
+    for (bool const lost : { false, true }) {
+        SCOPED_TRACE(lost ? "the folder lost" : "no folder");
+        std::filesystem::remove_all(folder);
+        auto host = host_with(fresh_game());
+        DevTools tools(*fixture_rom(), bare_kit());
+        tools.selected = 2;
+        if (lost) {
+            tools.enable_disk_saves(*host, ALL_EFFECTS, folder);
+            tools.save(*host, 1);
+            ASSERT_TRUE(std::filesystem::exists(folder / "slot-3.qls"));
+            tools.keep_slots_in_memory();
+        } else {
+            tools.enable_disk_saves(*host, ALL_EFFECTS, std::nullopt);
+        }
+        EXPECT_FALSE(tools.disk_saves());
+        std::string const kept = "slot 3 (1-1 part 0) kept in memory only; this run writes no save files";
+        tools.save(*host, 2);
+        EXPECT_EQ(tools.status(), kept);
+        ASSERT_TRUE(tools.slots()[2]);
+        EXPECT_EQ(tools.slots()[2]->state.tick, 2u);
+        tools.rename("Before the bridge");
+        EXPECT_EQ(tools.status(), kept);
+        tools.load(*host);
+        EXPECT_EQ(tools.status(), "loaded slot 3 (1-1 part 0)");
+        tools.clear();
+        EXPECT_EQ(tools.status(), "cleared slot 3");
+        if (lost) {
+            // The file of the save made while the folder was the run's, as it was.
+            DevTools restarted(*fixture_rom(), bare_kit());
+            restarted.enable_disk_saves(*host, ALL_EFFECTS, folder);
+            ASSERT_TRUE(restarted.slots()[2]);
+            EXPECT_EQ(restarted.slots()[2]->state.tick, 1u);
+            EXPECT_EQ(restarted.slots()[2]->state.name, "Slot 3");
+        }
+    }
 }
 
 TEST(Save, needs_a_game)
