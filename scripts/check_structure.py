@@ -289,6 +289,14 @@ DISK_CALLS = {
 # A file stream made or opened on a path, and the C library's own opening of a path.
 FILE_STREAM_RE = re.compile(r"(?<![\w:])(?:::\s*)?std\s*::\s*((?:basic_)?[io]?fstream)\b(?:\s*<[^<>]*>)?\s*(?:\w+\s*)?[({]")
 FOPEN_RE = re.compile(r"(?<![\w$])(?:std\s*::\s*|::\s*)?(_?w?fopen|_wfopen_s|fopen_s|freopen)\s*\(")
+# What a line may not do outside src/platform, and what to say of it ({} is what the pattern found).
+LINE_RULES = [
+    (PATH_TEXT_RE, ".{}() throws on Windows for a name that is not Unicode: use platform::utf8"),
+    (GETENV_RE, "{} reads the ANSI code page on Windows: use platform::environment_variable"),
+    (FILE_STREAM_RE, "std::{} made on a path hands Windows the path without its long form: use "
+                     "platform::open_output (platform/output.h)"),
+    (FOPEN_RE, "{} hands Windows the path without its long form: use platform::open_stdio (platform/files.h)"),
+]
 FILESYSTEM_ALIAS_RE = re.compile(r"\bnamespace\s+(\w+)\s*=\s*(?:::\s*)?std\s*::\s*filesystem\s*;")
 USING_FILESYSTEM_RE = re.compile(r"\busing\s+namespace\s+(?:::\s*)?std\s*::\s*filesystem\b")
 
@@ -303,12 +311,6 @@ def disk_call_problems(code, where):
             if m.group(1) in DISK_CALLS:
                 problems.append(f"{where}:{number}: std::filesystem::{m.group(1)} hands Windows the path without "
                                 "its long form: use the platform layer (platform/files.h)")
-        for m in FILE_STREAM_RE.finditer(line):
-            problems.append(f"{where}:{number}: std::{m.group(1)} made on a path hands Windows the path "
-                            "without its long form: use platform::open_output (platform/output.h)")
-        for m in FOPEN_RE.finditer(line):
-            problems.append(f"{where}:{number}: {m.group(1)} hands Windows the path without its long form: use "
-                            "platform::open_stdio (platform/files.h)")
         if USING_FILESYSTEM_RE.search(line):
             problems.append(f"{where}:{number}: using namespace std::filesystem hides its calls that reach the "
                             "disk: name them, through the platform layer")
@@ -319,12 +321,8 @@ def system_text_problems(text, where):
     """What turns a path or the environment into text, or reaches the disk, without the platform layer."""
     problems = disk_call_problems(plain_code(text), where)
     for number, line in enumerate(plain_code(text).splitlines(), 1):
-        for m in PATH_TEXT_RE.finditer(line):
-            problems.append(f"{where}:{number}: .{m.group(1)}() throws on Windows for a name that is not Unicode: "
-                            "use platform::utf8")
-        for m in GETENV_RE.finditer(line):
-            problems.append(f"{where}:{number}: {m.group(1)} reads the ANSI code page on Windows: "
-                            "use platform::environment_variable")
+        for pattern, message in LINE_RULES:
+            problems += [f"{where}:{number}: " + message.format(m.group(1)) for m in pattern.finditer(line)]
     return problems
 
 
