@@ -53,6 +53,7 @@ class CloseRequests(window_test.FolderTest):
             with self.subTest(signal=sent.name):
                 profile = os.path.join(self.folder, "profile.json")
                 program = self.start()
+                program.wait_for_file(profile)
                 with open(profile, "rb") as before:
                     checkpoint = before.read()
                 program.process.send_signal(sent)
